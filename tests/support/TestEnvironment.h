@@ -1,0 +1,11 @@
+// Test-process set-up shared by every test executable.
+#pragma once
+
+#include <string>
+
+// Points HOME at a fresh temporary folder so that no test touches the real
+// home folder; answers that folder.
+std::string PrepareTestHome();
+
+// A fresh empty folder below the test home.
+std::string MakeTempFolder(const std::string& stem);
