@@ -1,0 +1,150 @@
+#include "U_Platform.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint32_t NowMs32() { return static_cast<uint32_t>(NowMs()); }
+
+int CurrentProcessId() { return static_cast<int>(getpid()); }
+
+void ExitProgram(int code) { _exit(code); }
+
+bool ReadStdinByte(uint8_t& b) {
+  b = 0;
+  ssize_t n;
+  do {
+    n = read(STDIN_FILENO, &b, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n == 1) return true;
+  b = 0;
+  return false;
+}
+
+void WriteStdout(std::string_view s) {
+  if (s.empty()) return;
+  static std::mutex lock;
+  const std::lock_guard guard(lock);
+  while (!s.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, s.data(), s.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a closed or broken output has no one left to tell
+    }
+    s.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void SetHighPriority(bool) {}
+
+bool HighPriorityAvailable() { return true; }
+
+namespace {
+
+// The child's descriptors: stdin from /dev/null, stdout on the log and stderr
+// a duplicate of stdout, so both share one file offset and keep their order.
+// The folder change comes last so that a relative log path names the file the
+// caller meant.
+bool PrepareFileActions(posix_spawn_file_actions_t& actions, const std::string& workDir, const std::string& logFile) {
+  if (posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0) return false;
+  if (posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644) != 0) {
+    return false;
+  }
+  if (posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) != 0) return false;
+  return workDir.empty() || posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str()) == 0;
+}
+
+}  // namespace
+
+bool SpawnProcess(const std::string& exe, const std::vector<std::string>& args, const std::string& workDir,
+                  const std::string& logFile, int& pid, TProcessHandle& handle) {
+  pid = 0;
+  handle = 0;
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  pid_t child = 0;
+  const bool started = PrepareFileActions(actions, workDir, logFile) &&
+                       posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!started) return false;
+  pid = handle = child;
+  return true;
+}
+
+bool PollProcess(TProcessHandle handle, int& exitCode) {
+  exitCode = 0;
+  if (handle == 0) return false;
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(handle, &status, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return true;
+  if (r == handle) {
+    if (WIFEXITED(status)) exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) exitCode = 128 + WTERMSIG(status);
+  }
+  return false;
+}
+
+void ReleaseProcess(TProcessHandle& handle) { handle = 0; }
+
+void* AllocLargePages(size_t) { return nullptr; }
+
+void FreeLargePages(void*) {}
+
+TLibraryHandle OpenLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+void* LibrarySymbol(TLibraryHandle handle, const std::string& name) {
+  return handle ? dlsym(handle, name.c_str()) : nullptr;
+}
+
+void CloseLibrary(TLibraryHandle handle) {
+  if (handle) dlclose(handle);
+}
+
+const std::string& ExecutableDir() {
+  static const std::string dir = [] {
+    std::error_code error;
+    fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    fs::path folder = error ? fs::current_path(error) : exe.parent_path();
+    std::string text = folder.string();
+    if (text.empty() || text.back() != '/') text += '/';
+    return text;
+  }();
+  return dir;
+}
+
+std::string FindUpwards(const std::string& name) {
+  fs::path dir = ExecutableDir();
+  for (int level = 0; level < 4; ++level) {
+    const fs::path candidate = (dir / name).lexically_normal();
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error)) return candidate.string();
+    dir = (dir / "..").lexically_normal();
+  }
+  return {};
+}

@@ -1,0 +1,68 @@
+// The thin layer between the program and the operating system: clock,
+// process id and exit, raw standard input and output, child processes with
+// their output in a log file, dynamic libraries, the executable's folder and
+// an upward file search. Nothing here keeps state except the executable
+// folder and the lock that keeps output lines whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Milliseconds of a monotonic clock; only differences are meaningful.
+int64_t NowMs();
+uint32_t NowMs32();
+
+int CurrentProcessId();
+
+// Ends the process at once: no destructors, no flushing of buffered files.
+[[noreturn]] void ExitProgram(int code);
+
+// One byte from standard input; False at end of input or on a read error
+// (b is then 0). A read interrupted by a signal is retried.
+bool ReadStdinByte(uint8_t& b);
+
+// Writes all of s to standard output. Concurrent callers never interleave:
+// each text goes out whole, so each protocol line must be passed as one text.
+void WriteStdout(std::string_view s);
+
+// Process priority: no effect on this platform.
+void SetHighPriority(bool enabled);
+bool HighPriorityAvailable();
+
+// A child process as the caller holds it; 0 means none.
+using TProcessHandle = int;
+
+// Starts exe (no PATH search) with args, standard input from /dev/null and
+// standard output and error together in logFile (created or truncated),
+// in workDir when it is not empty. False when the child could not be started.
+bool SpawnProcess(const std::string& exe, const std::vector<std::string>& args, const std::string& workDir,
+                  const std::string& logFile, int& pid, TProcessHandle& handle);
+
+// True while the child runs. When it has ended, answers False with its exit
+// code, or 128 + the signal number when a signal ended it. The child is
+// reaped by that answer: later polls answer False with code 0.
+bool PollProcess(TProcessHandle handle, int& exitCode);
+
+void ReleaseProcess(TProcessHandle& handle);
+
+// Large pages are not used on this platform: AllocLargePages answers nullptr
+// and the caller falls back to ordinary memory.
+void* AllocLargePages(size_t size);
+void FreeLargePages(void* p);
+
+using TLibraryHandle = void*;
+
+// nullptr on failure.
+TLibraryHandle OpenLibrary(const std::string& path);
+void* LibrarySymbol(TLibraryHandle handle, const std::string& name);
+void CloseLibrary(TLibraryHandle handle);
+
+// The running executable's folder, absolute, ending in "/".
+const std::string& ExecutableDir();
+
+// The absolute path of the first existing file name in ExecutableDir or one
+// of its first three parent folders; empty when there is none.
+std::string FindUpwards(const std::string& name);

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "TestEnvironment.h"
+#include "U_Platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Polls until the child ends; answers its exit code, or -1 when it is still
+// running after ten seconds.
+int WaitForExit(TProcessHandle handle) {
+  int code = 0;
+  for (int i = 0; i < 2000; ++i) {
+    if (!PollProcess(handle, code)) return code;
+    usleep(5000);
+  }
+  return -1;
+}
+
+// Puts one end of a pipe in place of a standard descriptor for the lifetime
+// of the object; the other end stays with the test.
+class PipedDescriptor {
+ public:
+  explicit PipedDescriptor(int target) : target_(target), saved_(dup(target)) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const bool isInput = target == STDIN_FILENO;
+    dup2(isInput ? fds[0] : fds[1], target);
+    close(isInput ? fds[0] : fds[1]);
+    testEnd_ = isInput ? fds[1] : fds[0];
+  }
+  ~PipedDescriptor() {
+    Restore();
+    if (testEnd_ >= 0) close(testEnd_);
+  }
+  // Puts the original descriptor back; the pipe end it held is closed.
+  void Restore() {
+    if (saved_ < 0) return;
+    dup2(saved_, target_);
+    close(saved_);
+    saved_ = -1;
+  }
+  int TestEnd() const { return testEnd_; }
+  void CloseTestEnd() {
+    close(testEnd_);
+    testEnd_ = -1;
+  }
+
+ private:
+  int target_;
+  int saved_;
+  int testEnd_ = -1;
+};
+
+// Delivers SIGUSR1 with a handler that does nothing and does not restart
+// system calls, so blocked reads and writes see EINTR or return short.
+class InterruptingSignal {
+ public:
+  InterruptingSignal() {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGUSR1, &action, &saved_);
+  }
+  ~InterruptingSignal() { sigaction(SIGUSR1, &saved_, nullptr); }
+
+ private:
+  struct sigaction saved_ {};
+};
+
+}  // namespace
+
+TEST(SpawnProcess, OutputAndErrorShareOneLogInOrder) {
+  const fs::path log = fs::path(MakeTempFolder("spawn")) / "child.log";
+  int pid = 0;
+  TProcessHandle handle = 0;
+  ASSERT_TRUE(SpawnProcess("/bin/sh", {"-c", "printf A; printf B >&2; printf C; exit 3"}, "", log, pid, handle));
+  EXPECT_GT(pid, 0);
+  EXPECT_EQ(handle, pid);
+  EXPECT_EQ(WaitForExit(handle), 3);
+  EXPECT_EQ(ReadFile(log), "ABC");
+
+  int code = 99;
+  EXPECT_FALSE(PollProcess(handle, code)) << "an ended child is reaped once";
+  EXPECT_EQ(code, 0);
+
+  ASSERT_TRUE(SpawnProcess("/bin/sh", {"-c", "printf Z"}, "", log, pid, handle));
+  EXPECT_EQ(WaitForExit(handle), 0);
+  EXPECT_EQ(ReadFile(log), "Z") << "a second spawn truncates the log";
+}
+
+TEST(SpawnProcess, RunsInTheWorkingFolderWithEmptyInput) {
+  const fs::path folder = MakeTempFolder("workdir");
+  const fs::path log = folder / "child.log";
+  int pid = 0;
+  TProcessHandle handle = 0;
+  ASSERT_TRUE(SpawnProcess("/bin/sh", {"-c", "pwd; cat; echo done"}, folder, log, pid, handle));
+  EXPECT_EQ(WaitForExit(handle), 0);
+  EXPECT_EQ(ReadFile(log), fs::canonical(folder).string() + "\ndone\n");
+}
+
+TEST(SpawnProcess, ChildEndedBySignalAndRunningChild) {
+  const fs::path log = fs::path(MakeTempFolder("signal")) / "child.log";
+  int pid = 0;
+  TProcessHandle handle = 0;
+  ASSERT_TRUE(SpawnProcess("/bin/sleep", {"30"}, "", log, pid, handle));
+  int code = 99;
+  EXPECT_TRUE(PollProcess(handle, code));
+  EXPECT_EQ(code, 0);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(handle), 128 + SIGTERM);
+  ReleaseProcess(handle);
+  EXPECT_EQ(handle, 0);
+  EXPECT_FALSE(PollProcess(handle, code));
+}
+
+TEST(SpawnProcess, FailuresStartNothing) {
+  const std::string folder = MakeTempFolder("fail");
+  const struct {
+    const char* what;
+    std::string exe, workDir, log;
+  } cases[] = {
+      {"missing executable", folder + "/no-such-program", "", folder + "/a.log"},
+      {"no search along PATH", "sh", "", folder + "/b.log"},
+      {"missing working folder", "/bin/sh", folder + "/no-such-folder", folder + "/c.log"},
+      {"log in a missing folder", "/bin/sh", "", folder + "/no-such-folder/d.log"},
+  };
+  for (const auto& c : cases) {
+    int pid = 7;
+    TProcessHandle handle = 7;
+    EXPECT_FALSE(SpawnProcess(c.exe, {"-c", "exit 0"}, c.workDir, c.log, pid, handle)) << c.what;
+    EXPECT_EQ(pid, 0) << c.what;
+    EXPECT_EQ(handle, 0) << c.what;
+  }
+}
+
+TEST(StandardInput, ReadsBytesUntilEndOfInput) {
+  PipedDescriptor input(STDIN_FILENO);
+  ASSERT_EQ(write(input.TestEnd(), "xy", 2), 2);
+  input.CloseTestEnd();
+  uint8_t b = 0;
+  EXPECT_TRUE(ReadStdinByte(b));
+  EXPECT_EQ(b, 'x');
+  EXPECT_TRUE(ReadStdinByte(b));
+  EXPECT_EQ(b, 'y');
+  b = 42;
+  EXPECT_FALSE(ReadStdinByte(b));
+  EXPECT_EQ(b, 0);
+}
+
+TEST(StandardInput, SignalDoesNotEndInput) {
+  InterruptingSignal signal;
+  PipedDescriptor input(STDIN_FILENO);
+  const pthread_t reader = pthread_self();
+  std::thread feeder([&] {
+    usleep(50000);
+    pthread_kill(reader, SIGUSR1);
+    usleep(50000);
+    EXPECT_EQ(write(input.TestEnd(), "z", 1), 1);
+  });
+  uint8_t b = 0;
+  const bool read = ReadStdinByte(b);
+  feeder.join();
+  EXPECT_TRUE(read);
+  EXPECT_EQ(b, 'z');
+}
+
+TEST(StandardOutput, ConcurrentLinesArriveWhole) {
+  constexpr int Writers = 4;
+  constexpr int LinesEach = 6;
+  constexpr size_t LineLength = 150000;  // far beyond what a pipe takes at once
+  InterruptingSignal signal;
+  PipedDescriptor output(STDOUT_FILENO);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(output.TestEnd(), buffer, sizeof buffer)) != 0) {
+      if (n > 0) received.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  std::atomic<int> finished{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < Writers; ++w) {
+    writers.emplace_back([w, &finished] {
+      const std::string line(LineLength, static_cast<char>('a' + w));
+      for (int i = 0; i < LinesEach; ++i) WriteStdout(line + "\n");
+      ++finished;
+    });
+  }
+  // Signals the writers while they block on the full pipe; a writer that has
+  // finished is still joinable, so its handle stays valid.
+  std::thread interrupter([&] {
+    while (finished < Writers) {
+      for (std::thread& t : writers) pthread_kill(t.native_handle(), SIGUSR1);
+      usleep(200);
+    }
+  });
+  interrupter.join();
+  for (std::thread& t : writers) t.join();
+  WriteStdout("");
+  output.Restore();
+  reader.join();
+
+  std::map<char, int> lines;
+  std::istringstream in(received);
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_EQ(line.size(), LineLength);
+    ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos) << "lines interleaved";
+    ++lines[line[0]];
+  }
+  ASSERT_EQ(lines.size(), static_cast<size_t>(Writers));
+  for (const auto& [letter, count] : lines) EXPECT_EQ(count, LinesEach) << letter;
+}
+
+TEST(Folders, ExecutableDirAndUpwardSearch) {
+  const fs::path bin = fs::canonical(VESSICK_BIN_DIR);
+  EXPECT_EQ(ExecutableDir(), bin.string() + "/");
+  EXPECT_EQ(FindUpwards("CMakeCache.txt"), (bin.parent_path() / "CMakeCache.txt").string());
+  EXPECT_EQ(FindUpwards("CMakeLists.txt"), fs::canonical(fs::path(VESSICK_SOURCE_DIR) / "CMakeLists.txt").string());
+  EXPECT_EQ(FindUpwards("no-such-file.vessick"), "");
+  EXPECT_EQ(FindUpwards("core"), "") << "folders are not files";
+}
+
+TEST(Libraries, LoadAndLookUp) {
+  TLibraryHandle math = OpenLibrary("libm.so.6");
+  ASSERT_NE(math, nullptr);
+  EXPECT_NE(LibrarySymbol(math, "cos"), nullptr);
+  EXPECT_EQ(LibrarySymbol(math, "no_such_symbol_here"), nullptr);
+  CloseLibrary(math);
+  EXPECT_EQ(OpenLibrary("/no/such/library.so"), nullptr);
+}
