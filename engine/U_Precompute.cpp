@@ -1,0 +1,14 @@
+#include "U_Precompute.h"
+
+#include <mutex>
+
+#include "U_ChessTypes.h"
+#include "U_NNUE.h"
+
+void InitEngineUnits() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    InitChessCore();
+    InitNnue();
+  });
+}

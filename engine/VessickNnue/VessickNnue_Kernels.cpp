@@ -1,0 +1,61 @@
+// AVX2 kernels for the NNUE accumulators and output, 16 values a step.
+#include <immintrin.h>
+
+#include "VessickNnue.h"
+
+namespace {
+
+constexpr int Lanes = 16;
+
+__m256i Load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+void Store(int16_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Adds clamp(x, 0, 255)^2 * weight over one block to four 64-bit lanes. With
+// |weight| <= 128 the product x * weight fits in 16 bits; madd then squares
+// into exact 32-bit pairs, which are widened before they can overflow.
+__m256i AddSquaredClippedProducts(__m256i sum, __m256i x, __m256i weight) {
+  const __m256i clipped = _mm256_min_epi16(_mm256_max_epi16(x, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+  const __m256i pairs = _mm256_madd_epi16(_mm256_mullo_epi16(clipped, weight), clipped);
+  sum = _mm256_add_epi64(sum, _mm256_cvtepi32_epi64(_mm256_castsi256_si128(pairs)));
+  return _mm256_add_epi64(sum, _mm256_cvtepi32_epi64(_mm256_extracti128_si256(pairs, 1)));
+}
+
+int64_t HorizontalSum(__m256i v) {
+  const __m128i pair = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  return _mm_cvtsi128_si64(pair) + _mm_extract_epi64(pair, 1);
+}
+
+}  // namespace
+
+void vessick_acc_add(int16_t* acc, const int16_t* row, int32_t w) {
+  for (int32_t i = 0; i < w; i += Lanes) Store(acc + i, _mm256_add_epi16(Load(acc + i), Load(row + i)));
+}
+
+void vessick_acc_sub(int16_t* acc, const int16_t* row, int32_t w) {
+  for (int32_t i = 0; i < w; i += Lanes) Store(acc + i, _mm256_sub_epi16(Load(acc + i), Load(row + i)));
+}
+
+void vessick_acc_sub_add(int16_t* dst, const int16_t* src, const int16_t* sub, const int16_t* add, int32_t w) {
+  for (int32_t i = 0; i < w; i += Lanes) {
+    Store(dst + i, _mm256_add_epi16(_mm256_sub_epi16(Load(src + i), Load(sub + i)), Load(add + i)));
+  }
+}
+
+void vessick_acc_sub_sub_add(int16_t* dst, const int16_t* src, const int16_t* const* rows, int32_t w) {
+  const int16_t* sub1 = rows[0];
+  const int16_t* sub2 = rows[1];
+  const int16_t* add = rows[2];
+  for (int32_t i = 0; i < w; i += Lanes) {
+    const __m256i v = _mm256_sub_epi16(_mm256_sub_epi16(Load(src + i), Load(sub1 + i)), Load(sub2 + i));
+    Store(dst + i, _mm256_add_epi16(v, Load(add + i)));
+  }
+}
+
+int64_t vessick_output(const int16_t* us, const int16_t* them, const int16_t* weights, int32_t w) {
+  __m256i sum = _mm256_setzero_si256();
+  for (int32_t i = 0; i < w; i += Lanes) {
+    sum = AddSquaredClippedProducts(sum, Load(us + i), Load(weights + i));
+    sum = AddSquaredClippedProducts(sum, Load(them + i), Load(weights + w + i));
+  }
+  return HorizontalSum(sum);
+}
