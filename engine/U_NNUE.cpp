@@ -1,6 +1,5 @@
 #include "U_NNUE.h"
 
-#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <limits>
 
+#include "U_Platform.h"
 #include "VessickNnue/VessickNnue.h"
 
 static_assert(std::endian::native == std::endian::little, "the network file is read in place as little-endian");
@@ -52,7 +52,7 @@ struct TKernels {
   decltype(&vessick_output) Output = nullptr;
 };
 TKernels Kernels;
-void* KernelLibrary = nullptr;
+TLibraryHandle KernelLibrary = nullptr;
 
 void SetWidth(int width) {
   NnueHiddenWidth = width;
@@ -75,23 +75,9 @@ bool OutputWeightsFitKernels() {
 
 const int16_t* FeatureRow(int feature) { return FeatureWeights + feature * NnueHiddenWidth; }
 
-std::filesystem::path ExecutableFolder() {
-  std::error_code ignored;
-  return std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
-}
-
-std::string FindBesideExecutable(const char* name) {
-  std::filesystem::path folder = ExecutableFolder();
-  for (int level = 0; level < 4 && !folder.empty(); ++level, folder = folder.parent_path()) {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(folder / name, ignored)) return (folder / name).string();
-  }
-  return {};
-}
-
 template <typename F>
-bool Resolve(void* library, const char* name, F& entry) {
-  entry = reinterpret_cast<F>(dlsym(library, name));
+bool Resolve(TLibraryHandle library, const char* name, F& entry) {
+  entry = reinterpret_cast<F>(LibrarySymbol(library, name));
   return entry != nullptr;
 }
 
@@ -141,7 +127,7 @@ int PieceCountOf(const TBoard& board) {
 }  // namespace
 
 bool LoadNnueKernelsFrom(const std::string& path) {
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  TLibraryHandle library = OpenLibrary(path);
   if (library == nullptr) return false;
   decltype(&vessick_nnue_abi) abi = nullptr;
   decltype(&vessick_acc_sub) accSub = nullptr;
@@ -152,17 +138,17 @@ bool LoadNnueKernelsFrom(const std::string& path) {
                         Resolve(library, "vessick_acc_sub_sub_add", found.AccSubSubAdd) &&
                         Resolve(library, "vessick_output", found.Output);
   if (!complete || abi() != VessickNnueAbiVersion) {
-    dlclose(library);
+    CloseLibrary(library);
     return false;
   }
-  if (KernelLibrary != nullptr) dlclose(KernelLibrary);
+  CloseLibrary(KernelLibrary);
   KernelLibrary = library;
   Kernels = found;
   return true;
 }
 
 bool LoadNnueKernels() {
-  const std::string path = FindBesideExecutable(KernelLibraryName);
+  const std::string path = FindUpwards(KernelLibraryName);
   return !path.empty() && LoadNnueKernelsFrom(path);
 }
 

@@ -1,10 +1,11 @@
 #include "NnueTestNetwork.h"
 
-#include <cctype>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "TestEnvironment.h"
+#include "U_FEN.h"
 
 TTestNetwork::TTestNetwork(int width) : Width(width), Values(771 * static_cast<size_t>(width) + 1, 0) {}
 
@@ -46,23 +47,8 @@ std::string SaveBytes(int64_t size) {
 }
 
 TBoard BoardFromPlacement(const std::string& placement) {
-  TBoard board{};
-  board[BoardWhiteKing] = board[BoardBlackKing] = board[BoardEnPassant] = -1;
-  const std::string letters = "pnbrqk";
-  int rank = 7, file = 0;
-  for (char c : placement) {
-    if (c == '/') {
-      --rank;
-      file = 0;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      file += c - '0';
-    } else {
-      const int kind = static_cast<int>(letters.find(static_cast<char>(std::tolower(c)))) + 1;
-      const int square = rank * 8 + file++;
-      board[square] = static_cast<int8_t>(std::isupper(static_cast<unsigned char>(c)) ? kind : -kind);
-      if (kind == King) board[board[square] > 0 ? BoardWhiteKing : BoardBlackKing] = static_cast<int8_t>(square);
-    }
-  }
+  TBoard board;
+  if (!ParsePlacement(placement, board)) throw std::invalid_argument("bad placement " + placement);
   return board;
 }
 

@@ -30,8 +30,8 @@ std::string SaveNetwork(const TTestNetwork& net, int extraBytes = 0);
 // A file of exactly Size zero bytes.
 std::string SaveBytes(int64_t size);
 
-// The board of a FEN piece placement ("rnbqkbnr/pppppppp/8/..."); kings'
-// squares filled in, no castling rights, no en-passant square.
+// The board of a FEN piece placement ("rnbqkbnr/pppppppp/8/..."), kings
+// not required.
 TBoard BoardFromPlacement(const std::string& placement);
 // The same position with the colours swapped and the board turned over.
 TBoard ColourMirrored(const TBoard& board);
