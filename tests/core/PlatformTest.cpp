@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -16,13 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Polls until the child ends; answers its exit code, or -1 when it is still
 // running after ten seconds.
@@ -97,7 +89,7 @@ TEST(SpawnProcess, OutputAndErrorShareOneLogInOrder) {
   EXPECT_GT(pid, 0);
   EXPECT_EQ(handle, pid);
   EXPECT_EQ(WaitForExit(handle), 3);
-  EXPECT_EQ(ReadFile(log), "ABC");
+  EXPECT_EQ(ReadWholeFile(log), "ABC");
 
   int code = 99;
   EXPECT_FALSE(PollProcess(handle, code)) << "an ended child is reaped once";
@@ -105,7 +97,7 @@ TEST(SpawnProcess, OutputAndErrorShareOneLogInOrder) {
 
   ASSERT_TRUE(SpawnProcess("/bin/sh", {"-c", "printf Z"}, "", log, pid, handle));
   EXPECT_EQ(WaitForExit(handle), 0);
-  EXPECT_EQ(ReadFile(log), "Z") << "a second spawn truncates the log";
+  EXPECT_EQ(ReadWholeFile(log), "Z") << "a second spawn truncates the log";
 }
 
 TEST(SpawnProcess, RunsInTheWorkingFolderWithEmptyInput) {
@@ -115,7 +107,7 @@ TEST(SpawnProcess, RunsInTheWorkingFolderWithEmptyInput) {
   TProcessHandle handle = 0;
   ASSERT_TRUE(SpawnProcess("/bin/sh", {"-c", "pwd; cat; echo done"}, folder, log, pid, handle));
   EXPECT_EQ(WaitForExit(handle), 0);
-  EXPECT_EQ(ReadFile(log), fs::canonical(folder).string() + "\ndone\n");
+  EXPECT_EQ(ReadWholeFile(log), fs::canonical(folder).string() + "\ndone\n");
 }
 
 TEST(SpawnProcess, ChildEndedBySignalAndRunningChild) {

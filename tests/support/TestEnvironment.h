@@ -9,3 +9,6 @@ std::string PrepareTestHome();
 
 // A fresh empty folder below the test home.
 std::string MakeTempFolder(const std::string& stem);
+
+// The whole content of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);

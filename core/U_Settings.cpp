@@ -1,0 +1,258 @@
+#include "U_Settings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view SectionName = "The_Vessick";
+
+std::string_view Trim(std::string_view text) {
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  const auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+           return lower(x) == lower(y);
+         });
+}
+
+std::optional<int> ToInteger(std::string_view text) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> ToBool(std::string_view text) {
+  if (SameText(Trim(text), "True")) return true;
+  if (SameText(Trim(text), "False")) return false;
+  if (const std::optional<int> number = ToInteger(text)) return *number != 0;
+  return std::nullopt;
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  const passwd* user = getpwuid(getuid());
+  return user && user->pw_dir ? user->pw_dir : "";
+}
+
+[[noreturn]] void RaiseFileError(const char* what, const fs::path& path, int error) {
+  throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+void WriteAll(int fd, const std::string& text, const fs::path& path) {
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseFileError("cannot write the settings file", path, errno);
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Writes text to a fresh file beside path and renames it over path, so that
+// the file on disk is at every moment either the old or the new one whole.
+void ReplaceFile(const fs::path& path, const std::string& text) {
+  std::string temp = path.string() + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) RaiseFileError("cannot create the settings file", path, errno);
+  try {
+    WriteAll(fd, text, path);
+    if (fsync(fd) != 0) RaiseFileError("cannot save the settings file", path, errno);
+  } catch (...) {
+    close(fd);
+    unlink(temp.c_str());
+    throw;
+  }
+  if (close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    unlink(temp.c_str());
+    RaiseFileError("cannot save the settings file", path, error);
+  }
+  // Makes the rename itself durable; the file is complete either way.
+  if (const int dir = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+// The settings file as lines, keeping everything it holds (other sections,
+// comments) as it was.
+class TIniText {
+ public:
+  static TIniText Load() {
+    TIniText ini;
+    std::ifstream in(SettingsFileName(), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ini.lines_.push_back(std::move(line));
+    }
+    return ini;
+  }
+
+  std::optional<std::string> Get(std::string_view key) const {
+    const std::optional<size_t> at = FindKey(key);
+    if (!at) return std::nullopt;
+    const std::string& line = lines_[*at];
+    return line.substr(line.find('=') + 1);
+  }
+
+  int Integer(std::string_view key, int fallback) const {
+    const std::optional<std::string> text = Get(key);
+    return text ? ToInteger(*text).value_or(fallback) : fallback;
+  }
+
+  bool Bool(std::string_view key, bool fallback) const {
+    const std::optional<std::string> text = Get(key);
+    return text ? ToBool(*text).value_or(fallback) : fallback;
+  }
+
+  void Set(std::string_view key, std::string_view value) {
+    std::string line{key};
+    line += '=';
+    std::copy_if(value.begin(), value.end(), std::back_inserter(line), [](char ch) { return ch != '\n' && ch != '\r'; });
+    if (const std::optional<size_t> at = FindKey(key)) {
+      if (lines_[*at] != line) {
+        lines_[*at] = std::move(line);
+        changed_ = true;
+      }
+      return;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd()), std::move(line));
+    changed_ = true;
+  }
+
+  void SaveWhenChanged() const {
+    if (!changed_) return;
+    std::string text;
+    for (const std::string& line : lines_) {
+      text += line;
+      text += '\n';
+    }
+    ReplaceFile(SettingsFileName(), text);
+  }
+
+ private:
+  static std::optional<std::string_view> SectionOf(std::string_view line) {
+    line = Trim(line);
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::nullopt;
+    return Trim(line.substr(1, line.size() - 2));
+  }
+
+  // The index of the first line of our section's body, or none.
+  std::optional<size_t> SectionStart() const {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      const std::optional<std::string_view> section = SectionOf(lines_[i]);
+      if (section && SameText(*section, SectionName)) return i + 1;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<size_t> FindKey(std::string_view key) const {
+    const std::optional<size_t> start = SectionStart();
+    if (!start) return std::nullopt;
+    for (size_t i = *start; i < lines_.size() && !SectionOf(lines_[i]); ++i) {
+      const size_t equals = lines_[i].find('=');
+      if (equals != std::string::npos && SameText(Trim(std::string_view(lines_[i]).substr(0, equals)), key)) return i;
+    }
+    return std::nullopt;
+  }
+
+  // Where a new key goes: after the last non-blank line of our section,
+  // which is added at the end of the file when it is missing.
+  size_t SectionEnd() {
+    std::optional<size_t> start = SectionStart();
+    if (!start) {
+      if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
+      lines_.push_back("[" + std::string(SectionName) + "]");
+      return lines_.size();
+    }
+    size_t end = *start;
+    for (size_t i = *start; i < lines_.size() && !SectionOf(lines_[i]); ++i) {
+      if (!Trim(lines_[i]).empty()) end = i + 1;
+    }
+    return end;
+  }
+
+  std::vector<std::string> lines_;
+  bool changed_ = false;
+};
+
+const char* BoolText(bool value) { return value ? "True" : "False"; }
+
+}  // namespace
+
+std::string SettingsFolder() {
+  const fs::path folder = fs::path(HomeFolder()) / "The_Vessick";
+  std::error_code ignored;  // a folder that cannot be made shows up when a write fails
+  fs::create_directories(folder, ignored);
+  return folder.string();
+}
+
+std::string SettingsFileName() { return (fs::path(SettingsFolder()) / "The_Vessick.ini").string(); }
+
+std::string ReadStringSetting(std::string_view key, std::string_view defaultValue) {
+  return TIniText::Load().Get(key).value_or(std::string(defaultValue));
+}
+
+int ReadIntegerSetting(std::string_view key, int defaultValue) { return TIniText::Load().Integer(key, defaultValue); }
+
+bool ReadBoolSetting(std::string_view key, bool defaultValue) { return TIniText::Load().Bool(key, defaultValue); }
+
+void WriteStringSetting(std::string_view key, std::string_view value) {
+  TIniText ini = TIniText::Load();
+  ini.Set(key, value);
+  ini.SaveWhenChanged();
+}
+
+void WriteIntegerSetting(std::string_view key, int value) { WriteStringSetting(key, std::to_string(value)); }
+
+void WriteBoolSetting(std::string_view key, bool value) { WriteStringSetting(key, BoolText(value)); }
+
+TWindowBounds LoadWindowBounds(std::string_view prefix, const TScreenRect& workArea, int minWidth, int minHeight,
+                               int defaultWidth, int defaultHeight) {
+  const TIniText ini = TIniText::Load();
+  const std::string name(prefix);
+  const auto integer = [&](const char* suffix, int fallback) { return ini.Integer(name + suffix, fallback); };
+  TWindowBounds bounds;
+  bounds.Width = std::min(std::max(integer("Width", defaultWidth), minWidth), workArea.Width());
+  bounds.Height = std::min(std::max(integer("Height", defaultHeight), minHeight), workArea.Height());
+  bounds.Left = std::clamp(integer("Left", workArea.Left + (workArea.Width() - bounds.Width) / 2), workArea.Left,
+                           std::max(workArea.Right - bounds.Width, workArea.Left));
+  bounds.Top = std::clamp(integer("Top", workArea.Top + (workArea.Height() - bounds.Height) / 2), workArea.Top,
+                          std::max(workArea.Bottom - bounds.Height, workArea.Top));
+  bounds.Maximised = ini.Bool(name + "Maximised", false);
+  return bounds;
+}
+
+void SaveWindowBounds(std::string_view prefix, const TWindowBounds& bounds) {
+  TIniText ini = TIniText::Load();
+  const std::string name(prefix);
+  ini.Set(name + "Maximised", BoolText(bounds.Maximised));
+  if (!bounds.Maximised) {
+    ini.Set(name + "Width", std::to_string(bounds.Width));
+    ini.Set(name + "Height", std::to_string(bounds.Height));
+    ini.Set(name + "Left", std::to_string(bounds.Left));
+    ini.Set(name + "Top", std::to_string(bounds.Top));
+  }
+  ini.SaveWhenChanged();
+}
