@@ -4,6 +4,7 @@
 
 #include "U_ChessTypes.h"
 #include "U_NNUE.h"
+#include "U_TimeControl.h"
 #include "U_Transposition.h"
 
 void InitEngineUnits() {
@@ -12,5 +13,6 @@ void InitEngineUnits() {
     InitChessCore();
     InitZobristKeys();
     InitNnue();
+    InitTimeControl();
   });
 }
