@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "U_BitboardPosition.h"
+
 namespace {
 
 // The PeSTO tables, listed with the eighth rank first (a8 .. h8, a7 .. h1).
@@ -101,7 +103,10 @@ void InitPieceSquareTables() {
 
 void InitChessCore() {
   static std::once_flag once;
-  std::call_once(once, [] { InitPieceSquareTables(); });
+  std::call_once(once, [] {
+    InitPieceSquareTables();
+    InitBitboardTables();
+  });
 }
 
 std::vector<int8_t> CapturedPieces(const TBoard& reference, const TBoard& board, int side) {
