@@ -277,7 +277,7 @@ class TCapturedPieceIcons {
 
  private:
   void DrawCapturedStrip(QPainter& Canvas, const std::vector<int8_t>& Kinds, int Sign, double X,
-                         double Y, double Icon, int Lead, int PieceSet);
+                         double Y, double IconSize, int Lead, int PieceSet);
 
   std::shared_ptr<const IBoardImageSource> FImages;
   std::unique_ptr<TBoardRenderer> FRenderer;

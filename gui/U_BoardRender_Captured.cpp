@@ -86,19 +86,19 @@ TCapturedLayout LayoutCapturedPieces(const QRectF& Rect, const std::vector<int8_
 // One icon for each run of equal kinds, then "+lead" when ahead. A missing
 // icon ends the strip there, without its lead.
 void TCapturedPieceIcons::DrawCapturedStrip(QPainter& Canvas, const std::vector<int8_t>& Kinds, int Sign, double X,
-                                            double Y, double Icon, int Lead, int PieceSet) {
+                                            double Y, double IconSize, int Lead, int PieceSet) {
   if (Kinds.empty()) return;
   int lastKind = 0;
   for (int8_t kind : Kinds) {
     if (kind == lastKind) continue;
     lastKind = kind;
-    const QImage* icon = this->Icon(PieceSet, Sign * kind, static_cast<int>(RoundEven(Icon)));
+    const QImage* icon = Icon(PieceSet, Sign * kind, static_cast<int>(RoundEven(IconSize)));
     if (icon == nullptr) return;
-    Canvas.drawImage(QRectF(X, Y, Icon, Icon), *icon);
-    X += IconOverlap * Icon;
+    Canvas.drawImage(QRectF(X, Y, IconSize, IconSize), *icon);
+    X += IconOverlap * IconSize;
   }
   if (Lead > 0)
-    Canvas.drawText(QRectF(X + 4, Y, 56, Icon), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    Canvas.drawText(QRectF(X + 4, Y, 56, IconSize), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     QString::fromStdString(fmt::format("+{}", Lead)));
 }
 
