@@ -1,0 +1,270 @@
+#include "U_Engine.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "U_CommandLine.h"
+#include "U_Platform.h"
+#include "U_Precompute.h"
+
+TEngine* GlobalEngine = nullptr;
+std::atomic<bool> SearchPollPending{false};
+std::atomic<bool> HighPriorityWanted{true};
+std::atomic<bool> SmpDebugOutput{false};
+
+namespace {
+
+constexpr int MinHashMegabytes = 1;
+constexpr int MaxHashMegabytes = 1024;
+
+TBoard InitialBoard() {
+  static constexpr int8_t BackRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
+  TBoard board{};
+  for (int file = 0; file < 8; ++file) {
+    board[file] = BackRank[file];
+    board[8 + file] = Pawn;
+    board[48 + file] = -Pawn;
+    board[56 + file] = static_cast<int8_t>(-BackRank[file]);
+  }
+  board[BoardWhiteKing] = 4;
+  board[BoardBlackKing] = 60;
+  board[BoardWhiteShort] = board[BoardWhiteLong] = board[BoardBlackShort] = board[BoardBlackLong] = 1;
+  board[BoardEnPassant] = -1;
+  return board;
+}
+
+bool IsSquare(int square) { return square >= 0 && square < 64; }
+
+std::string SquareText(int square) {
+  return {static_cast<char>('a' + FileOf(square)), static_cast<char>('1' + RankOf(square))};
+}
+
+// The six boolean words of the SMP options; "1" and "0" only as digits.
+bool ReadBooleanWord(const std::string& value, bool& result) {
+  if (SameTextAscii(value, "on") || SameTextAscii(value, "true") || value == "1") {
+    result = true;
+    return true;
+  }
+  if (SameTextAscii(value, "off") || SameTextAscii(value, "false") || value == "0") {
+    result = false;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEngine::TEngine(bool asHelper) : TEngine(asHelper ? TKind::Helper : TKind::Global, 0) {}
+
+std::unique_ptr<TEngine> TEngine::CreateDetached(int hashMegabytes) {
+  return std::unique_ptr<TEngine>(
+      new TEngine(TKind::Detached, std::clamp(hashMegabytes, MinHashMegabytes, MaxHashMegabytes)));
+}
+
+TEngine::TEngine(TKind kind, int detachedHashMegabytes)
+    : FIsHelper(kind == TKind::Helper),
+      FDetached(kind == TKind::Detached),
+      FDetachedHashMegabytes(detachedHashMegabytes),
+      FPawnCorrection(std::make_unique<TPawnCorrectionHistory>()),
+      FNonPawnCorrection(std::make_unique<TPawnCorrectionHistory>()) {
+  InitEngineUnits();
+  const std::vector<std::string> arguments = CommandLineArguments();
+  ReadPrioritySwitches(arguments);
+  ReadSearchSwitches(arguments);
+  FNnueStack = std::make_unique<TNnueStackEntry[]>(NnueStackEntries);
+  switch (kind) {
+    case TKind::Global:
+      FOwnedTable = std::make_unique<TTranspositionTable>(DefaultHashMegabytes);
+      FTranspositionTable = FOwnedTable.get();
+      ReadGlobalSwitches(arguments);
+      break;
+    case TKind::Detached:
+      FOwnedTable = std::make_unique<TTranspositionTable>(FDetachedHashMegabytes);
+      FTranspositionTable = FOwnedTable.get();
+      FThreadCount = 1;
+      break;
+    case TKind::Helper:
+      // The master shares its table with the helper before each search.
+      break;
+  }
+  Init();
+  ClearKillers();
+  Level = 99;
+}
+
+TEngine::~TEngine() {
+  StopHelpers();
+  FHelpers.clear();
+  StopPondering();
+  FPonderHelper.reset();
+}
+
+void TEngine::Init() {
+  FPawnCorrection->Clear();
+  for (TPVLine& line : PV) line.fill(NoMove);
+  FHashActive = false;
+  if (FTranspositionTable != nullptr) FTranspositionTable->Clear();
+  CurrentBoard = InitialBoard();
+  PrecomputeMoveTables();
+  Player = White;
+  FBoardHash = ComputeZobristKey(CurrentBoard);
+  ResetPositionHistory(Player);
+  Searching = false;
+}
+
+void TEngine::ClearKillers() {
+  FPawnCorrection->Clear();
+  FNonPawnCorrection->Clear();
+  KillerMove.fill(NoMove);
+  KillerMove2.fill(NoMove);
+  BestMove.fill(NoMove);
+  for (TPVLine& line : PV) line.fill(NoMove);
+}
+
+void TEngine::ClearHash() {
+  FPawnCorrection->Clear();
+  if (FTranspositionTable != nullptr) FTranspositionTable->Clear();
+}
+
+void TEngine::SetHashSize(int megabytes) {
+  if (megabytes < MinHashMegabytes || megabytes > MaxHashMegabytes) {
+    throw EArgumentException("Hash must be 1..1024 MB");
+  }
+  StopHelpers();
+  StopPondering();
+  auto table = std::make_unique<TTranspositionTable>(megabytes);
+  for (const auto& helper : FHelpers) helper->FTranspositionTable = table.get();
+  if (FPonderHelper) FPonderHelper->FTranspositionTable = table.get();
+  FTranspositionTable = table.get();
+  FOwnedTable = std::move(table);
+}
+
+bool TEngine::SetSmpOption(const std::string& name, const std::string& value) {
+  auto nameIs = [&name](const char* a, const char* b) { return SameTextAscii(name, a) || SameTextAscii(name, b); };
+  bool flag = false;
+  if (nameIs("smp-stats", "SmpStats")) {
+    if (!ReadBooleanWord(value, flag)) return false;
+    FSmpStatsEnabled = flag;
+    return true;
+  }
+  if (nameIs("asymmetric-tt", "AsymmetricTT")) {
+    if (SameTextAscii(value, "shared")) {
+      FRestrictAggressiveBounds = false;
+    } else if (SameTextAscii(value, "restricted")) {
+      FRestrictAggressiveBounds = true;
+    } else {
+      return false;
+    }
+  } else if (SameTextAscii(name, "asymmetric-smp-mix")) {
+    if (SameTextAscii(value, "mixed")) {
+      FProfileMix = smMixed;
+    } else if (SameTextAscii(value, "conservative")) {
+      FProfileMix = smConservative;
+    } else if (SameTextAscii(value, "aggressive")) {
+      FProfileMix = smAggressive;
+    } else {
+      return false;
+    }
+  } else if (nameIs("root-diversification", "RootDiversification")) {
+    if (!ReadBooleanWord(value, flag)) return false;
+    FRootDiversification = flag;
+  } else if (nameIs("asymmetric-smp", "AsymmetricSMP")) {
+    if (!ReadBooleanWord(value, flag)) return false;
+    FAsymmetricSMP = flag;
+  } else {
+    return false;
+  }
+  // What the helpers learnt under the old setting is not trusted under the new.
+  StopHelpers();
+  StopPondering();
+  ClearKillers();
+  for (const auto& helper : FHelpers) helper->ClearKillers();
+  ClearHash();
+  return true;
+}
+
+void TEngine::AbortSearch() {
+  FAbortSearch.store(true, std::memory_order_relaxed);
+  TimeIsUp.store(true, std::memory_order_relaxed);
+}
+
+int64_t TEngine::TotalSearchNodes() const {
+  int64_t total = NumberOfNodes.load(std::memory_order_relaxed);
+  for (size_t i = 0; i < FHelperThreads.size() && i < FHelpers.size(); ++i) {
+    if (FHelperThreads[i].joinable()) total += FHelpers[i]->NumberOfNodes.load(std::memory_order_relaxed);
+  }
+  return total;
+}
+
+std::string TEngine::HashTableInfo() const {
+  if (FTranspositionTable == nullptr) return "absent";
+  return fmt::format("{} MB, {}", FTranspositionTable->SizeInMegabytes(),
+                     FTranspositionTable->UsesLargePages() ? "large pages" : "4 KB pages");
+}
+
+std::string TEngine::MoveToText(TMove move) {
+  if (!IsSquare(move.From) || !IsSquare(move.To)) return "(none)";
+  return SquareText(move.From) + SquareText(move.To);
+}
+
+std::string TEngine::PVLineToText(int count) const {
+  std::string text;
+  for (int i = 0; i < std::min(count, static_cast<int>(PV[0].size())); ++i) {
+    const TMove move = PV[0][i];
+    if (!IsSquare(move.From) || !IsSquare(move.To)) break;
+    if (!text.empty()) text += ' ';
+    text += MoveToText(move);
+  }
+  return text;
+}
+
+void TEngine::StopHelpers() {
+  for (size_t i = 0; i < FHelperThreads.size() && i < FHelpers.size(); ++i) {
+    if (FHelperThreads[i].joinable()) FHelpers[i]->AbortSearch();
+  }
+  for (std::thread& thread : FHelperThreads) {
+    if (thread.joinable()) thread.join();
+  }
+  FHelperThreads.clear();
+}
+
+void TEngine::StopPondering() {
+  if (!FPonderThread.joinable()) return;
+  FPonderHelper->AbortSearch();
+  FPonderThread.join();
+}
+
+void TEngine::SetUseCorrectionHistory(bool value) {
+  if (value == FUseCorrectionHistory) return;
+  FUseCorrectionHistory = value;
+  ClearKillers();
+  ClearHash();
+}
+
+void TEngine::SetTbConvertSide(int value) {
+  if (value == FTbConvertSide) return;
+  FTbConvertSide = value;
+  ClearHash();
+}
+
+void TEngine::SetThreadCount(int value) { FThreadCount = std::clamp(value, 1, MaxThreadCount); }
+
+void TEngine::ApplySearchPriority(bool enabled) {
+  const bool wanted = enabled && HighPriorityAvailable();
+  if (wanted == FSearchPriorityApplied) return;
+  SetHighPriority(wanted);
+  FSearchPriorityApplied = wanted;
+}
+
+void TEngine::DebugLog(const std::string& line) {
+  if (!FIsHelper && OnSearchDebug) OnSearchDebug(line);
+}
+
+void TEngine::NotifyPVUpdate(const std::string& pvText, const std::string& moveText) {
+  if (!FIsHelper && OnPVUpdate) OnPVUpdate(pvText, moveText);
+}
+
+void TEngine::NotifyStatus(const std::string& text) {
+  if (!FIsHelper && OnStatus) OnStatus(text);
+}

@@ -1,0 +1,315 @@
+// The chess engine as every other subsystem sees it: a board with its game
+// history, search limits, the result of the last search, events, options
+// and the operations that start, steer and stop a search.
+//
+// Three kinds exist. The global engine (one per process) owns the shared
+// transposition table, reads every command-line switch and drives the
+// global clock. A detached engine (tutorial, review) owns a table of its own
+// and searches on one thread. A helper engine (Lazy SMP helpers, the ponder
+// helper) uses its master's table and raises no event.
+//
+// The engine is split over several files by concern: U_Engine.cpp (object,
+// options, events), U_Engine_Switches.cpp (command line), U_Engine_Board.cpp
+// (own board: moves and check tests), U_Engine_History.cpp (game history and
+// draw rules).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "U_ChessTypes.h"
+#include "U_CorrectionHistory.h"
+#include "U_NNUE.h"
+#include "U_Transposition.h"
+
+// A bad switch value or option; the message names the accepted values.
+class EArgumentException : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+enum TSearchProfile : uint8_t { spNormal, spConservative, spAggressive };
+enum TSmpProfileMix : uint8_t { smMixed, smConservative, smAggressive };
+
+class TEngine;
+
+using TNotifyEvent = std::function<void(TEngine& sender)>;
+using TSearchDebugEvent = std::function<void(const std::string& line)>;
+using TSearchProgressEvent = std::function<void(int depth, int score, int64_t elapsedMs, int64_t nodes,
+                                                const std::string& principalVariation)>;
+using TPVUpdateEvent = std::function<void(const std::string& pvText, const std::string& moveText)>;
+using TStatusEvent = std::function<void(const std::string& text)>;
+
+// The process's global engine, set by the program entry.
+extern TEngine* GlobalEngine;
+// Set by the console's input reader when a line arrives, cleared by its poll
+// handler; the search's time check polls at once while it is set.
+extern std::atomic<bool> SearchPollPending;
+// Cleared by "-normal-priority" at every engine construction.
+extern std::atomic<bool> HighPriorityWanted;
+// "--smp-debug": helpers write a line per iteration.
+extern std::atomic<bool> SmpDebugOutput;
+constexpr int DefaultHashMegabytes = 256;
+
+constexpr int MaxThreadCount = 16;
+constexpr int PositionHistoryCapacity = 2048;
+constexpr int SearchPathCapacity = 64;
+constexpr int NnueStackEntries = 128;
+
+class TEngine {
+ public:
+  // The global engine (asHelper False) or a helper engine.
+  explicit TEngine(bool asHelper);
+  // A detached engine with its own table of hashMegabytes, clamped to 1..1024.
+  static std::unique_ptr<TEngine> CreateDetached(int hashMegabytes);
+  ~TEngine();
+  TEngine(const TEngine&) = delete;
+  TEngine& operator=(const TEngine&) = delete;
+
+  // New game: start position, empty history, cleared table.
+  void Init();
+  // Clears the search memory (killers, histories, principal variation); the
+  // table stays.
+  void ClearKillers();
+  // Clears the table and the position caches.
+  void ClearHash();
+  // A new table of 1..1024 MB; helpers and pondering are stopped first and
+  // every helper is pointed at the new table before the old one is freed.
+  void SetHashSize(int megabytes);
+  // The SMP options by name; False for an unknown name or value.
+  bool SetSmpOption(const std::string& name, const std::string& value);
+  // Stop request from any thread; the search sees it at its next poll.
+  void AbortSearch();
+  // This engine's nodes plus those of every helper whose thread runs.
+  int64_t TotalSearchNodes() const;
+  // "absent", or the table's size and page kind.
+  std::string HashTableInfo() const;
+
+  // Coordinate text such as "e2e4" (no promotion letter), "(none)" when a
+  // square is off the board.
+  static std::string MoveToText(TMove move);
+  // The first moves of the first principal-variation line, blank-separated.
+  std::string PVLineToText(int count) const;
+
+  // Lazy SMP threads and the ponder thread; see StopHelpers.
+  void StopHelpers();
+  void StopPondering();
+  bool Pondering() const { return FPonderThread.joinable(); }
+
+  // --- Game history and draw rules (U_Engine_History.cpp) ---
+
+  // Starts a new history at CurrentBoard; answers as RecordCurrentPosition.
+  bool ResetPositionHistory(int sideToMove);
+  // Appends CurrentBoard with sideToMove to move and keeps the halfmove
+  // clock; True when the position has now occurred three times.
+  bool RecordCurrentPosition(int sideToMove);
+  void SavePositionHistoryMark(int& count, int& halfmoveClock) const;
+  void RestorePositionHistoryMark(int count, int halfmoveClock);
+  bool IsThreefoldRepetition(int sideToMove) const;
+  void DebugLogPlayedMove(int side, TMove move);
+  int PositionHistoryCount() const { return FPositionHistoryCount; }
+  int HalfmoveClock() const { return FHalfmoveClock; }
+
+  // --- Properties ---
+  bool UseHistoryLMR() const { return FUseHistoryLMR; }
+  bool UseCorrectionHistory() const { return FUseCorrectionHistory; }
+  void SetUseCorrectionHistory(bool value);
+  int64_t CorrectionHistoryUpdates() const { return FPawnCorrection->Updates(); }
+  int TbConvertSide() const { return FTbConvertSide; }
+  void SetTbConvertSide(int value);
+  int64_t SearchNodeLimit() const { return FSearchNodeLimit; }
+  void SetSearchNodeLimit(int64_t value) { FSearchNodeLimit = value; }
+  bool NnueVerify() const { return FNnueVerify; }
+  void SetNnueVerify(bool value) { FNnueVerify = value; }
+  int ThreadCount() const { return FThreadCount; }
+  void SetThreadCount(int value);
+  bool SmpStatsEnabled() const { return FSmpStatsEnabled; }
+  void SetSmpStatsEnabled(bool value) { FSmpStatsEnabled = value; }
+  bool PonderMode() const { return FPonderMode; }
+  void SetPonderMode(bool value) { FPonderMode = value; }
+
+  TNotifyEvent OnSearchPoll;
+  TSearchDebugEvent OnSearchDebug;
+  TSearchProgressEvent OnSearchProgress;
+  TSearchDebugEvent OnSelectiveTrace;
+  TPVUpdateEvent OnPVUpdate;
+  TStatusEvent OnStatus;
+
+  // --- Public state ---
+  TBoard CurrentBoard{};
+  int Player = White;
+  // BestMove[0] is the move to play after a search; From -1 when none.
+  TListMoves BestMove{};
+  int LastSearchScore = 0;
+  int BestScore = 0;
+  int CompletedDepth = 0;
+  int SelectiveDepth = 0;
+  int Level = 99;  // iterations 1..min(Level, 63)
+  bool AutoLevel = false;
+  int TimePerMove = 0;  // hard limit of the next search, ms
+  std::atomic<bool> TimeIsUp{false};
+  std::atomic<bool> Searching{false};
+  bool GameOver = false;
+  std::string LastDrawReason;
+  // Written by the searching thread only, read by others as a snapshot.
+  std::atomic<int64_t> NumberOfNodes{0};
+  std::atomic<int64_t> QuiescenceNodes{0};
+  TListMoves KillerMove{};
+  TListMoves KillerMove2{};
+  TPVTable PV{};
+  int MaxDepth = 0;
+
+  // Search switches (command line).
+  bool UseBitboardMoveGeneration = true;
+  bool UseAspirationWindows = true;
+  bool UsePrincipalVariationSearch = true;
+  bool UseSelectiveSearch = true;
+  bool UseEnhancedQuiescence = true;
+  bool EnableSingularExtensions = true;
+  int SingularMinDepth = 8;
+  int SingularMarginPerDepth = 1;
+  int SingularDoubleMargin = 0;
+  uint32_t SelectiveFeatureDisableMaskForTest = 0;
+  uint32_t SelectiveFeatureEnableMaskForTest = 0;
+  bool EnableSelectiveStabilityTrace = false;
+  bool VerifyFirstSelectiveQFailLowForTest = false;
+  bool UseLegacyQQuietCheckWindowGateForTest = false;
+  int TuneRfpMargin = 21;
+  int TuneRazorMargin = 170;
+  int TuneRfpBias = 19;
+  int TuneFpMargin = 108;
+  int TuneLmrBase = 91;
+  int TuneLmrDivisor = 274;
+  int TuneAspirationWindow = 25;
+  int TuneNullMoveBase = 5;
+
+ private:
+  friend struct TEngineTestAccess;
+  class TSwitchReader;
+  enum class TKind { Global, Detached, Helper };
+
+  TEngine(TKind kind, int detachedHashMegabytes);
+
+  bool IsGlobal() const { return !FIsHelper && !FDetached; }
+  void ApplySearchPriority(bool enabled);
+  void DebugLog(const std::string& line);
+  void NotifyPVUpdate(const std::string& pvText, const std::string& moveText);
+  void NotifyStatus(const std::string& text);
+
+  // Command line (U_Engine_Switches.cpp).
+  void ReadPrioritySwitches(const std::vector<std::string>& arguments);
+  void ReadSearchSwitches(const std::vector<std::string>& arguments);
+  void ReadSearchSwitch(TSwitchReader& s);
+  void ReadTuningSwitch(const std::string& argument);
+  void ReadGlobalSwitches(const std::vector<std::string>& arguments);
+  void OpenLeafDump(const std::string& folder);
+
+  // Game history (U_Engine_History.cpp).
+  int CountPositionRepetitions(const TBoard& board, int side) const;
+  uint64_t CurrentPositionKey(int side) const;
+  void PushSearchPath(int side);
+  void PopSearchPath();
+  bool MayBeRepetition(int side) const;
+  bool IsSearchRepetition(int side) const;
+  bool QueenArrivedLastMove(int side, int square) const;
+  static bool SameBoardState(const TBoard& a, const TBoard& b, int sideA, int sideB);
+
+  // Kind and ownership.
+  bool FIsHelper = false;
+  bool FDetached = false;
+  int FDetachedHashMegabytes = 0;
+  std::unique_ptr<TTranspositionTable> FOwnedTable;  // nil in a helper
+  TTranspositionTable* FTranspositionTable = nullptr;
+  bool FBookEnabled = true;
+  std::unique_ptr<TPawnCorrectionHistory> FPawnCorrection;
+  std::unique_ptr<TPawnCorrectionHistory> FNonPawnCorrection;
+  std::unique_ptr<TNnueStackEntry[]> FNnueStack;
+  bool FSearchPriorityApplied = false;  // what the platform hook was last told
+
+  // Lazy SMP and pondering.
+  int FThreadCount = 1;
+  std::vector<std::unique_ptr<TEngine>> FHelpers;  // kept between searches
+  std::vector<std::thread> FHelperThreads;         // one per running helper, per search
+  std::unique_ptr<TEngine> FPonderHelper;
+  std::thread FPonderThread;
+  std::atomic<bool> FAbortSearch{false};
+  bool FAsymmetricSMP = true;
+  TSmpProfileMix FProfileMix = smMixed;
+  bool FRestrictAggressiveBounds = false;
+  bool FRootDiversification = false;
+  bool FSmpStatsEnabled = false;
+  bool FUseSmpSkip = true;
+  int FSmpStep = 2;
+
+  // Options and switches read by the search and the evaluation.
+  bool FUseCorrectionHistory = false;
+  bool FUseNonPawnCorrection = false;
+  bool FUseHistoryLMR = false;
+  bool FUseTTFirst = true;
+  bool FUseProbCut = true;
+  bool FUseRazoring = true;
+  int FTbProbePly = 3;
+  bool FRule50Scale = false;
+  int FImbCaution = 0;
+  bool FTbConvert = true;
+  bool FTbMaterial = false;
+  int FTbClockGuard = 0;
+  int FTbConvertSide = 0;
+  bool FUseCaptureMalus = true;
+  bool FUseCaptureLMR = true;
+  bool FFailLowTime = true;
+  bool FPartialRootMove = true;
+  bool FUseCutNode = true;
+  bool FUseContinuation2 = false;
+  bool FUseEvalScale = false;
+  bool FUseFractionalLMR = true;
+  bool FUseContinuousLMRHistory = true;
+  int FEvalOffset = -5;
+  int FEvalOffsetSites = 0;
+  std::array<int, 2> FEvalOffsetQ{};  // even and odd quiescence plies
+  std::array<int, 2> FOffRoot{};
+  std::array<int, 2> FOffParity{};
+  int FLeafDumpEvery = 10000;
+  bool FLeafDumpActive = false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> FLeafDumpFile{nullptr, &std::fclose};
+  int FTimeScalePercent = 100;
+  bool FPermanentCheckExtension = false;
+  bool FCheckExtension = false;
+  bool FDisableSacrificeVerification = true;
+  int FSingularNeg = 1;
+  int FSingularNegCut = 1;
+  bool FImproving4 = false;
+  bool FPawnExtension = false;
+  bool FLmrVetoes = false;
+  bool FLmrKiller = false;
+  bool FLmpPawnExempt = true;
+  bool FKz2Lmr = true;
+  bool FRootTerms = true;
+  bool FNmpVerify = false;
+  bool FOrderTiers = false;
+  int64_t FSearchNodeLimit = 0;
+  bool FNnueVerify = false;
+  bool FPonderMode = false;
+
+  // Engine board.
+  uint64_t FBoardHash = 0;  // key of CurrentBoard without the side to move
+  bool FHashActive = false;  // MakeMove keeps FBoardHash only while a search runs
+  TMove FLastGameMove = NoMove;
+
+  // Game history: boards oldest first, their keys with the side to move.
+  std::array<TBoard, PositionHistoryCapacity> FPositionHistory{};
+  std::array<uint64_t, PositionHistoryCapacity> FPositionHistoryHash{};
+  std::array<int8_t, PositionHistoryCapacity> FPositionHistorySide{};
+  int FPositionHistoryCount = 0;
+  int FHalfmoveClock = 0;  // 0..100
+  std::array<uint64_t, SearchPathCapacity> FSearchPathHash{};
+  int FSearchPathCount = 0;
+};

@@ -1,0 +1,115 @@
+// Reaches the engine's private state from tests: member pointers taken here
+// may be used anywhere, and a few operations stand in for the parts of a
+// search that set state up.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "U_CommandLine.h"
+#include "U_Engine.h"
+
+struct TEngineTestAccess {
+  static constexpr auto IsHelper = &TEngine::FIsHelper;
+  static constexpr auto Detached = &TEngine::FDetached;
+  static constexpr auto DetachedHashMegabytes = &TEngine::FDetachedHashMegabytes;
+  static constexpr auto BookEnabled = &TEngine::FBookEnabled;
+  static constexpr auto AbortFlag = &TEngine::FAbortSearch;
+  static constexpr auto AsymmetricSMP = &TEngine::FAsymmetricSMP;
+  static constexpr auto ProfileMix = &TEngine::FProfileMix;
+  static constexpr auto RestrictAggressiveBounds = &TEngine::FRestrictAggressiveBounds;
+  static constexpr auto RootDiversification = &TEngine::FRootDiversification;
+  static constexpr auto UseSmpSkip = &TEngine::FUseSmpSkip;
+  static constexpr auto SmpStep = &TEngine::FSmpStep;
+  static constexpr auto UseNonPawnCorrection = &TEngine::FUseNonPawnCorrection;
+  static constexpr auto UseTTFirst = &TEngine::FUseTTFirst;
+  static constexpr auto UseProbCut = &TEngine::FUseProbCut;
+  static constexpr auto UseRazoring = &TEngine::FUseRazoring;
+  static constexpr auto TbProbePly = &TEngine::FTbProbePly;
+  static constexpr auto Rule50Scale = &TEngine::FRule50Scale;
+  static constexpr auto ImbCaution = &TEngine::FImbCaution;
+  static constexpr auto TbConvert = &TEngine::FTbConvert;
+  static constexpr auto TbMaterial = &TEngine::FTbMaterial;
+  static constexpr auto TbClockGuard = &TEngine::FTbClockGuard;
+  static constexpr auto UseCaptureMalus = &TEngine::FUseCaptureMalus;
+  static constexpr auto UseCaptureLMR = &TEngine::FUseCaptureLMR;
+  static constexpr auto FailLowTime = &TEngine::FFailLowTime;
+  static constexpr auto PartialRootMove = &TEngine::FPartialRootMove;
+  static constexpr auto UseCutNode = &TEngine::FUseCutNode;
+  static constexpr auto UseContinuation2 = &TEngine::FUseContinuation2;
+  static constexpr auto UseEvalScale = &TEngine::FUseEvalScale;
+  static constexpr auto UseFractionalLMR = &TEngine::FUseFractionalLMR;
+  static constexpr auto UseContinuousLMRHistory = &TEngine::FUseContinuousLMRHistory;
+  static constexpr auto EvalOffset = &TEngine::FEvalOffset;
+  static constexpr auto EvalOffsetSites = &TEngine::FEvalOffsetSites;
+  static constexpr auto EvalOffsetQ = &TEngine::FEvalOffsetQ;
+  static constexpr auto OffRoot = &TEngine::FOffRoot;
+  static constexpr auto OffParity = &TEngine::FOffParity;
+  static constexpr auto LeafDumpEvery = &TEngine::FLeafDumpEvery;
+  static constexpr auto LeafDumpActive = &TEngine::FLeafDumpActive;
+  static constexpr auto TimeScalePercent = &TEngine::FTimeScalePercent;
+  static constexpr auto PermanentCheckExtension = &TEngine::FPermanentCheckExtension;
+  static constexpr auto CheckExtension = &TEngine::FCheckExtension;
+  static constexpr auto DisableSacrificeVerification = &TEngine::FDisableSacrificeVerification;
+  static constexpr auto SingularNeg = &TEngine::FSingularNeg;
+  static constexpr auto SingularNegCut = &TEngine::FSingularNegCut;
+  static constexpr auto Improving4 = &TEngine::FImproving4;
+  static constexpr auto PawnExtension = &TEngine::FPawnExtension;
+  static constexpr auto LmrVetoes = &TEngine::FLmrVetoes;
+  static constexpr auto LmrKiller = &TEngine::FLmrKiller;
+  static constexpr auto LmpPawnExempt = &TEngine::FLmpPawnExempt;
+  static constexpr auto Kz2Lmr = &TEngine::FKz2Lmr;
+  static constexpr auto RootTerms = &TEngine::FRootTerms;
+  static constexpr auto NmpVerify = &TEngine::FNmpVerify;
+  static constexpr auto OrderTiers = &TEngine::FOrderTiers;
+  static constexpr auto BoardHash = &TEngine::FBoardHash;
+  static constexpr auto HashActive = &TEngine::FHashActive;
+  static constexpr auto LastGameMove = &TEngine::FLastGameMove;
+  static constexpr auto SearchPathCount = &TEngine::FSearchPathCount;
+
+  static TTranspositionTable* Table(const TEngine& e) { return e.FTranspositionTable; }
+
+  // A helper engine sharing the master's table, as a search would prepare it.
+  static TEngine& AddHelper(TEngine& master) {
+    master.FHelpers.push_back(std::make_unique<TEngine>(true));
+    master.FHelpers.back()->FTranspositionTable = master.FTranspositionTable;
+    return *master.FHelpers.back();
+  }
+  static TEngine& AddPonderHelper(TEngine& master) {
+    master.FPonderHelper = std::make_unique<TEngine>(true);
+    master.FPonderHelper->FTranspositionTable = master.FTranspositionTable;
+    return *master.FPonderHelper;
+  }
+
+  static void PushSearchPath(TEngine& e, int side) { e.PushSearchPath(side); }
+  static void PopSearchPath(TEngine& e) { e.PopSearchPath(); }
+  static bool IsSearchRepetition(const TEngine& e, int side) { return e.IsSearchRepetition(side); }
+  static bool MayBeRepetition(const TEngine& e, int side) { return e.MayBeRepetition(side); }
+  static bool QueenArrivedLastMove(const TEngine& e, int side, int square) {
+    return e.QueenArrivedLastMove(side, square);
+  }
+  static int CountPositionRepetitions(const TEngine& e, const TBoard& board, int side) {
+    return e.CountPositionRepetitions(board, side);
+  }
+};
+
+// Sets the command line for the engines a test constructs and empties it again.
+class TCommandLineScope {
+ public:
+  explicit TCommandLineScope(std::vector<std::string> arguments) { SetCommandLineArguments(std::move(arguments)); }
+  ~TCommandLineScope() { SetCommandLineArguments(std::vector<std::string>{}); }
+  TCommandLineScope(const TCommandLineScope&) = delete;
+  TCommandLineScope& operator=(const TCommandLineScope&) = delete;
+};
+
+// A detached engine with a 1 MB table under the given switches.
+inline std::unique_ptr<TEngine> DetachedEngineWith(std::vector<std::string> arguments) {
+  TCommandLineScope scope(std::move(arguments));
+  return TEngine::CreateDetached(1);
+}
+
+inline std::unique_ptr<TEngine> HelperEngineWith(std::vector<std::string> arguments) {
+  TCommandLineScope scope(std::move(arguments));
+  return std::make_unique<TEngine>(true);
+}
