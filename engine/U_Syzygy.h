@@ -1,0 +1,102 @@
+// Syzygy endgame tables through the probe library loaded at run time, and the
+// score helpers the search applies to table results.
+//
+// The library is optional: without it, or without tables, every probe
+// answers False and the engine searches. Probes of one loaded object may run
+// from several search threads at once; loading and shutting down happen
+// between searches.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "FathomProbe/FathomProbe.h"
+#include "U_ChessTypes.h"
+#include "U_Platform.h"
+
+// Results from the side to move's point of view.
+enum : int {
+  WdlLoss = -2,
+  WdlBlessedLoss = -1,  // lost, but drawn by the fifty-move rule
+  WdlDraw = 0,
+  WdlCursedWin = 1,  // won, but drawn by the fifty-move rule
+  WdlWin = 2,
+};
+
+// A legal root move with the result it leads to: Move holds from, to and the
+// moved or promoted piece signed by the side to move, byte 3 zero.
+struct TSyzygyRootMove {
+  TMove Move{0, 0, 0, 0};
+  int32_t WDL = 0;
+  int32_t DTZ = 0;
+};
+
+constexpr int SyzygyMaxRootMoves = FathomProbeMaxResults;
+using TSyzygyRootMoves = std::array<TSyzygyRootMove, SyzygyMaxRootMoves>;
+
+using TTBInit = decltype(&vessick_tb_init);
+using TTBFree = decltype(&vessick_tb_free);
+using TTBLargest = decltype(&vessick_tb_largest);
+using TTBProbeWDL = decltype(&vessick_tb_probe_wdl);
+using TTBProbeRoot = decltype(&vessick_tb_probe_root);
+
+inline constexpr const char* SyzygyLibraryName = "libFathomProbe.so";
+inline constexpr const char* SyzygyTableFolderName = "Syzygy345";
+
+class TSyzygyTablebase {
+ public:
+  TSyzygyTablebase() = default;
+  ~TSyzygyTablebase();
+  TSyzygyTablebase(const TSyzygyTablebase&) = delete;
+  TSyzygyTablebase& operator=(const TSyzygyTablebase&) = delete;
+
+  // Loads the library and the tables of the folder; False (and nothing
+  // loaded) when a file, an entry point or the tables are missing.
+  bool Initialize(const std::string& dllPath, const std::string& tablePath);
+  void Shutdown();
+
+  // True only for a position the tables can hold: the library is loaded; one
+  // king of each colour; no pawn on the first or last rank; no unknown piece
+  // code; 3 to MaxPieces pieces; no castling right.
+  bool CanProbe(const TBoard& board) const;
+  bool TryProbeWDL(const TBoard& board, int sideToMove, int& wdl) const;
+  // The legal moves with their results; True when the library answered, even
+  // with no move (mate or stalemate).
+  bool TryProbeRootDTZ(const TBoard& board, int sideToMove, TSyzygyRootMoves& rootMoves, int& moveCount,
+                       int halfmoveClock) const;
+
+  // The library and the table folder near the executable; both outputs empty
+  // unless both were found.
+  static bool FindDefaultPaths(std::string& dllPath, std::string& tablePath);
+
+  int MaxPieces() const { return FMaxPieces; }
+  const std::string& TablePath() const { return FTablePath; }
+  const std::string& DllPath() const { return FDllPath; }
+
+ private:
+  TLibraryHandle FModule = nullptr;
+  TTBInit FInit = nullptr;
+  TTBFree FFree = nullptr;
+  TTBLargest FLargest = nullptr;
+  TTBProbeWDL FProbeWDL = nullptr;
+  TTBProbeRoot FProbeRoot = nullptr;
+  int FMaxPieces = 0;
+  std::string FTablePath;
+  std::string FDllPath;
+};
+
+// Search score of a table result at Ply from the root: a win 90000 - Ply, a
+// loss Ply - 90000, cursed win 50, blessed loss -50, anything else 0.
+int WdlToScore(int wdl, int ply);
+
+// "loss", "blessed loss", "draw", "cursed win", "win" or "unknown".
+const char* WdlName(int wdl);
+
+// Material of Side less the opponent's in pawn units (pawn 1, minor 3, rook
+// 5, queen 9), clamped to -30..30.
+int MaterialBalanceUnits(const TBoard& board, int side);
+
+// True when the position is won for ConvertSide (0: no converting side), so
+// that the search plays on instead of stopping at the table score.
+bool TbConvertApplies(int convertSide, int side, int wdl);
