@@ -37,18 +37,19 @@ bool ReadStdinByte(uint8_t& b) {
   return false;
 }
 
-void WriteStdout(std::string_view s) {
-  if (s.empty()) return;
+bool WriteStdout(std::string_view s) {
+  if (s.empty()) return true;
   static std::mutex lock;
   const std::lock_guard guard(lock);
   while (!s.empty()) {
     const ssize_t n = write(STDOUT_FILENO, s.data(), s.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return;  // a closed or broken output has no one left to tell
+      return false;
     }
     s.remove_prefix(static_cast<size_t>(n));
   }
+  return true;
 }
 
 void SetHighPriority(bool) {}

@@ -26,7 +26,8 @@ bool ReadStdinByte(uint8_t& b);
 
 // Writes all of s to standard output. Concurrent callers never interleave:
 // each text goes out whole, so each protocol line must be passed as one text.
-void WriteStdout(std::string_view s);
+// False when the output is closed or broken.
+bool WriteStdout(std::string_view s);
 
 // Process priority: no effect on this platform.
 void SetHighPriority(bool enabled);

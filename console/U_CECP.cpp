@@ -1,0 +1,218 @@
+#include "U_CECP.h"
+
+#include <fmt/format.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "U_CECP_Text.h"
+#include "U_Platform.h"
+
+std::unique_ptr<TCECPController> CECPController;
+
+namespace {
+
+TWakeEvent CECPWakeEvent;
+bool LatencyDebugEnabled = false;
+std::string StartupStage;
+
+constexpr std::string_view SyncSwitch = "-gui-sync=";
+
+// Drops the bytes of a UTF-8 sequence that a cut left incomplete.
+void DropIncompleteUtf8Tail(std::string& text) {
+  size_t start = text.size();
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80 && text.size() - start < 3) --start;
+  if (start == 0) return;
+  const unsigned char lead = static_cast<unsigned char>(text[start - 1]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  const size_t present = text.size() - start + 1;
+  if (length > 1 && present < length) text.resize(start - 1);
+}
+
+}  // namespace
+
+void TWakeEvent::Signal() {
+  {
+    const std::lock_guard guard(FLock);
+    FSignalled = true;
+  }
+  FChanged.notify_one();
+}
+
+void TWakeEvent::Wait(int timeoutMs) {
+  std::unique_lock guard(FLock);
+  FChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return FSignalled; });
+  FSignalled = false;
+}
+
+TCECPReader::~TCECPReader() {
+  if (FThread.joinable()) FThread.join();
+}
+
+void TCECPReader::Start(TWakeEvent& wake) { FThread = std::thread(&TCECPReader::Execute, this, std::ref(wake)); }
+
+bool TCECPReader::Dequeue(std::string& line) {
+  const std::lock_guard guard(FLock);
+  if (FQueue.empty()) return false;
+  line = std::move(FQueue.front());
+  FQueue.pop_front();
+  return true;
+}
+
+void TCECPReader::Enqueue(std::string line, TWakeEvent& wake) {
+  {
+    const std::lock_guard guard(FLock);
+    FQueue.push_back(std::move(line));
+  }
+  wake.Signal();
+}
+
+void TCECPReader::Execute(TWakeEvent& wake) {
+  std::string collected;
+  bool cut = false;
+  uint8_t byte = 0;
+  while (ReadStdinByte(byte)) {
+    if (byte == '\n') {
+      if (cut) DropIncompleteUtf8Tail(collected);
+      const std::string_view line = TrimControlRight(collected);
+      if (!line.empty()) Enqueue(std::string(line), wake);
+      collected.clear();
+      cut = false;
+    } else if (byte != '\r') {
+      if (collected.size() < CECPMaxLineBytes) {
+        collected.push_back(static_cast<char>(byte));
+      } else {
+        cut = true;
+      }
+    }
+  }
+  Enqueue("quit", wake);
+  FFinished.store(true, std::memory_order_release);
+}
+
+bool IsEngineMode(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    const std::string lower = LowerAscii(argument);
+    if (lower == "-xboard" || lower == "--xboard" || lower == "-cecp" || lower == "--cecp") return true;
+  }
+  return false;
+}
+
+void SetStartupStage(const std::string& name) { StartupStage = name; }
+
+void AppendStartupErrorLog(const std::string& folder, const std::exception& e) {
+  const std::string path = folder + "cecp_startup_errors.log";
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
+  if (!file) return;
+  const std::string line =
+      fmt::format("{}|{}|{}|{}\n", LocalTimeText(true), StartupStage, ExceptionClassName(e), e.what());
+  std::fwrite(line.data(), 1, line.size(), file.get());
+}
+
+void ReportStartupException(const std::exception& e) { AppendStartupErrorLog(ExecutableDir(), e); }
+
+void LogLatency(std::string_view label) {
+  if (!LatencyDebugEnabled) return;
+  WriteStdout(fmt::format("# lat {} {:.2f}\n", label, static_cast<double>(NowMs())));
+}
+
+void RunCECPEngine(const std::vector<std::string>& arguments) {
+  // A closed output must end the engine through its own handling, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!CECPController) CECPController = std::make_unique<TCECPController>(arguments);
+  CECPController->Start(CECPWakeEvent);
+  for (;;) {
+    try {
+      CECPController->DrainInput();
+      CECPWakeEvent.Wait(50);
+    } catch (const std::exception& e) {
+      CECPController->HandleApplicationException(e);
+    }
+  }
+}
+
+TCECPController::TCECPController(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--latency-debug") LatencyDebugEnabled = true;
+  }
+  for (const std::string& argument : arguments) {
+    if (FSyncFileName.empty() && argument.starts_with(SyncSwitch)) FSyncFileName = argument.substr(SyncSwitch.size());
+    if (argument == "-ponder" || argument == "--ponder") FPonderEnabled = FPonderForced = true;
+  }
+  NewGame(false);
+}
+
+TCECPController::~TCECPController() {
+  // A reader still blocked on standard input cannot be joined; it is left to
+  // the end of the process together with what it uses.
+  if (FReader && !FReader->Finished()) FReader.release();
+}
+
+void TCECPController::Start(TWakeEvent& wake) {
+  if (FReader) return;
+  FReader = std::make_unique<TCECPReader>();
+  FReader->Start(wake);
+}
+
+void TCECPController::DrainInput() {
+  if (FDrainDepth >= 2 || !FReader) return;
+  if (FDrainDepth > 0 && !(FInSearchPoll && SearchRuns())) return;
+  ++FDrainDepth;
+  struct TDepthGuard {
+    int& Depth;
+    ~TDepthGuard() { --Depth; }
+  } guard{FDrainDepth};
+  const bool nested = FDrainDepth > 1;
+  std::string line;
+  while ((!nested || SearchRuns()) && FReader->Dequeue(line)) {
+    try {
+      ProcessCommand(line);
+    } catch (const std::exception& e) {
+      HandleCommandException(line, e);
+    }
+  }
+}
+
+void TCECPController::EngineSearchPoll() {
+  if (!SearchRuns()) return;
+  FInSearchPoll = true;
+  struct TPollGuard {
+    bool& Flag;
+    ~TPollGuard() { Flag = false; }
+  } guard{FInSearchPoll};
+  DrainInput();
+}
+
+void TCECPController::SendLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  if (!WriteStdout(line)) Quit();
+}
+
+void TCECPController::HandleApplicationException(const std::exception& e) {
+  if (FHandlingApplicationException) return;
+  FHandlingApplicationException = true;
+  WriteSyncLine(fmt::format("CECP|APPLICATION_EXCEPTION|error={}|thinkActive={}|responseSent={}", ErrorText(e),
+                            BoolText(FThinkActive), BoolText(FThinkResponseSent)));
+  FThinkActive = false;
+  FHandlingApplicationException = false;
+}
+
+void TCECPController::HandleCommandException(const std::string& line, const std::exception& e) {
+  const std::string command = WithoutFieldSeparators(line);
+  const std::string error = ErrorText(e);
+  FBufferSearchDebug = false;
+  DiscardSearchDebugBuffer();
+  WriteSyncLine(fmt::format("CECP|COMMAND_EXCEPTION|command={}|error={}", command, error));
+  SendLine(fmt::format("Error ({}): {}", error, command));
+}
+
+void TCECPController::Quit() {
+  FForceMode = true;
+  FBufferSearchDebug = false;
+  FlushSearchDebugBuffer();
+  WriteSyncLine("CECP|QUIT");
+  if (FSyncWriter) FSyncWriter->Flush(2000);
+  ExitProgram(0);
+}

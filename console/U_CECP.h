@@ -1,0 +1,189 @@
+// The console engine: the xboard protocol (version 2) on standard input and
+// standard output. The controller holds the whole console game and runs on
+// the main thread; a reader thread turns standard input into lines and wakes
+// the main loop; a writer thread appends the sync file.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "U_ChessTypes.h"
+#include "U_CECP_SyncWriter.h"
+
+class TChessTimeControl;
+
+// Plies of the console game that "undo" can reach back.
+constexpr int CECPHistoryCapacity = 2048;
+// Longest input line kept; the rest of a longer line is dropped.
+constexpr size_t CECPMaxLineBytes = 65536;
+
+// An auto-reset event: a wait returns when it is signalled (and takes the
+// signal) or after the time-out.
+class TWakeEvent {
+ public:
+  void Signal();
+  void Wait(int timeoutMs);
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FSignalled = false;
+};
+
+// The standard-input reader: blocking one-byte reads, lines split at line
+// feeds (carriage returns dropped, trailing blanks and control characters
+// removed, empty lines dropped). The end of input, or a read error, queues
+// "quit"; bytes after the last line feed are lost.
+class TCECPReader {
+ public:
+  TCECPReader() = default;
+  TCECPReader(const TCECPReader&) = delete;
+  TCECPReader& operator=(const TCECPReader&) = delete;
+  ~TCECPReader();
+
+  void Start(TWakeEvent& wake);
+  bool Dequeue(std::string& line);
+  bool Finished() const { return FFinished.load(std::memory_order_acquire); }
+
+ private:
+  void Execute(TWakeEvent& wake);
+  void Enqueue(std::string line, TWakeEvent& wake);
+
+  std::mutex FLock;
+  std::deque<std::string> FQueue;
+  std::atomic<bool> FFinished{false};
+  std::thread FThread;
+};
+
+// True when any argument, ignoring ASCII case, is "-xboard", "--xboard",
+// "-cecp" or "--cecp".
+bool IsEngineMode(const std::vector<std::string>& arguments);
+
+// The stage of console start-up that the start-up error log names.
+void SetStartupStage(const std::string& name);
+// Appends "time|stage|class|message" to "cecp_startup_errors.log" in the
+// executable's folder; a log that cannot be written is skipped silently.
+void ReportStartupException(const std::exception& e);
+// The same line appended to the log in the given folder.
+void AppendStartupErrorLog(const std::string& folder, const std::exception& e);
+
+// "# lat <label> <milliseconds>" on standard output, only with
+// "--latency-debug".
+void LogLatency(std::string_view label);
+
+// The console main loop; ends only through "quit" or the end of input.
+[[noreturn]] void RunCECPEngine(const std::vector<std::string>& arguments);
+
+class TCECPController {
+ public:
+  // Reads the switches of the console ("--latency-debug", "-gui-sync=",
+  // "-ponder") and starts a new game without a sync record.
+  explicit TCECPController(const std::vector<std::string>& arguments);
+  ~TCECPController();
+  TCECPController(const TCECPController&) = delete;
+  TCECPController& operator=(const TCECPController&) = delete;
+
+  // Creates and starts the reader once.
+  void Start(TWakeEvent& wake);
+  // Runs the queued lines. From the main loop it takes every line; from the
+  // search's poll (one level deep) only while the search runs, leaving the
+  // lines after one that ended the search to the outer drain.
+  void DrainInput();
+  void ProcessCommand(const std::string& line);
+  // Recovery from an exception that escaped a pass of the main loop.
+  void HandleApplicationException(const std::exception& e);
+  // One protocol line on standard output, in one write. When the output is
+  // gone the engine ends as on "quit".
+  void SendLine(std::string_view text);
+  // The engine's poll during a search: takes the lines waiting meanwhile.
+  void EngineSearchPoll();
+
+ private:
+  using TCommandHandler = void (TCECPController::*)(const std::string& args);
+  static TCommandHandler FindCommand(const std::string& word);
+
+  void HandleCommandException(const std::string& line, const std::exception& e);
+  void NewGame(bool sendSync);
+  [[noreturn]] void Quit();
+  bool SearchRuns() const { return FPonderActive || FForegroundActive; }
+
+  // Commands.
+  void CommandIgnored(const std::string& args);
+  void CommandNew(const std::string& args);
+  void CommandForce(const std::string& args);
+  void CommandGo(const std::string& args);
+  void CommandWhite(const std::string& args);
+  void CommandBlack(const std::string& args);
+  void CommandQuit(const std::string& args);
+  void CommandResult(const std::string& args);
+  void CommandLevel(const std::string& args);
+  void CommandSt(const std::string& args);
+  void CommandSd(const std::string& args);
+  void CommandTime(const std::string& args);
+  void CommandOtim(const std::string& args);
+
+  // Clocks. "time" and "otim" report the engine's and the opponent's time;
+  // the reports are kept until the next move so that they can be bound again
+  // when the engine's colour changes.
+  void RestartClock();
+  void ReportClock(const std::string& args, int64_t& reported);
+  void ApplyReportedClocks();
+  void ForgetReportedClocks();
+  // Leaves force mode with the engine playing side.
+  void TakeEngineSide(int side);
+
+  // Sync file.
+  void AppendSync(std::string_view text);
+  void WriteSyncLine(std::string_view text);
+  void WriteClockRecord();
+  void EngineSearchDebug(const std::string& line);
+  void FlushSearchDebugBuffer();
+  void DiscardSearchDebugBuffer() { FSearchDebugBuffer.clear(); }
+
+  std::unique_ptr<TCECPReader> FReader;
+  bool FForceMode = false;
+  int FEngineSide = Black;
+  int FSideToMove = White;
+  std::string FSyncFileName;
+  std::unique_ptr<TCECPSyncWriter> FSyncWriter;
+  std::vector<std::string> FSearchDebugBuffer;
+  bool FBufferSearchDebug = false;
+  bool FHandlingApplicationException = false;
+  bool FThinkActive = false;
+  bool FThinkResponseSent = false;
+  int FHistoryCount = 0;
+  int FSearchDepthLimit = 63;
+  int64_t FReportedOwnMs = -1;       // -1: no report since the last move
+  int64_t FReportedOpponentMs = -1;
+  bool FPonderEnabled = true;
+  bool FPonderForced = false;
+  bool FPonderActive = false;
+  std::deque<std::string> FPendingCommands;
+  int FDrainDepth = 0;
+  bool FInSearchPoll = false;
+  bool FForegroundActive = false;
+};
+
+// The controller of the running console engine; nullptr until RunCECPEngine.
+extern std::unique_ptr<TCECPController> CECPController;
+
+// Bytes 0..70 of a board (squares, king squares, castling rights, en-passant
+// square) as signed decimals separated by ",".
+std::string BoardValuesText(const TBoard& board);
+
+// "level MPS BASE INC" on a clock: MPS moves in BASE minutes ("m" or "m:ss",
+// "." as decimal separator), INC seconds added per move. Unreadable fields
+// count as 0 and the mode follows from what is left: moves in time when MPS
+// is above 0, else Fischer when INC is above 0, else sudden death.
+void ConfigureLevel(TChessTimeControl& clock, std::string_view args);
+// BASE of "level" in milliseconds; 0 when a part is not a number.
+int64_t ParseLevelBaseTime(std::string_view text);

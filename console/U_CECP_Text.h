@@ -1,0 +1,36 @@
+// Text helpers of the console front end: protocol words, numbers as the
+// protocol writes them, the error texts of the sync file and the start-up
+// log, and local time stamps.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+std::string LowerAscii(std::string_view text);
+
+// Without the white space and control characters (every character up to the
+// blank) at both ends, or at the end only.
+std::string_view TrimControl(std::string_view text);
+std::string_view TrimControlRight(std::string_view text);
+
+// "True" or "False", as the sync file writes Booleans.
+inline const char* BoolText(bool value) { return value ? "True" : "False"; }
+
+// A whole decimal number with an optional sign, nothing else.
+std::optional<int> ParseInteger(std::string_view text);
+
+// Every "|" replaced by "/", so that a text stays one field of a record.
+std::string WithoutFieldSeparators(std::string_view text);
+// The same, and every carriage return and line feed replaced by a blank.
+std::string OneLineField(std::string_view text);
+
+// The class name of the exception's dynamic type, readable.
+std::string ExceptionClassName(const std::exception& e);
+// Class name, ": " and message, as one field of one line.
+std::string ErrorText(const std::exception& e);
+
+// The local time as "hh:nn:ss.zzz", with the date in front as
+// "yyyy-mm-dd " when asked for.
+std::string LocalTimeText(bool withDate);

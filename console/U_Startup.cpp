@@ -1,0 +1,159 @@
+#include "U_Startup.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "U_CECP.h"
+#include "U_CECP_Text.h"
+#include "U_CommandLine.h"
+#include "U_NNUE.h"
+#include "U_Platform.h"
+#include "U_Precompute.h"
+#include "U_TimeControl.h"
+
+namespace fs = std::filesystem;
+
+std::string LoadedNnuePath;
+std::string NnueLoadFailure;
+
+namespace {
+
+bool TraceEnabled = false;
+
+constexpr std::string_view DefaultNetworkName = "vessick.nnue";
+
+// The value of "--name=value" or of "--name value" at index i; false when the
+// argument is neither.
+bool ReadValueSwitch(const std::vector<std::string>& arguments, size_t i, std::string_view name,
+                     std::string& value) {
+  const std::string& argument = arguments[i];
+  if (StartsWithTextAscii(argument, name) && argument.size() > name.size() && argument[name.size()] == '=') {
+    value = argument.substr(name.size() + 1);
+    return true;
+  }
+  if (SameTextAscii(argument, name) && i + 1 < arguments.size()) {
+    value = arguments[i + 1];
+    return true;
+  }
+  return false;
+}
+
+std::string WithoutEnclosingQuotes(const std::string& path) {
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') return path.substr(1, path.size() - 2);
+  return path;
+}
+
+std::string Expanded(const fs::path& path) { return fs::absolute(path).lexically_normal().string(); }
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+std::string RejectionReason(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return "not found: " + path;
+  const uintmax_t size = fs::file_size(path, error);
+  return fmt::format("{} is {} bytes, which is no width this build reads ({})", fs::path(path).filename().string(),
+                     error ? 0 : size, NnueNetSizesText());
+}
+
+}  // namespace
+
+TStartupSwitches ReadStartupSwitches(const std::vector<std::string>& arguments) {
+  TStartupSwitches switches;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string value;
+    if (ReadValueSwitch(arguments, i, "--evalparams", value)) {
+      switches.EvalParamsFile = value;
+    } else if (ReadValueSwitch(arguments, i, "--nnue", value)) {
+      switches.NnuePath = value;
+      switches.NnueGiven = true;
+    } else if (SameTextAscii(arguments[i], "-trace") || SameTextAscii(arguments[i], "--trace")) {
+      switches.Trace = true;
+    }
+  }
+  return switches;
+}
+
+void StartProgram(const std::vector<std::string>& arguments) {
+  InitEngineUnits();
+  InitTimeControl();
+  std::error_code ignored;
+  fs::current_path(ExecutableDir(), ignored);
+  const TStartupSwitches switches = ReadStartupSwitches(arguments);
+  TraceEnabled = switches.Trace;
+  StartupLoadEvalFiles(switches);
+}
+
+void RunConsoleEngine(const std::vector<std::string>& arguments) {
+  try {
+    SetStartupStage("TEngine");
+    SetStartupStage("RunCECPEngine");
+    RunCECPEngine(arguments);
+  } catch (const std::exception& e) {
+    ReportStartupException(e);
+    ExitProgram(1);
+  }
+}
+
+void StartupLoadEvalFiles(const TStartupSwitches& switches) {
+  std::string path = switches.NnuePath;
+  if (!switches.NnueGiven) {
+    path = FindResourcePath(std::string(DefaultNetworkName));
+    if (!Exists(path)) return;
+  }
+  path = WithoutEnclosingQuotes(path);
+  if (LoadNnueNet(path)) {
+    LoadedNnuePath = path;
+    return;
+  }
+  NnueLoadFailure = RejectionReason(path);
+  std::string line = fmt::format("# Vessick: failed to load NNUE \"{}\" - {} - continuing with the handcrafted evaluation.",
+                                 path, NnueLoadFailure);
+  if (switches.NnueGiven) line += " --nnue needs an absolute path.";
+  WriteStdout(line + "\n");
+}
+
+std::string FindResourcePath(const std::string& name) {
+  const fs::path executableDir = ExecutableDir();
+  const std::string bundled = Expanded(executableDir / ".." / "Resources" / name);
+  if (Exists(bundled)) return bundled;
+  fs::path dir = executableDir;
+  for (int level = 0; level < 4; ++level) {
+    const std::string candidate = Expanded(dir / name);
+    if (Exists(candidate)) return candidate;
+    dir = Expanded(dir / "..");
+  }
+  return (executableDir / name).string();
+}
+
+void TraceLog(const std::string& msg) {
+  if (!TraceEnabled) return;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(DocumentsFilePath("trace.log").c_str(), "ab"),
+                                                            &std::fclose);
+  if (!file) return;
+  const std::string line = LocalTimeText(false) + " " + msg + "\n";
+  std::fwrite(line.data(), 1, line.size(), file.get());
+}
+
+std::string DocumentsFilePath(const std::string& fileName) {
+  const char* home = std::getenv("HOME");
+  return (fs::path(home ? home : "") / "Documents" / fileName).string();
+}
+
+std::string StartupStatusMessage(int tablebaseMaxPieces) {
+  if (!NnueLoadFailure.empty()) return "vessick.nnue rejected: " + NnueLoadFailure;
+  const bool tablebases = tablebaseMaxPieces > 0;
+  if (NnueNetLoaded) {
+    if (!NnueUseKernels) return "NNUE vector kernels not loaded: searching several times slower.";
+    return tablebases ? "" : "No endgame tablebases: endings are searched, not looked up.";
+  }
+  if (tablebases) return "No vessick.nnue found: playing several hundred Elo below strength.";
+  return "No vessick.nnue and no endgame tablebases: playing well below strength.";
+}

@@ -1,0 +1,15 @@
+// The desktop program; with an engine-mode switch the console engine.
+#include <fmt/core.h>
+
+#include "U_CECP.h"
+#include "U_CommandLine.h"
+#include "U_Startup.h"
+
+int main(int argc, char** argv) {
+  SetCommandLineArguments(argc, argv);
+  const std::vector<std::string> arguments = CommandLineArguments();
+  StartProgram(arguments);
+  if (IsEngineMode(arguments)) RunConsoleEngine(arguments);
+  fmt::print("The Vessick Tarvel 0.300\n");
+  return 0;
+}

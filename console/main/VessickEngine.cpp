@@ -1,0 +1,10 @@
+// The console engine alone, whatever the switches.
+#include "U_CommandLine.h"
+#include "U_Startup.h"
+
+int main(int argc, char** argv) {
+  SetCommandLineArguments(argc, argv);
+  const std::vector<std::string> arguments = CommandLineArguments();
+  StartProgram(arguments);
+  RunConsoleEngine(arguments);
+}

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "EngineProcess.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+// "result" hands its arguments to the sync file unchanged, so the RESULT
+// records show exactly which lines the engine read.
+std::vector<std::string> ResultRecords(const TEngineSession& session) {
+  return LinesStartingWith(session.Sync, "RESULT|");
+}
+
+}  // namespace
+
+TEST(ConsoleInput, LinesAreSplitAtLineFeedsAndTrimmedAtTheEnd) {
+  const std::string syncFile = MakeTempFolder("input") + "/game.sync";
+  TEngineProcess engine(BuiltExecutable("VessickEngine"), {"-gui-sync=" + syncFile});
+  // Several lines in one write, a carriage return before the line feed,
+  // trailing blanks and tabs, a blank line, leading blanks and a word in capitals.
+  engine.Send("result 1-0 {mate}\r\nresult 0-1  \t\n   \n  RESULT 1/2-1/2\nquit\n");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  EXPECT_EQ(LinesStartingWith(ReadLines(syncFile), "RESULT|"),
+            (std::vector<std::string>{"RESULT|1-0 {mate}", "RESULT|0-1", "RESULT|1/2-1/2"}));
+}
+
+TEST(ConsoleInput, EndOfInputActsAsQuitAndLosesAnUnfinishedLine) {
+  const std::string syncFile = MakeTempFolder("input") + "/game.sync";
+  TEngineProcess engine(BuiltExecutable("VessickEngine"), {"-gui-sync=" + syncFile});
+  engine.Send("result 1-0\nresult 0-1");
+  engine.CloseInput();
+  EXPECT_EQ(engine.WaitExit(), 0);
+  EXPECT_EQ(ReadLines(syncFile), (std::vector<std::string>{"RESULT|1-0", "CECP|QUIT"}));
+}
+
+TEST(ConsoleInput, VeryLongLineIsCutAtACharacterBoundary) {
+  // "é" takes two bytes; after "result " (7 bytes) the cut at 65536 bytes falls
+  // inside one, which must be dropped whole.
+  std::string accents;
+  for (int i = 0; i < 100000; ++i) accents += "\xC3\xA9";
+  const TEngineSession session =
+      RunEngineSession({"result " + accents, "result " + std::string(300000, 'x'), "result ok"});
+  EXPECT_EQ(session.ExitCode, 0);
+  const std::vector<std::string> results = ResultRecords(session);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0], "RESULT|" + accents.substr(0, 65528));
+  EXPECT_EQ(results[1], "RESULT|" + std::string(65536 - 7, 'x'));
+  EXPECT_EQ(results[2], "RESULT|ok");
+}
+
+TEST(ConsoleInput, QuitWritesEverythingPendingBeforeTheProcessEnds) {
+  std::vector<std::string> input;
+  for (int i = 0; i < 3000; ++i) input.push_back("result game " + std::to_string(i));
+  input.push_back("quit");
+  input.push_back("result after quit");
+  const TEngineSession session = RunEngineSession(input);
+  EXPECT_EQ(session.ExitCode, 0);
+  const std::vector<std::string> results = ResultRecords(session);
+  ASSERT_EQ(results.size(), 3000u);
+  EXPECT_EQ(results.back(), "RESULT|game 2999");
+  EXPECT_EQ(session.Sync.back(), "CECP|QUIT");
+}

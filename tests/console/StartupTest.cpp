@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EngineProcess.h"
+#include "TestEnvironment.h"
+#include "U_CECP.h"
+#include "U_NNUE.h"
+#include "U_Startup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteBytes(const fs::path& path, size_t count) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << std::string(count, 'x');
+}
+
+// A copy of the console engine in a folder of its own, so that the files it
+// looks for or writes beside itself are the test's.
+std::string CopyEngineTo(const fs::path& folder) {
+  fs::create_directories(folder);
+  const fs::path target = folder / "VessickEngine";
+  fs::copy_file(BuiltExecutable("VessickEngine"), target);
+  return target.string();
+}
+
+const std::string NetworkFailure = "# Vessick: failed to load NNUE ";
+
+}  // namespace
+
+TEST(Startup, EngineModeSwitchesInAnyCaseStartTheConsole) {
+  for (const char* engineSwitch : {"-xboard", "--XBOARD", "-Cecp", "--cecp"}) {
+    SCOPED_TRACE(engineSwitch);
+    const TEngineSession session = RunEngineSession({}, {engineSwitch}, BuiltExecutable("vessick"));
+    EXPECT_EQ(session.ExitCode, 0);
+    EXPECT_TRUE(session.Output.empty());
+    EXPECT_EQ(LinesStartingWith(session.Sync, "CECP|QUIT").size(), 1u);
+  }
+}
+
+TEST(Startup, WithoutEngineSwitchTheProgramNamesItself) {
+  for (const char* other : {"-xboards", "xboard", "-ponder"}) {
+    SCOPED_TRACE(other);
+    TEngineProcess program(BuiltExecutable("vessick"), {other});
+    EXPECT_EQ(program.ReadLine(), "The Vessick Tarvel 0.300");
+    EXPECT_EQ(program.WaitExit(), 0);
+  }
+}
+
+TEST(Startup, RejectedNetworkGivenOnTheCommandLineIsReported) {
+  const fs::path folder = MakeTempFolder("network");
+  WriteBytes(folder / "small.nnue", 1000);
+  const std::string small = (folder / "small.nnue").string();
+  const std::string missing = (folder / "missing.nnue").string();
+  const std::string sizes = NnueNetSizesText();
+  ASSERT_TRUE(sizes.starts_with("256:394754, 512:789506"));
+  const struct {
+    std::vector<std::string> Args;
+    std::string Line;
+  } cases[] = {
+      {{"--nnue=" + missing},
+       NetworkFailure + "\"" + missing + "\" - not found: " + missing +
+           " - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+      {{"--NNUE", "relative.nnue"},
+       NetworkFailure + "\"relative.nnue\" - not found: relative.nnue"
+                        " - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+      {{"--nnue=\"" + small + "\""},
+       NetworkFailure + "\"" + small + "\" - small.nnue is 1000 bytes, which is no width this build reads (" + sizes +
+           ") - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+      {{"--nnue=" + missing, "--nnue", small},
+       NetworkFailure + "\"" + small + "\" - small.nnue is 1000 bytes, which is no width this build reads (" + sizes +
+           ") - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args[0]);
+    const TEngineSession session = RunEngineSession({}, c.Args);
+    EXPECT_EQ(session.ExitCode, 0);
+    ASSERT_FALSE(session.Output.empty());
+    EXPECT_EQ(session.Output[0], c.Line);
+  }
+}
+
+TEST(Startup, DefaultNetworkIsLookedForBesideAndAboveTheExecutable) {
+  // Folders: root/a/b/c/bin holds the executable.
+  const struct {
+    const char* Where;  // relative to the executable's folder
+    bool Found;
+  } cases[] = {
+      {"../Resources/vessick.nnue", true},
+      {"vessick.nnue", true},
+      {"../../../vessick.nnue", true},
+      {"../../../../vessick.nnue", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Where);
+    const fs::path root = MakeTempFolder("search");
+    const fs::path bin = root / "a" / "b" / "c" / "bin";
+    const std::string exe = CopyEngineTo(bin);
+    const fs::path network = (bin / c.Where).lexically_normal();
+    WriteBytes(network, 1000);
+    const TEngineSession session = RunEngineSession({}, {}, exe);
+    EXPECT_EQ(session.ExitCode, 0);
+    if (c.Found) {
+      ASSERT_EQ(session.Output.size(), 1u);
+      EXPECT_EQ(session.Output[0], NetworkFailure + "\"" + network.string() +
+                                       "\" - vessick.nnue is 1000 bytes, which is no width this build reads (" +
+                                       NnueNetSizesText() + ") - continuing with the handcrafted evaluation.");
+    } else {
+      EXPECT_TRUE(session.Output.empty());
+    }
+  }
+}
+
+TEST(Startup, SwitchesAreReadInOrderAndValuesStayArguments) {
+  const TStartupSwitches switches =
+      ReadStartupSwitches({"--EvalParams=a.txt", "--nnue", "--evalparams", "--evalparams", "b.txt", "-TRACE"});
+  EXPECT_EQ(switches.EvalParamsFile, "b.txt");
+  EXPECT_TRUE(switches.NnueGiven);
+  EXPECT_EQ(switches.NnuePath, "--evalparams");
+  EXPECT_TRUE(switches.Trace);
+  EXPECT_FALSE(ReadStartupSwitches({"trace", "---trace", "--nnue"}).Trace);
+  EXPECT_FALSE(ReadStartupSwitches({"--nnue"}).NnueGiven);
+}
+
+TEST(Startup, StatusMessageWithoutNetwork) {
+  ASSERT_FALSE(NnueNetLoaded);
+  EXPECT_EQ(StartupStatusMessage(0), "No vessick.nnue and no endgame tablebases: playing well below strength.");
+  EXPECT_EQ(StartupStatusMessage(5), "No vessick.nnue found: playing several hundred Elo below strength.");
+}
+
+TEST(Startup, StartupErrorLogAppendsOneLinePerException) {
+  const std::string folder = MakeTempFolder("startup-log") + "/";
+  SetStartupStage("TEngine");
+  AppendStartupErrorLog(folder, std::invalid_argument("bad | value"));
+  SetStartupStage("RunCECPEngine");
+  AppendStartupErrorLog(folder, std::runtime_error("second"));
+  const std::vector<std::string> lines = ReadLines(folder + "cecp_startup_errors.log");
+  ASSERT_EQ(lines.size(), 2u);
+  // "yyyy-mm-dd hh:nn:ss.zzz|stage|class|message"
+  ASSERT_GT(lines[0].size(), 24u);
+  EXPECT_EQ(lines[0][4], '-');
+  EXPECT_EQ(lines[0][10], ' ');
+  EXPECT_EQ(lines[0][19], '.');
+  EXPECT_EQ(lines[0].substr(23), "|TEngine|std::invalid_argument|bad | value");
+  EXPECT_EQ(lines[1].substr(23), "|RunCECPEngine|std::runtime_error|second");
+  EXPECT_NO_THROW(AppendStartupErrorLog(folder + "missing/", std::runtime_error("lost")));
+}

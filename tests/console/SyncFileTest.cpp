@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "EngineProcess.h"
+#include "TestEnvironment.h"
+#include "U_CECP.h"
+#include "U_FEN.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitForFileText(const std::string& path, const std::string& text, int timeoutMs) {
+  for (int waited = 0; waited < timeoutMs; waited += 10) {
+    if (ReadWholeFile(path).find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(SyncFile, IsCreatedOnTheFirstRecordAndReadableWhileTheEngineRuns) {
+  const std::string syncFile = MakeTempFolder("sync") + "/game.sync";
+  TEngineProcess engine(BuiltExecutable("VessickEngine"), {"-gui-sync=" + syncFile});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(syncFile));
+  engine.SendLine("result 1-0");
+  EXPECT_TRUE(WaitForFileText(syncFile, "RESULT|1-0\n", 5000));
+  EXPECT_FALSE(engine.WaitExit(0));
+  engine.SendLine("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(SyncFile, IsContinuedByTheNextRunAndOnlyTheFirstSwitchCounts) {
+  const std::string folder = MakeTempFolder("sync");
+  const std::string first = folder + "/first.sync";
+  const std::string second = folder + "/second.sync";
+  for (const char* result : {"1-0", "0-1"}) {
+    TEngineProcess engine(BuiltExecutable("VessickEngine"), {"-gui-sync=" + first, "-gui-sync=" + second});
+    engine.SendLine(std::string("result ") + result);
+    engine.SendLine("quit");
+    EXPECT_EQ(engine.WaitExit(), 0);
+  }
+  EXPECT_EQ(ReadWholeFile(first), "RESULT|1-0\nCECP|QUIT\nRESULT|0-1\nCECP|QUIT\n");
+  EXPECT_FALSE(fs::exists(second));
+}
+
+TEST(SyncFile, BoardValuesListSquaresKingsCastlingAndEnPassant) {
+  TBoard board{};
+  int side = 0;
+  ASSERT_TRUE(ParseFEN("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", board, side));
+  const std::string expected =
+      "4,2,3,5,6,3,2,4,"
+      "1,1,1,1,0,1,1,1,"
+      "0,0,0,0,0,0,0,0,"
+      "0,0,0,0,1,0,0,0,"
+      "0,0,0,0,0,0,0,0,"
+      "0,0,0,0,0,0,0,0,"
+      "-1,-1,-1,-1,-1,-1,-1,-1,"
+      "-4,-2,-3,-5,-6,-3,-2,-4,"
+      "4,60,1,1,1,1,20";
+  EXPECT_EQ(BoardValuesText(board), expected);
+}
