@@ -2,6 +2,9 @@
 
 #include <QImage>
 #include <QString>
+#include <algorithm>
+
+#include "U_BoardRender.h"
 
 namespace {
 
@@ -27,6 +30,45 @@ TEST(ResourcesTest, EveryNamedImageLoadsAtItsSize) {
     }
     const bool sheet = QString(image.Name).endsWith("PIECES") || QString(image.Name).startsWith("CHESSPIECES");
     EXPECT_EQ(loaded.hasAlphaChannel(), sheet) << image.Name;
+  }
+}
+
+struct PieceLook {
+  long Opaque = 0;        // pixels of alpha 200 or more
+  double Luminance = 0;   // their mean luminance
+};
+
+PieceLook Look(const TPieceSource& source) {
+  PieceLook look;
+  double sum = 0;
+  for (size_t i = 0; i < source.Alpha.size(); ++i) {
+    if (source.Alpha[i] < 200) continue;
+    ++look.Opaque;
+    sum += 0.299 * source.Color[i].R + 0.587 * source.Color[i].G + 0.114 * source.Color[i].B;
+  }
+  look.Luminance = look.Opaque ? sum / look.Opaque : 0;
+  return look;
+}
+
+// Every sheet is cut along the separation it was drawn with, into twelve
+// pieces in the renderer's order: White's pawn to king, then Black's.
+TEST(ResourcesTest, EveryPieceSheetCutsIntoTwelvePiecesAlongItsLayout) {
+  for (const char* name : PieceSheetNames) {
+    const TPieceSheetCut cut = CutPieceSheet(LoadResourceBitmap(name));
+    const TSheetLayout expected = std::string(name) == "CHESSPIECES" ? TSheetLayout::Gridded : TSheetLayout::Gapped;
+    EXPECT_EQ(cut.Layout, expected) << name;
+    PieceLook looks[12];
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_GT(cut.Sources[i].Size, 0) << name << " source " << i;
+      looks[i] = Look(cut.Sources[i]);
+      EXPECT_GT(looks[i].Opaque, cut.Sources[i].Size * cut.Sources[i].Size / 20) << name << " source " << i;
+    }
+    for (int kind = 0; kind < 6; ++kind)
+      EXPECT_GT(looks[kind].Luminance, looks[kind + 6].Luminance) << name << ": White's piece " << kind << " is not lighter";
+    for (int side : {0, 6}) {
+      EXPECT_LT(looks[side].Opaque, looks[side + 4].Opaque) << name << ": pawn not smaller than queen";
+      EXPECT_LT(looks[side].Opaque, looks[side + 5].Opaque) << name << ": pawn not smaller than king";
+    }
   }
 }
 

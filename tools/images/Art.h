@@ -34,6 +34,3 @@ struct PieceSheetRecipe {
 // right, each piece centred in its cell and standing on the row's baseline.
 QImage MakePieceSheet(const PieceSheetRecipe& recipe, const QString& setsFolder);
 
-// A 256-pixel preview of the start position on a board, pieces from a set of
-// twelve; inverted shows Black at the bottom.
-QImage MakeMini(const QImage& board, const QString& setPath, bool inverted);

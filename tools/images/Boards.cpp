@@ -97,7 +97,7 @@ QImage MakeBallpointPenBoard(int size) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   const double cell = size / 8.0;
-  const double width = size / 760.0;
+  const double width = size / 640.0;
   // One slightly wavering stroke from a to b, as a hand draws a line.
   auto stroke = [&](QPointF a, QPointF b, int alpha, std::uint32_t seed) {
     QPainterPath path(a);
@@ -119,8 +119,8 @@ QImage MakeBallpointPenBoard(int size) {
       painter.setClipRect(square.adjusted(cell * 0.02, cell * 0.02, -cell * 0.02, -cell * 0.02));
       // Dense strokes one way, lighter ones across: the hatching of a pen.
       for (int layer = 0; layer < 2; ++layer) {
-        const double gap = cell / (layer == 0 ? 20.0 : 11.0);
-        const int alpha = layer == 0 ? 215 : 120;
+        const double gap = cell / (layer == 0 ? 28.0 : 15.0);
+        const int alpha = layer == 0 ? 225 : 150;
         for (double t = -cell; t < cell; t += gap) {
           const double jitter = (HashUnit(seed, 3, 79) - 0.5) * gap * 0.35;
           const double s = t + jitter;

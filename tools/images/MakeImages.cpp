@@ -1,9 +1,9 @@
-// Rebuilds the board, background and piece images under resources/images.
+// Rebuilds the board, background and piece images under resources/images
+// (the mini previews are rendered from them by vessick_render_previews).
 // Usage: vessick_make_images <output folder> [<folder of piece sets>]
 // The piece sets are those of Debian's scid-data package.
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -26,7 +26,6 @@ constexpr PieceSheetRecipe Sheets[] = {
 struct Photo {
   const char* Resource;
   std::function<QImage()> Make;
-  const char* Mini;  // name of the board's mini preview, or null
 };
 
 // JPEG at quality 92; PNG (quality 0) at its strongest compression.
@@ -50,23 +49,16 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   const QString sets = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/usr/share/scid/img/pieces");
   const Photo photos[] = {
-      {"NEWCHESSBOARD", [] { return MakeWoodBoard(2500); }, "MINIWOOD"},
-      {"BLUECHESSBOARD", [] { return MakeBlueBoard(1254); }, "MINIBLUE"},
-      {"MARBLECHESSBOARD", [] { return MakeMarbleBoard(1254); }, "MINIMARBLE"},
-      {"BALLPOINTPENBOARD", [] { return MakeBallpointPenBoard(1254); }, nullptr},
-      {"WOODBACKGROUND", [] { return MakeWoodBackground(512); }, nullptr},
-      {"BLUEBACKGROUND", [] { return MakeBlueBackground(512); }, nullptr},
-      {"MARBLEBACKGROUND", [] { return MakeMarbleBackground(512); }, nullptr},
+      {"NEWCHESSBOARD", [] { return MakeWoodBoard(2500); }},
+      {"BLUECHESSBOARD", [] { return MakeBlueBoard(1254); }},
+      {"MARBLECHESSBOARD", [] { return MakeMarbleBoard(1254); }},
+      {"BALLPOINTPENBOARD", [] { return MakeBallpointPenBoard(1254); }},
+      {"WOODBACKGROUND", [] { return MakeWoodBackground(512); }},
+      {"BLUEBACKGROUND", [] { return MakeBlueBackground(512); }},
+      {"MARBLEBACKGROUND", [] { return MakeMarbleBackground(512); }},
   };
   try {
-    for (const Photo& photo : photos) {
-      const QImage image = photo.Make();
-      Save(image, out + "/" + FileName(photo.Resource, ".jpg"), 92);
-      if (!photo.Mini) continue;
-      const QString set = sets + "/" + Sheets[0].SourceSet;
-      Save(MakeMini(image, set, false), out + "/" + FileName(photo.Mini, ".jpg"), 92);
-      Save(MakeMini(image, set, true), out + "/" + FileName(photo.Mini, "inv.jpg"), 92);
-    }
+    for (const Photo& photo : photos) Save(photo.Make(), out + "/" + FileName(photo.Resource, ".jpg"), 92);
     for (const PieceSheetRecipe& sheet : Sheets) Save(MakePieceSheet(sheet, sets), out + "/" + FileName(sheet.Resource, ".png"), 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
