@@ -104,6 +104,9 @@ void TEngine::Init() {
   FPawnCorrection->Clear();
   for (TPVLine& line : PV) line.fill(NoMove);
   FHashActive = false;
+  ClearPawnHash();
+  PawnHashProbes = 0;
+  PawnHashHits = 0;
   if (FTranspositionTable != nullptr) FTranspositionTable->Clear();
   CurrentBoard = InitialBoard();
   PrecomputeMoveTables();
@@ -125,6 +128,8 @@ void TEngine::ClearKillers() {
 void TEngine::ClearHash() {
   FPawnCorrection->Clear();
   if (FTranspositionTable != nullptr) FTranspositionTable->Clear();
+  ClearEvalCache();
+  ClearPawnHash();
 }
 
 void TEngine::SetHashSize(int megabytes) {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "U_BitboardPosition.h"
 #include "U_ChessTypes.h"
 #include "U_CorrectionHistory.h"
 #include "U_NNUE.h"
@@ -40,6 +41,12 @@ enum TSearchProfile : uint8_t { spNormal, spConservative, spAggressive };
 enum TSmpProfileMix : uint8_t { smMixed, smConservative, smAggressive };
 
 class TEngine;
+
+// A middlegame and an endgame score.
+struct TScorePair {
+  int MG = 0;
+  int EG = 0;
+};
 
 using TNotifyEvent = std::function<void(TEngine& sender)>;
 using TSearchDebugEvent = std::function<void(const std::string& line)>;
@@ -117,6 +124,17 @@ class TEngine {
   void DebugLogPlayedMove(int side, TMove move);
   int PositionHistoryCount() const { return FPositionHistoryCount; }
   int HalfmoveClock() const { return FHalfmoveClock; }
+
+  // --- Static evaluation (U_Engine_Eval.cpp) ---
+
+  // CurrentBoard in centipawns for player (+1 or -1): the network when one
+  // is loaded, else the handcrafted evaluation.
+  int Evaluate(int player);
+  // Every handcrafted term on one line; its total equals the handcrafted
+  // Evaluate of the same position and side.
+  std::string EvaluateBreakdown(int player);
+  int64_t PawnHashProbes = 0;
+  int64_t PawnHashHits = 0;
 
   // --- Properties ---
   bool UseHistoryLMR() const { return FUseHistoryLMR; }
@@ -222,6 +240,43 @@ class TEngine {
   bool QueenArrivedLastMove(int side, int square) const;
   static bool SameBoardState(const TBoard& a, const TBoard& b, int sideA, int sideB);
 
+  // Static evaluation (U_Engine_Eval.cpp).
+  struct TPawnHashEntry {
+    uint64_t WhitePawns = 0;
+    uint64_t BlackPawns = 0;
+    int MiddlegameScore = 0;
+    int EndgameScore = 0;
+    bool Valid = false;
+  };
+  struct TEvalCacheEntry {
+    uint64_t Key = 0;  // the board hash
+    int Score = 0;     // handcrafted total, White's view, without tempo
+    bool Valid = false;
+  };
+  static constexpr int PawnHashEntries = 65536;
+  static constexpr int EvalCacheEntries = 32768;
+  // The search position while a search runs, else one built from CurrentBoard.
+  const TPosition& EvaluationPosition(TPosition& scratch) const;
+  int EvaluateNetwork(int player);
+  int EvalScaleByPawns(int score) const;
+  int ImbalanceCaution(int score, int player) const;
+  TScorePair PawnStructureTerm(const TPosition& pos);
+  TScorePair ActivityTerm(const TPosition& pos);
+  void ClearPawnHash();
+  void ClearEvalCache();
+  // Derives the offsets the evaluation and the search add from the
+  // eval-offset switches.
+  void UpdateEvalOffsets();
+  // Writes every FLeafDumpEvery-th quiescence entry to the leaf dump file.
+  void DumpLeaf(int player, int score, int alpha, int beta, int ply);
+
+  // NNUE accumulator stack (U_Engine_NnueStack.cpp).
+  // Pushes the entry of the move just made on the search position.
+  void NnuePush(const TPositionUndo& undo, int pieceAfter);
+  // The top entry's accumulator, brought up to date from the highest
+  // computed entry below it.
+  const TNnueAccumulator& NnueCurrentAccumulator();
+
   // Kind and ownership.
   bool FIsHelper = false;
   bool FDetached = false;
@@ -280,6 +335,15 @@ class TEngine {
   int FLeafDumpEvery = 10000;
   bool FLeafDumpActive = false;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> FLeafDumpFile{nullptr, &std::fclose};
+  int FLeafDumpCount = 0;
+  // Derived by UpdateEvalOffsets: added to the evaluation, to the quiescence
+  // stand-pat by ply parity, and to the reverse-futility, low-depth and null
+  // move margins of the search.
+  int FOffEval = -5;
+  std::array<int, 2> FOffQ{};
+  int FOffRfp = 0;
+  int FOffLow = 0;
+  int FOffNull = 0;
   int FTimeScalePercent = 100;
   bool FPermanentCheckExtension = false;
   bool FCheckExtension = false;
@@ -312,4 +376,20 @@ class TEngine {
   int FHalfmoveClock = 0;  // 0..100
   std::array<uint64_t, SearchPathCapacity> FSearchPathHash{};
   int FSearchPathCount = 0;
+
+  // Search board state: the views of CurrentBoard a search keeps in step.
+  bool FSearchBitboardsActive = false;
+  TPosition FSearchBitboardPosition;
+  bool FPstActive = false;
+  int FPstMG = 0;  // material and piece-square sums, White positive
+  int FPstEG = 0;
+  bool FNnueActive = false;
+  int FNnueTop = 0;  // index of the current FNnueStack entry
+
+  // Handcrafted evaluation tables.
+  std::vector<TPawnHashEntry> FPawnHash = std::vector<TPawnHashEntry>(PawnHashEntries);
+  std::vector<TEvalCacheEntry> FEvalCache = std::vector<TEvalCacheEntry>(EvalCacheEntries);
+  // The attack set of the piece on each occupied square, filled by every
+  // handcrafted evaluation; entries of empty squares are stale.
+  TSquareAttackMasks FEvalPieceAttacks{};
 };

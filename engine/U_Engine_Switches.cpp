@@ -105,6 +105,7 @@ void TEngine::ReadSearchSwitches(const std::vector<std::string>& arguments) {
     TSwitchReader s(argument);
     ReadSearchSwitch(s);
   }
+  UpdateEvalOffsets();
 }
 
 void TEngine::ReadSearchSwitch(TSwitchReader& s) {

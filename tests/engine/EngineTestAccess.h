@@ -67,6 +67,15 @@ struct TEngineTestAccess {
   static constexpr auto HashActive = &TEngine::FHashActive;
   static constexpr auto LastGameMove = &TEngine::FLastGameMove;
   static constexpr auto SearchPathCount = &TEngine::FSearchPathCount;
+  static constexpr auto OffEval = &TEngine::FOffEval;
+  static constexpr auto OffQ = &TEngine::FOffQ;
+  static constexpr auto OffRfp = &TEngine::FOffRfp;
+  static constexpr auto OffLow = &TEngine::FOffLow;
+  static constexpr auto OffNull = &TEngine::FOffNull;
+  static constexpr auto SearchBitboardsActive = &TEngine::FSearchBitboardsActive;
+  static constexpr auto SearchBitboardPosition = &TEngine::FSearchBitboardPosition;
+  static constexpr auto NnueActive = &TEngine::FNnueActive;
+  static constexpr auto NnueTop = &TEngine::FNnueTop;
 
   static TTranspositionTable* Table(const TEngine& e) { return e.FTranspositionTable; }
 
@@ -89,6 +98,12 @@ struct TEngineTestAccess {
   static bool QueenArrivedLastMove(const TEngine& e, int side, int square) {
     return e.QueenArrivedLastMove(side, square);
   }
+  static int ImbalanceCaution(const TEngine& e, int score, int player) { return e.ImbalanceCaution(score, player); }
+  static void DumpLeaf(TEngine& e, int player, int score, int alpha, int beta, int ply) {
+    e.DumpLeaf(player, score, alpha, beta, ply);
+  }
+  static TNnueStackEntry* NnueStack(TEngine& e) { return e.FNnueStack.get(); }
+  static void NnuePush(TEngine& e, const TPositionUndo& undo, int pieceAfter) { e.NnuePush(undo, pieceAfter); }
   static int CountPositionRepetitions(const TEngine& e, const TBoard& board, int side) {
     return e.CountPositionRepetitions(board, side);
   }

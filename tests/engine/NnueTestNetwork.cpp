@@ -58,5 +58,10 @@ TBoard ColourMirrored(const TBoard& board) {
   auto flip = [](int8_t square) { return static_cast<int8_t>(square < 0 ? square : square ^ 56); };
   mirrored[BoardWhiteKing] = flip(board[BoardBlackKing]);
   mirrored[BoardBlackKing] = flip(board[BoardWhiteKing]);
+  mirrored[BoardWhiteShort] = board[BoardBlackShort];
+  mirrored[BoardWhiteLong] = board[BoardBlackLong];
+  mirrored[BoardBlackShort] = board[BoardWhiteShort];
+  mirrored[BoardBlackLong] = board[BoardWhiteLong];
+  mirrored[BoardEnPassant] = flip(board[BoardEnPassant]);
   return mirrored;
 }

@@ -33,5 +33,6 @@ std::string SaveBytes(int64_t size);
 // The board of a FEN piece placement ("rnbqkbnr/pppppppp/8/..."), kings
 // not required.
 TBoard BoardFromPlacement(const std::string& placement);
-// The same position with the colours swapped and the board turned over.
+// The same position with the colours swapped and the board turned over,
+// castling rights and en-passant square included.
 TBoard ColourMirrored(const TBoard& board);
