@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "U_CECP_Text.h"
+#include "U_Engine.h"
 #include "U_Platform.h"
 
 std::unique_ptr<TCECPController> CECPController;
@@ -65,6 +66,7 @@ void TCECPReader::Enqueue(std::string line, TWakeEvent& wake) {
     const std::lock_guard guard(FLock);
     FQueue.push_back(std::move(line));
   }
+  SearchPollPending.store(true, std::memory_order_relaxed);
   wake.Signal();
 }
 
@@ -140,6 +142,10 @@ TCECPController::TCECPController(const std::vector<std::string>& arguments) {
     if (FSyncFileName.empty() && argument.starts_with(SyncSwitch)) FSyncFileName = argument.substr(SyncSwitch.size());
     if (argument == "-ponder" || argument == "--ponder") FPonderEnabled = FPonderForced = true;
   }
+  if (GlobalEngine) {
+    GlobalEngine->OnSearchDebug = [this](const std::string& line) { EngineSearchDebug(line); };
+    GlobalEngine->OnSearchPoll = [this](TEngine&) { EngineSearchPoll(); };
+  }
   NewGame(false);
 }
 
@@ -177,6 +183,7 @@ void TCECPController::DrainInput() {
 void TCECPController::EngineSearchPoll() {
   if (!SearchRuns()) return;
   FInSearchPoll = true;
+  SearchPollPending.store(false, std::memory_order_relaxed);
   struct TPollGuard {
     bool& Flag;
     ~TPollGuard() { Flag = false; }

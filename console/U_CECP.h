@@ -4,6 +4,7 @@
 // the main loop; a writer thread appends the sync file.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -130,6 +131,14 @@ class TCECPController {
   void CommandSd(const std::string& args);
   void CommandTime(const std::string& args);
   void CommandOtim(const std::string& args);
+  void CommandSetboard(const std::string& args);
+  void CommandUndo(const std::string& args);
+  void CommandRemove(const std::string& args);
+
+  // Position and game history.
+  bool SetBoardFromFEN(const std::string& fen);
+  void UndoOnePly();
+  void PushHistory();
 
   // Clocks. "time" and "otim" report the engine's and the opponent's time;
   // the reports are kept until the next move so that they can be bound again
@@ -144,6 +153,8 @@ class TCECPController {
   // Sync file.
   void AppendSync(std::string_view text);
   void WriteSyncLine(std::string_view text);
+  // EVENT|move|side to move|board values of the engine's board.
+  void WriteSyncRecord(std::string_view event, std::string_view move);
   void WriteClockRecord();
   void EngineSearchDebug(const std::string& line);
   void FlushSearchDebugBuffer();
@@ -160,6 +171,10 @@ class TCECPController {
   bool FHandlingApplicationException = false;
   bool FThinkActive = false;
   bool FThinkResponseSent = false;
+  // Entry i: the engine's board and the side to move before the (i+1)-th
+  // ply since the last "new" or "setboard".
+  std::array<TBoard, CECPHistoryCapacity> FBoardHistory{};
+  std::array<int8_t, CECPHistoryCapacity> FSideHistory{};
   int FHistoryCount = 0;
   int FSearchDepthLimit = 63;
   int64_t FReportedOwnMs = -1;       // -1: no report since the last move

@@ -3,6 +3,7 @@
 
 #include "U_CECP.h"
 #include "U_CECP_Text.h"
+#include "U_Engine.h"
 #include "U_TimeControl.h"
 
 TCECPController::TCommandHandler TCECPController::FindCommand(const std::string& word) {
@@ -18,6 +19,9 @@ TCECPController::TCommandHandler TCECPController::FindCommand(const std::string&
       {"sd", &TCECPController::CommandSd},
       {"time", &TCECPController::CommandTime},
       {"otim", &TCECPController::CommandOtim},
+      {"setboard", &TCECPController::CommandSetboard},
+      {"undo", &TCECPController::CommandUndo},
+      {"remove", &TCECPController::CommandRemove},
       {"result", &TCECPController::CommandResult},
       {"quit", &TCECPController::CommandQuit},
   };
@@ -65,7 +69,13 @@ void TCECPController::CommandResult(const std::string& args) {
 
 void TCECPController::CommandQuit(const std::string&) { Quit(); }
 
-void TCECPController::NewGame(bool) {
+void TCECPController::NewGame(bool sendSync) {
+  if (GlobalEngine) {
+    GlobalEngine->Init();
+    GlobalEngine->ClearKillers();
+    GlobalEngine->ClearHash();
+    GlobalEngine->Player = White;
+  }
   FForceMode = false;
   FEngineSide = Black;
   FSideToMove = White;
@@ -73,4 +83,5 @@ void TCECPController::NewGame(bool) {
   RestartClock();
   FHistoryCount = 0;
   FPendingCommands.clear();
+  if (sendSync) WriteSyncRecord("NEW", "");
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "U_CECP.h"
+#include "U_CECP_Text.h"
+#include "U_Engine.h"
 #include "U_TimeControl.h"
 
 std::string BoardValuesText(const TBoard& board) {
@@ -25,6 +27,10 @@ void TCECPController::WriteSyncLine(std::string_view text) {
   std::string line(text);
   line += '\n';
   AppendSync(line);
+}
+
+void TCECPController::WriteSyncRecord(std::string_view event, std::string_view move) {
+  WriteSyncLine(fmt::format("{}|{}|{}|{}", event, LowerAscii(move), FSideToMove, BoardValuesText(GlobalEngine->CurrentBoard)));
 }
 
 void TCECPController::WriteClockRecord() {

@@ -11,6 +11,8 @@
 #include "U_CECP.h"
 #include "U_CECP_Text.h"
 #include "U_CommandLine.h"
+#include "U_Engine.h"
+#include "U_EvalParams.h"
 #include "U_NNUE.h"
 #include "U_Platform.h"
 #include "U_Precompute.h"
@@ -23,7 +25,7 @@ std::string NnueLoadFailure;
 
 namespace {
 
-bool TraceEnabled = false;
+std::unique_ptr<TEngine> GlobalEngineInstance;
 
 constexpr std::string_view DefaultNetworkName = "vessick.nnue";
 
@@ -53,6 +55,14 @@ std::string Expanded(const fs::path& path) { return fs::absolute(path).lexically
 bool Exists(const std::string& path) {
   std::error_code error;
   return fs::exists(path, error);
+}
+
+// The defaults stay in force when the file is missing or cannot be read.
+void LoadEvalParamsIgnoringFailure(const std::string& fileName) {
+  try {
+    LoadEvalParams(fileName);
+  } catch (const std::exception&) {
+  }
 }
 
 std::string RejectionReason(const std::string& path) {
@@ -86,14 +96,14 @@ void StartProgram(const std::vector<std::string>& arguments) {
   InitTimeControl();
   std::error_code ignored;
   fs::current_path(ExecutableDir(), ignored);
-  const TStartupSwitches switches = ReadStartupSwitches(arguments);
-  TraceEnabled = switches.Trace;
-  StartupLoadEvalFiles(switches);
+  StartupLoadEvalFiles(ReadStartupSwitches(arguments));
 }
 
 void RunConsoleEngine(const std::vector<std::string>& arguments) {
   try {
     SetStartupStage("TEngine");
+    GlobalEngineInstance = std::make_unique<TEngine>(false);
+    GlobalEngine = GlobalEngineInstance.get();
     SetStartupStage("RunCECPEngine");
     RunCECPEngine(arguments);
   } catch (const std::exception& e) {
@@ -103,6 +113,7 @@ void RunConsoleEngine(const std::vector<std::string>& arguments) {
 }
 
 void StartupLoadEvalFiles(const TStartupSwitches& switches) {
+  if (!switches.EvalParamsFile.empty()) LoadEvalParamsIgnoringFailure(switches.EvalParamsFile);
   std::string path = switches.NnuePath;
   if (!switches.NnueGiven) {
     path = FindResourcePath(std::string(DefaultNetworkName));
@@ -134,7 +145,7 @@ std::string FindResourcePath(const std::string& name) {
 }
 
 void TraceLog(const std::string& msg) {
-  if (!TraceEnabled) return;
+  if (!ReadStartupSwitches(CommandLineArguments()).Trace) return;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(DocumentsFilePath("trace.log").c_str(), "ab"),
                                                             &std::fclose);
   if (!file) return;

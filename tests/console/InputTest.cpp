@@ -64,3 +64,13 @@ TEST(ConsoleInput, QuitWritesEverythingPendingBeforeTheProcessEnds) {
   EXPECT_EQ(results.back(), "RESULT|game 2999");
   EXPECT_EQ(session.Sync.back(), "CECP|QUIT");
 }
+
+TEST(ConsoleOutput, ClosedOutputEndsTheEngineCleanly) {
+  const std::string syncFile = MakeTempFolder("output") + "/game.sync";
+  TEngineProcess engine(BuiltExecutable("VessickEngine"), {"-gui-sync=" + syncFile});
+  engine.CloseOutput();
+  // An answer that finds no reader.
+  engine.SendLine("setboard bad");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  EXPECT_EQ(ReadLines(syncFile), std::vector<std::string>{"CECP|QUIT"});
+}

@@ -6,6 +6,8 @@
 #include "EngineProcess.h"
 #include "TestEnvironment.h"
 #include "U_CECP.h"
+#include "U_CommandLine.h"
+#include "U_EvalParams.h"
 #include "U_NNUE.h"
 #include "U_Startup.h"
 
@@ -147,4 +149,58 @@ TEST(Startup, StartupErrorLogAppendsOneLinePerException) {
   EXPECT_EQ(lines[0].substr(23), "|TEngine|std::invalid_argument|bad | value");
   EXPECT_EQ(lines[1].substr(23), "|RunCECPEngine|std::runtime_error|second");
   EXPECT_NO_THROW(AppendStartupErrorLog(folder + "missing/", std::runtime_error("lost")));
+}
+
+TEST(Startup, ExceptionWhileTheEngineIsCreatedIsLoggedBesideTheExecutable) {
+  const fs::path folder = MakeTempFolder("startup");
+  const std::string exe = CopyEngineTo(folder);
+  for (int run = 0; run < 2; ++run) {
+    TEngineProcess engine(exe, {"--check-ext=sometimes"});
+    EXPECT_EQ(engine.WaitExit(), 1);
+  }
+  const std::vector<std::string> lines = ReadLines((folder / "cecp_startup_errors.log").string());
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    ASSERT_GT(line.size(), 23u);
+    EXPECT_EQ(line.substr(23), "|TEngine|EArgumentException|Use --check-ext=permanent, decay or off");
+  }
+}
+
+TEST(Startup, TraceLogWritesOnlyWithTheSwitchAndNeverThrows) {
+  const fs::path documents = fs::path(PrepareTestHome()) / "Documents";
+  fs::remove_all(documents);
+  SetCommandLineArguments(std::vector<std::string>{"--TRACE"});
+  EXPECT_NO_THROW(TraceLog("no Documents folder"));
+  fs::create_directories(documents);
+  TraceLog("first");
+  SetCommandLineArguments(std::vector<std::string>{"-xboard"});
+  TraceLog("untraced");
+  SetCommandLineArguments(std::vector<std::string>{"-trace"});
+  TraceLog("second");
+  SetCommandLineArguments(std::vector<std::string>{});
+  const std::vector<std::string> lines = ReadLines((documents / "trace.log").string());
+  ASSERT_EQ(lines.size(), 2u);
+  // "hh:nn:ss.zzz message"
+  EXPECT_EQ(lines[0].size(), 12u + 1 + 5);
+  EXPECT_EQ(lines[0][8], '.');
+  EXPECT_TRUE(lines[0].ends_with(" first"));
+  EXPECT_TRUE(lines[1].ends_with(" second"));
+  fs::remove_all(documents);
+}
+
+TEST(Startup, ParameterFileIsLoadedAndAFileThatCannotBeReadIsIgnored) {
+  const fs::path folder = MakeTempFolder("params");
+  const int32_t saved = EvalUndevelopedMinor;
+  const int32_t wanted = saved == 7 ? 8 : 7;
+  std::ofstream(folder / "params.txt") << "undeveloped_minor=" << wanted << "\n";
+  StartupLoadEvalFiles(ReadStartupSwitches({"--evalparams", (folder / "params.txt").string()}));
+  EXPECT_EQ(EvalUndevelopedMinor, wanted);
+  EvalUndevelopedMinor = saved;
+  for (const fs::path& unusable : {folder / "missing.txt", folder}) {
+    EXPECT_NO_THROW(StartupLoadEvalFiles(ReadStartupSwitches({"--evalparams=" + unusable.string()})));
+    EXPECT_EQ(EvalUndevelopedMinor, saved);
+  }
+  const TEngineSession session = RunEngineSession({}, {"--evalparams=" + (folder / "missing.txt").string()});
+  EXPECT_EQ(session.ExitCode, 0);
+  EXPECT_TRUE(session.Output.empty());
 }
