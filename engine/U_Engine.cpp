@@ -7,6 +7,7 @@
 #include "U_CommandLine.h"
 #include "U_Platform.h"
 #include "U_Precompute.h"
+#include "U_TimeControl.h"
 
 TEngine* GlobalEngine = nullptr;
 std::atomic<bool> SearchPollPending{false};
@@ -78,6 +79,7 @@ TEngine::TEngine(TKind kind, int detachedHashMegabytes)
       FOwnedTable = std::make_unique<TTranspositionTable>(DefaultHashMegabytes);
       FTranspositionTable = FOwnedTable.get();
       ReadGlobalSwitches(arguments);
+      WithGlobalClock([](TChessTimeControl& clock) { clock.ConfigureFixedPerMove(1000); });
       break;
     case TKind::Detached:
       FOwnedTable = std::make_unique<TTranspositionTable>(FDetachedHashMegabytes);
@@ -111,6 +113,7 @@ void TEngine::Init() {
   CurrentBoard = InitialBoard();
   PrecomputeMoveTables();
   Player = White;
+  if (IsGlobal()) WithGlobalClock([this](TChessTimeControl& clock) { clock.StartGame(Player); });
   FBoardHash = ComputeZobristKey(CurrentBoard);
   ResetPositionHistory(Player);
   Searching = false;
@@ -260,6 +263,12 @@ void TEngine::ApplySearchPriority(bool enabled) {
   if (wanted == FSearchPriorityApplied) return;
   SetHighPriority(wanted);
   FSearchPriorityApplied = wanted;
+}
+
+void TEngine::WithGlobalClock(const std::function<void(TChessTimeControl&)>& action) {
+  TChessTimeControl& clock = GlobalTimeControl();
+  std::lock_guard lock(clock.Monitor());
+  action(clock);
 }
 
 void TEngine::DebugLog(const std::string& line) {

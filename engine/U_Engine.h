@@ -41,6 +41,7 @@ enum TSearchProfile : uint8_t { spNormal, spConservative, spAggressive };
 enum TSmpProfileMix : uint8_t { smMixed, smConservative, smAggressive };
 
 class TEngine;
+class TChessTimeControl;
 
 // A middlegame and an endgame score.
 struct TScorePair {
@@ -111,6 +112,39 @@ class TEngine {
   void StopPondering();
   bool Pondering() const { return FPonderThread.joinable(); }
 
+  // --- Engine board (U_Engine_Board.cpp) ---
+
+  // The moves of player on board, tactical moves first (captures, en passant,
+  // promotions), ended by a move whose From is -1. The bitboard generator
+  // gives pseudo-legal moves (castling is not tested against attacked
+  // squares); with sortTactical the tactical moves are ordered by their
+  // MVV-LVA key in byte 3. Depth is the ply from the root, read only by the
+  // mailbox generator.
+  TListMoves GenMoves(const TBoard& board, int player, int depth, bool sortTactical);
+  // Plays move on CurrentBoard without any legality test; Player and the
+  // halfmove clock are left to the caller. While a search runs the board key
+  // is kept up to date.
+  void MakeMove(TMove move);
+  // Whether player's king on CurrentBoard is attacked; a side without a king
+  // is never in check.
+  bool IsCheck(int player) const;
+  // Whether square is attacked by the opponent of player (the defender).
+  bool IsAttacked(int player, int square) const;
+  // Asked after MakeMove of move by player: False when player's king is now
+  // attacked, or a castling king started on or crossed an attacked square.
+  bool IsMoveLegal(int player, TMove move) const;
+  bool HasNonPawnMaterial(int side) const;
+  // Leaf count of the legal-move tree of the given depth from CurrentBoard
+  // with Player to move; the count is also left in NumberOfNodes.
+  int64_t Perft(int depth);
+
+  // Tactical-list ordering: most valuable victim first, cheapest attacker
+  // first within a victim, promotions above every capture; 1..127.
+  static int MvvLvaKey(const TBoard& board, TMove move);
+  // Writes the key into byte 3 of the first count moves and sorts them by it,
+  // highest first, keeping the generator order among equal keys.
+  static void SortTacticalMoves(TListMoves& moves, int count, const TBoard& board);
+
   // --- Game history and draw rules (U_Engine_History.cpp) ---
 
   // Starts a new history at CurrentBoard; answers as RecordCurrentPosition.
@@ -121,7 +155,13 @@ class TEngine {
   void SavePositionHistoryMark(int& count, int& halfmoveClock) const;
   void RestorePositionHistoryMark(int count, int halfmoveClock);
   bool IsThreefoldRepetition(int sideToMove) const;
+  // Ends the game when threefold repetition, the fifty-move rule or
+  // insufficient material applies; the global engine also stops the global
+  // clock. False when the game was already over or goes on.
+  bool EndGameIfDrawn();
   void DebugLogPlayedMove(int side, TMove move);
+  // Back to a sane idle state at rootBoard after a search raised.
+  void RecoverFromSearchException(const TBoard& rootBoard, int sideToMove);
   int PositionHistoryCount() const { return FPositionHistoryCount; }
   int HalfmoveClock() const { return FHalfmoveClock; }
 
@@ -217,6 +257,8 @@ class TEngine {
   TEngine(TKind kind, int detachedHashMegabytes);
 
   bool IsGlobal() const { return !FIsHelper && !FDetached; }
+  // Runs action on the global clock under its lock.
+  static void WithGlobalClock(const std::function<void(TChessTimeControl&)>& action);
   void ApplySearchPriority(bool enabled);
   void DebugLog(const std::string& line);
   void NotifyPVUpdate(const std::string& pvText, const std::string& moveText);
@@ -239,6 +281,16 @@ class TEngine {
   bool IsSearchRepetition(int side) const;
   bool QueenArrivedLastMove(int side, int square) const;
   static bool SameBoardState(const TBoard& a, const TBoard& b, int sideA, int sideB);
+  bool IsFiftyMoveDraw(int side) const;
+  bool SideHasAtMostLegalMoves(int side, int maximumMoves) const;
+
+  // Engine board (U_Engine_Board.cpp).
+  TListMoves GenMovesLegacy(const TBoard& board, int player, int depth) const;
+  void BringForward(TListMoves& moves, int first, int count, TMove move) const;
+  int64_t PerftSearch(int depth, int player);
+  void ClearCastlingFlag(int index);
+  void PutPiece(int square, int piece);
+  static bool IsPromotionMove(const TBoard& board, TMove move);
 
   // Static evaluation (U_Engine_Eval.cpp).
   struct TPawnHashEntry {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "U_BitboardPosition.h"
 #include "U_Engine.h"
+#include "U_TimeControl.h"
 
 namespace {
 
@@ -20,6 +22,32 @@ bool IsIrreversibleChange(const TBoard& before, const TBoard& after) {
     }
   }
   return PieceCount(after) < PieceCount(before);
+}
+
+// No pawn, rook or queen, and the minor pieces of both sides cannot mate: at
+// most one of them, or bishops only, all on squares of one colour.
+bool IsInsufficientMaterial(const TBoard& board) {
+  int minors = 0;
+  bool knight = false;
+  bool lightBishop = false;
+  bool darkBishop = false;
+  for (int s = 0; s < 64; ++s) {
+    switch (PieceKind(board[s])) {
+      case Pawn:
+      case Rook:
+      case Queen: return false;
+      case Knight:
+        ++minors;
+        knight = true;
+        break;
+      case Bishop:
+        ++minors;
+        ((FileOf(s) + RankOf(s)) % 2 != 0 ? lightBishop : darkBishop) = true;
+        break;
+      default: break;
+    }
+  }
+  return minors < 2 || (!knight && !(lightBishop && darkBishop));
 }
 
 int HighestSquareOf(const TBoard& board, int piece) {
@@ -144,6 +172,46 @@ bool TEngine::QueenArrivedLastMove(int side, int square) const {
   if (FPositionHistorySide[before] != side || FPositionHistorySide[after] != -side) return false;
   const int from = HighestSquareOf(FPositionHistory[before], queen);
   return from >= 0 && FPositionHistory[after][square] == queen && from != square;
+}
+
+bool TEngine::SideHasAtMostLegalMoves(int side, int maximumMoves) const {
+  return TPosition::FromMailbox(CurrentBoard, side).HasAtMostLegalMoves(maximumMoves);
+}
+
+bool TEngine::IsFiftyMoveDraw(int side) const {
+  if (FHalfmoveClock < 100) return false;
+  // Checkmate on the hundredth ply stands.
+  return !(IsCheck(side) && SideHasAtMostLegalMoves(side, 0));
+}
+
+bool TEngine::EndGameIfDrawn() {
+  if (GameOver) return false;
+  const char* reason = nullptr;
+  if (IsThreefoldRepetition(Player)) {
+    reason = "threefold repetition";
+  } else if (IsFiftyMoveDraw(Player)) {
+    reason = "the fifty-move rule";
+  } else if (IsInsufficientMaterial(CurrentBoard)) {
+    reason = "insufficient material";
+  }
+  if (reason == nullptr) return false;
+  GameOver = true;
+  Searching = false;
+  // Detached and helper engines play games of their own and leave the
+  // global clock alone.
+  if (IsGlobal()) WithGlobalClock([](TChessTimeControl& clock) { clock.Stop(); });
+  LastDrawReason = reason;
+  return true;
+}
+
+void TEngine::RecoverFromSearchException(const TBoard& rootBoard, int sideToMove) {
+  FHashActive = false;
+  FSearchPathCount = 0;
+  CurrentBoard = rootBoard;
+  Player = sideToMove;
+  FBoardHash = ComputeZobristKey(CurrentBoard);
+  TimeIsUp = true;
+  Searching = false;
 }
 
 void TEngine::DebugLogPlayedMove(int side, TMove move) {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "EngineBoardSupport.h"
 #include "EngineTestAccess.h"
-#include "U_FEN.h"
+#include "U_TimeControl.h"
 
 using A = TEngineTestAccess;
 
@@ -206,4 +207,116 @@ TEST_F(EngineHistory, QueenArrivedLastMove) {
   Play(8, 16);  // a3: the queen's move is no longer the last one of White
   Play(45, 62);
   EXPECT_FALSE(A::QueenArrivedLastMove(*Engine, White, 39));
+}
+
+TEST_F(EngineHistory, EndGameIfDrawnByRepetition) {
+  Engine->Init();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(Engine->EndGameIfDrawn());
+    for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8"}) PlayEngineMove(*Engine, move);
+  }
+  Engine->Searching = true;
+  EXPECT_TRUE(Engine->EndGameIfDrawn());
+  EXPECT_TRUE(Engine->GameOver);
+  EXPECT_FALSE(Engine->Searching);
+  EXPECT_EQ(Engine->LastDrawReason, "threefold repetition");
+  EXPECT_FALSE(Engine->EndGameIfDrawn()) << "a game ends once";
+}
+
+TEST_F(EngineHistory, EndGameIfDrawnByTheFiftyMoveRule) {
+  const struct {
+    const char* Fen;
+    const char* Reason;  // nullptr: the game goes on
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 99 80", nullptr},
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 100 80", "the fifty-move rule"},
+      {"R3k3/8/4K3/8/8/8/8/8 b - - 100 80", nullptr},               // checkmated: the mate stands
+      {"k7/2Q5/1K6/8/8/8/8/8 b - - 100 80", "the fifty-move rule"},  // stalemated
+      {"4k3/8/8/8/8/8/4r3/R3K3 w - - 100 80", "the fifty-move rule"},  // in check, not mated
+  };
+  for (const auto& c : cases) {
+    SetPosition(c.Fen);
+    EXPECT_EQ(Engine->EndGameIfDrawn(), c.Reason != nullptr) << c.Fen;
+    EXPECT_EQ(Engine->LastDrawReason, c.Reason != nullptr ? c.Reason : "") << c.Fen;
+    Engine->LastDrawReason.clear();
+  }
+}
+
+TEST_F(EngineHistory, EndGameIfDrawnByInsufficientMaterial) {
+  const struct {
+    const char* Fen;
+    bool Drawn;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
+      {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", true},
+      {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", true},
+      {"4k3/8/3b4/8/8/8/8/2B1K3 w - - 0 1", true},    // c1 and d6: both dark squares
+      {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", true},     // c1 and f8: both dark
+      {"4k3/8/2b5/8/8/8/8/2B1K3 w - - 0 1", false},   // c6 is light
+      {"4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1", false},    // two knights
+      {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", true},     // a1 and c1: both dark
+      {"4k3/8/8/8/8/8/8/BB2K3 w - - 0 1", false},     // a1 dark, b1 light
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
+      {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", false},
+      {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},
+  };
+  for (const auto& c : cases) {
+    SetPosition(c.Fen);
+    EXPECT_EQ(Engine->EndGameIfDrawn(), c.Drawn) << c.Fen;
+    EXPECT_EQ(Engine->LastDrawReason, c.Drawn ? "insufficient material" : "") << c.Fen;
+    Engine->LastDrawReason.clear();
+  }
+}
+
+// The history is full of shuttling moves; a fresh position then stands at a
+// halfmove clock of 100 without a repetition.
+TEST_F(EngineHistory, DrawRulesAfterTheHistoryIsFull) {
+  SetPosition("4k3/8/8/8/8/8/8/R3K1N1 w - - 0 1");
+  const char* shuttle[4] = {"g1f3", "e8d8", "f3g1", "d8e8"};
+  for (int i = 0; Engine->PositionHistoryCount() < PositionHistoryCapacity; ++i) {
+    PlayEngineMove(*Engine, shuttle[i % 4]);
+  }
+  PlayEngineMove(*Engine, "a1a2");
+  EXPECT_EQ(Engine->PositionHistoryCount(), PositionHistoryCapacity);
+  EXPECT_EQ(Engine->HalfmoveClock(), 100);
+  EXPECT_FALSE(Engine->IsThreefoldRepetition(Engine->Player));
+  EXPECT_TRUE(Engine->EndGameIfDrawn());
+  EXPECT_EQ(Engine->LastDrawReason, "the fifty-move rule");
+}
+
+// Only the global engine drives the global clock.
+TEST(EngineDraws, OnlyTheGlobalEngineStopsTheGlobalClock) {
+  TEngine global(false);
+  auto detached = TEngine::CreateDetached(1);
+  TEngine helper(true);
+  TChessTimeControl& clock = GlobalTimeControl();
+  for (TEngine* e : {detached.get(), &helper, &global}) {
+    clock.ConfigureFischer(60000, 1000);
+    clock.StartGame(White);
+    clock.StartTurn(White);
+    ASSERT_TRUE(clock.Running());
+    SetEnginePosition(*e, "4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    ASSERT_TRUE(e->EndGameIfDrawn());
+    EXPECT_EQ(clock.Running(), e != &global);
+  }
+}
+
+TEST_F(EngineHistory, RecoverFromSearchException) {
+  Engine->Init();
+  PlayEngineMove(*Engine, "e2e4");
+  const TBoard root = Engine->CurrentBoard;
+  Engine->Searching = true;
+  Engine.get()->*A::HashActive = true;
+  A::PushSearchPath(*Engine, Black);
+  Engine->MakeMove(EngineMove(*Engine, "e7e5"));
+  Engine->Player = White;
+  Engine->RecoverFromSearchException(root, Black);
+  EXPECT_EQ(Engine->CurrentBoard, root);
+  EXPECT_EQ(Engine->Player, Black);
+  EXPECT_EQ(Engine.get()->*A::BoardHash, ComputeZobristKey(root));
+  EXPECT_FALSE(Engine.get()->*A::HashActive);
+  EXPECT_EQ(Engine.get()->*A::SearchPathCount, 0);
+  EXPECT_TRUE(Engine->TimeIsUp);
+  EXPECT_FALSE(Engine->Searching);
+  EXPECT_EQ(Engine->PositionHistoryCount(), 2) << "the game history is left as it was";
 }
