@@ -273,6 +273,9 @@ class TEngine {
   void OpenLeafDump(const std::string& folder);
 
   // Game history (U_Engine_History.cpp).
+  // While a search runs on its bitboard position, FBoardHash is kept up to
+  // date and stands for the board's key.
+  bool IncrementalKeyUsable() const { return FSearchBitboardsActive && FHashActive; }
   int CountPositionRepetitions(const TBoard& board, int side) const;
   uint64_t CurrentPositionKey(int side) const;
   void PushSearchPath(int side);

@@ -57,6 +57,14 @@ bool TEngine::IsPromotionMove(const TBoard& board, TMove move) {
 
 TListMoves TEngine::GenMoves(const TBoard& board, int player, int depth, bool sortTactical) {
   if (!UseBitboardMoveGeneration) return GenMovesLegacy(board, player, depth);
+  if (FSearchBitboardsActive && FSearchBitboardPosition.SideToMove == player) {
+    // The live search position gives legal moves, tactical ones first.
+    TListMoves moves;
+    int tacticalCount = 0;
+    FSearchBitboardPosition.GenerateSearchLegalMoves(moves, tacticalCount);
+    if (sortTactical) SortTacticalMoves(moves, tacticalCount, board);
+    return moves;
+  }
   const TListMoves generated = TPosition::FromMailbox(board, player).GeneratePseudoLegalMoves();
   TListMoves moves{};
   TListMoves quiet{};
@@ -134,6 +142,7 @@ void TEngine::MakeMove(TMove move) {
 }
 
 bool TEngine::IsAttacked(int player, int square) const {
+  if (FSearchBitboardsActive) return FSearchBitboardPosition.IsSquareAttacked(player, square);
   if (square < 0 || square >= 64) return false;
   static constexpr TRayDirection Straight[] = {RayE, RayW, RayN, RayS};
   static constexpr TRayDirection Diagonal[] = {RayNE, RayNW, RaySE, RaySW};
@@ -144,11 +153,15 @@ bool TEngine::IsAttacked(int player, int square) const {
 }
 
 bool TEngine::IsCheck(int player) const {
-  // A board without that king (byte -1) leaves the side never in check.
+  // A board without that king (square -1) leaves the side never in check.
+  if (FSearchBitboardsActive) {
+    return FSearchBitboardPosition.IsSquareAttacked(player, FSearchBitboardPosition.KingSquare(player));
+  }
   return IsAttacked(player, CurrentBoard[player > 0 ? BoardWhiteKing : BoardBlackKing]);
 }
 
 bool TEngine::IsMoveLegal(int player, TMove move) const {
+  if (FSearchBitboardsActive) return true;  // the search generator yields legal moves only
   if (IsCheck(player)) return false;
   // Castling may neither start from nor pass through an attacked square.
   if (move.Piece == King && move.From == 4 && (move.To == 6 || move.To == 2)) {
@@ -161,6 +174,10 @@ bool TEngine::IsMoveLegal(int player, TMove move) const {
 }
 
 bool TEngine::HasNonPawnMaterial(int side) const {
+  if (FSearchBitboardsActive) {
+    const TPieceBitboards& sets = FSearchBitboardPosition.PieceBitboards;
+    return (sets[side * Knight] | sets[side * Bishop] | sets[side * Rook] | sets[side * Queen]) != 0;
+  }
   for (int s = 0; s < 64; ++s) {
     const int piece = CurrentBoard[s] * side;
     if (piece >= Knight && piece <= Queen) return true;

@@ -112,7 +112,7 @@ bool TEngine::SameBoardState(const TBoard& a, const TBoard& b, int sideA, int si
 }
 
 int TEngine::CountPositionRepetitions(const TBoard& board, int side) const {
-  const uint64_t key = ApplyZobristSide(ComputeZobristKey(board), side);
+  const uint64_t key = ApplyZobristSide(IncrementalKeyUsable() ? FBoardHash : ComputeZobristKey(board), side);
   int count = 0;
   for (int i = 0; i < FPositionHistoryCount; ++i) {
     if (FPositionHistoryHash[i] == key && SameBoardState(FPositionHistory[i], board, FPositionHistorySide[i], side)) {
@@ -123,7 +123,7 @@ int TEngine::CountPositionRepetitions(const TBoard& board, int side) const {
 }
 
 uint64_t TEngine::CurrentPositionKey(int side) const {
-  return ApplyZobristSide(ComputeZobristKey(CurrentBoard), side);
+  return ApplyZobristSide(IncrementalKeyUsable() ? FBoardHash : ComputeZobristKey(CurrentBoard), side);
 }
 
 void TEngine::PushSearchPath(int side) {

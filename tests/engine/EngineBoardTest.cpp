@@ -297,3 +297,58 @@ TEST(EngineBoard, HasNonPawnMaterial) {
   EXPECT_TRUE(engine->HasNonPawnMaterial(White));
   EXPECT_FALSE(engine->HasNonPawnMaterial(Black));
 }
+
+// While a search runs on its bitboard position, the board questions are
+// answered from that position.
+TEST(EngineBoard, AnswersFromTheSearchPositionWhileItIsActive) {
+  auto engine = TEngine::CreateDetached(1);
+  TEngine& e = *engine;
+  SetEnginePosition(e, PerftCases()[1].Fen);  // kiwipete, White to move
+  const TPosition live = TPosition::FromMailbox(e.CurrentBoard, White);
+  e.*A::SearchBitboardPosition = live;
+  e.*A::SearchBitboardsActive = true;
+
+  const TListMoves moves = e.GenMoves(e.CurrentBoard, White, 3, true);
+  EXPECT_EQ(SortedKeys(moves), SortedKeys(live.GenerateLegalMoves())) << "legal moves only";
+  int tactical = 0;
+  for (; !moves[tactical].IsNone() && moves[tactical].Key != 0; ++tactical) {
+    if (tactical > 0) {
+      EXPECT_GE(moves[tactical - 1].Key, moves[tactical].Key);
+    }
+  }
+  EXPECT_EQ(tactical, 8) << "the eight captures come first, sorted";
+  EXPECT_GT(SortedKeys(e.GenMoves(e.CurrentBoard, Black, 3, true)).size(), 0u) << "the other side: from the board";
+  EXPECT_TRUE(e.IsMoveLegal(White, TMove{4, 3, King, 0}));
+
+  // The board and the search position now disagree: a Black rook checks the
+  // White king in the search position only.
+  TBoard board = e.CurrentBoard;
+  board[12] = -Rook;  // e2 holds a Black rook next to the White king
+  e.*A::SearchBitboardPosition = TPosition::FromMailbox(board, White);
+  EXPECT_TRUE(e.IsCheck(White));
+  EXPECT_TRUE(e.IsAttacked(White, 12 + 8));
+  e.*A::SearchBitboardsActive = false;
+  EXPECT_FALSE(e.IsCheck(White));
+
+  board = e.CurrentBoard;
+  for (int s = 0; s < 64; ++s) {
+    if (board[s] < -Pawn && board[s] != -King) board[s] = Empty;
+  }
+  e.*A::SearchBitboardPosition = TPosition::FromMailbox(board, White);
+  e.*A::SearchBitboardsActive = true;
+  EXPECT_FALSE(e.HasNonPawnMaterial(Black));
+  EXPECT_TRUE(e.HasNonPawnMaterial(White));
+}
+
+TEST(EngineBoard, RepetitionKeyComesFromTheRunningSearch) {
+  auto engine = TEngine::CreateDetached(1);
+  TEngine& e = *engine;
+  e.*A::BoardHash = 12345;  // not the board's key
+  EXPECT_EQ(A::CountPositionRepetitions(e, e.CurrentBoard, White), 1);
+  e.*A::SearchBitboardsActive = true;
+  EXPECT_EQ(A::CountPositionRepetitions(e, e.CurrentBoard, White), 1) << "the incremental hash is off";
+  e.*A::HashActive = true;
+  EXPECT_EQ(A::CountPositionRepetitions(e, e.CurrentBoard, White), 0);
+  e.*A::BoardHash = ComputeZobristKey(e.CurrentBoard);
+  EXPECT_EQ(A::CountPositionRepetitions(e, e.CurrentBoard, White), 1);
+}
