@@ -92,6 +92,7 @@ TEngine::TEngine(TKind kind, int detachedHashMegabytes)
   }
   Init();
   ClearKillers();
+  PrepareSearchTime(White);  // the global engine's only
   Level = 99;
 }
 
@@ -106,6 +107,10 @@ void TEngine::Init() {
   FPawnCorrection->Clear();
   for (TPVLine& line : PV) line.fill(NoMove);
   FHashActive = false;
+  FSearchesSinceBookMove = 0;
+  FPreparedTimePriorityPercent = 100;
+  FPreparedTimeExtraMs = 0;
+  FPreparedTacticalPosition = false;
   ClearPawnHash();
   PawnHashProbes = 0;
   PawnHashHits = 0;

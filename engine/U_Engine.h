@@ -29,6 +29,7 @@
 #include "U_ChessTypes.h"
 #include "U_CorrectionHistory.h"
 #include "U_NNUE.h"
+#include "U_TimeAllocation.h"
 #include "U_Transposition.h"
 
 // A bad switch value or option; the message names the accepted values.
@@ -41,7 +42,6 @@ enum TSearchProfile : uint8_t { spNormal, spConservative, spAggressive };
 enum TSmpProfileMix : uint8_t { smMixed, smConservative, smAggressive };
 
 class TEngine;
-class TChessTimeControl;
 
 // A middlegame and an endgame score.
 struct TScorePair {
@@ -144,6 +144,14 @@ class TEngine {
   // Writes the key into byte 3 of the first count moves and sorts them by it,
   // highest first, keeping the generator order among equal keys.
   static void SortTacticalMoves(TListMoves& moves, int count, const TBoard& board);
+
+  // --- Search time (U_Engine_Time.cpp) ---
+
+  // The global engine's limits for a timed search of side on CurrentBoard,
+  // from the global clock and the position: TimePerMove (the deadline), the
+  // soft limit and the emergency allowance. Other engines never read the
+  // global clock and set TimePerMove themselves.
+  void PrepareSearchTime(int side);
 
   // --- Game history and draw rules (U_Engine_History.cpp) ---
 
@@ -287,6 +295,9 @@ class TEngine {
   bool IsFiftyMoveDraw(int side) const;
   bool SideHasAtMostLegalMoves(int side, int maximumMoves) const;
 
+  // Search time (U_Engine_Time.cpp).
+  TSearchPositionFactors SearchTimeFactors(int side);
+
   // Engine board (U_Engine_Board.cpp).
   TListMoves GenMovesLegacy(const TBoard& board, int player, int depth) const;
   void BringForward(TListMoves& moves, int first, int count, TMove move) const;
@@ -422,6 +433,19 @@ class TEngine {
   uint64_t FBoardHash = 0;  // key of CurrentBoard without the side to move
   bool FHashActive = false;  // MakeMove keeps FBoardHash only while a search runs
   TMove FLastGameMove = NoMove;
+
+  // Search time, as prepared for the coming search.
+  int FSoftSearchDuration = 0;
+  int64_t FEmergencyExtraMs = 0;
+  bool FAdaptiveTimeManagement = false;  // the clock is not in fixed-per-move mode
+  int FSearchesSinceBookMove = 0;
+  int FPreparedTimePriorityPercent = 100;
+  int FPreparedTimeExtraMs = 0;
+  bool FPreparedTacticalPosition = false;
+  bool FPreparedSevereKingDanger = false;
+  // The reply the last search expected; a different one deserves more time.
+  TMove FPredictedReply = NoMove;
+  bool FPredictedReplyValid = false;
 
   // Game history: boards oldest first, their keys with the side to move.
   std::array<TBoard, PositionHistoryCapacity> FPositionHistory{};

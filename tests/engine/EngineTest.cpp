@@ -45,7 +45,7 @@ TEST(Engine, EveryKindStartsAtItsDefaults) {
     EXPECT_EQ(e->Player, White);
     EXPECT_EQ(e->Level, 99);
     EXPECT_FALSE(e->AutoLevel);
-    EXPECT_EQ(e->TimePerMove, 0);
+    EXPECT_EQ(e->TimePerMove, e == &global ? 900 : 0) << "the global engine prepares 1000 ms per move";
     EXPECT_FALSE(e->TimeIsUp);
     EXPECT_FALSE(e->Searching);
     EXPECT_FALSE(e->GameOver);

@@ -67,6 +67,14 @@ struct TEngineTestAccess {
   static constexpr auto HashActive = &TEngine::FHashActive;
   static constexpr auto LastGameMove = &TEngine::FLastGameMove;
   static constexpr auto SearchPathCount = &TEngine::FSearchPathCount;
+  static constexpr auto SoftSearchDuration = &TEngine::FSoftSearchDuration;
+  static constexpr auto EmergencyExtraMs = &TEngine::FEmergencyExtraMs;
+  static constexpr auto AdaptiveTimeManagement = &TEngine::FAdaptiveTimeManagement;
+  static constexpr auto SearchesSinceBookMove = &TEngine::FSearchesSinceBookMove;
+  static constexpr auto PreparedTimePriorityPercent = &TEngine::FPreparedTimePriorityPercent;
+  static constexpr auto PreparedTacticalPosition = &TEngine::FPreparedTacticalPosition;
+  static constexpr auto PredictedReply = &TEngine::FPredictedReply;
+  static constexpr auto PredictedReplyValid = &TEngine::FPredictedReplyValid;
   static constexpr auto OffEval = &TEngine::FOffEval;
   static constexpr auto OffQ = &TEngine::FOffQ;
   static constexpr auto OffRfp = &TEngine::FOffRfp;
