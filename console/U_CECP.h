@@ -134,10 +134,15 @@ class TCECPController {
   void CommandSetboard(const std::string& args);
   void CommandUndo(const std::string& args);
   void CommandRemove(const std::string& args);
+  void CommandUsermove(const std::string& args);
+  void PlayOpponentMove(const std::string& moveText, const std::string& shownText);
 
   // Position and game history.
   bool SetBoardFromFEN(const std::string& fen);
   void UndoOnePly();
+  // The opponent's move in coordinate form, lowercased; False, changing
+  // nothing, when it is not a legal move of the side to move.
+  bool ApplyUserMove(const std::string& moveText);
   void PushHistory();
 
   // Clocks. "time" and "otim" report the engine's and the opponent's time;

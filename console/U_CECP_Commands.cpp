@@ -6,6 +6,15 @@
 #include "U_Engine.h"
 #include "U_TimeControl.h"
 
+namespace {
+
+// A word of at least four characters that begins with a square.
+bool IsBareMove(std::string_view word) {
+  return word.size() >= 4 && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8';
+}
+
+}  // namespace
+
 TCECPController::TCommandHandler TCECPController::FindCommand(const std::string& word) {
   static const std::unordered_map<std::string_view, TCommandHandler> Commands = {
       {"xboard", &TCECPController::CommandIgnored},
@@ -22,6 +31,7 @@ TCECPController::TCommandHandler TCECPController::FindCommand(const std::string&
       {"setboard", &TCECPController::CommandSetboard},
       {"undo", &TCECPController::CommandUndo},
       {"remove", &TCECPController::CommandRemove},
+      {"usermove", &TCECPController::CommandUsermove},
       {"result", &TCECPController::CommandResult},
       {"quit", &TCECPController::CommandQuit},
   };
@@ -37,6 +47,8 @@ void TCECPController::ProcessCommand(const std::string& line) {
   const std::string args = blank == std::string_view::npos ? "" : std::string(TrimControl(trimmed.substr(blank + 1)));
   if (const TCommandHandler handler = FindCommand(word)) {
     (this->*handler)(args);
+  } else if (IsBareMove(word)) {
+    PlayOpponentMove(word, word);
   }
 }
 

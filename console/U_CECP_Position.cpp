@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cstdlib>
 
 #include "U_BitboardPosition.h"
 #include "U_CECP.h"
+#include "U_CECP_Text.h"
 #include "U_Engine.h"
 #include "U_FEN.h"
 #include "U_TimeControl.h"
@@ -18,6 +20,21 @@ bool SearchCanPlay(const TBoard& board, int side) {
   return waitingKing < 0 || !TPosition::FromMailbox(board, side).IsSquareAttacked(-side, waitingKing);
 }
 
+bool IsSquareText(char file, char rank) { return file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8'; }
+
+int SquareFromText(char file, char rank) { return (file - 'a') + 8 * (rank - '1'); }
+
+// The piece kind a fifth character asks a pawn to become; 0 for none.
+int PromotionFromText(char letter) {
+  switch (letter) {
+    case 'q': return Queen;
+    case 'r': return Rook;
+    case 'b': return Bishop;
+    case 'n': return Knight;
+    default: return Empty;
+  }
+}
+
 }  // namespace
 
 void TCECPController::CommandSetboard(const std::string& args) {
@@ -29,6 +46,53 @@ void TCECPController::CommandUndo(const std::string&) { UndoOnePly(); }
 void TCECPController::CommandRemove(const std::string&) {
   UndoOnePly();
   UndoOnePly();
+}
+
+void TCECPController::CommandUsermove(const std::string& args) { PlayOpponentMove(LowerAscii(args), args); }
+
+void TCECPController::PlayOpponentMove(const std::string& moveText, const std::string& shownText) {
+  if (!ApplyUserMove(moveText)) SendLine("Illegal move: " + shownText);
+}
+
+bool TCECPController::ApplyUserMove(const std::string& moveText) {
+  if (moveText.size() < 4 || !IsSquareText(moveText[0], moveText[1]) || !IsSquareText(moveText[2], moveText[3])) {
+    return false;
+  }
+  const int from = SquareFromText(moveText[0], moveText[1]);
+  const int to = SquareFromText(moveText[2], moveText[3]);
+  const int promotion = moveText.size() > 4 ? PromotionFromText(moveText[4]) : Empty;
+  TEngine& engine = *GlobalEngine;
+  const int mover = FSideToMove;
+  const TBoard before = engine.CurrentBoard;
+  const bool moverIsPawn = std::abs(before[from]) == Pawn;
+  const TListMoves moves = engine.GenMoves(before, mover, 0, true);
+  TMove played = NoMove;
+  for (const TMove& move : moves) {
+    if (move.From < 0) break;
+    if (move.From != from || move.To != to) continue;
+    const int result = std::abs(move.Piece);
+    if (promotion == Empty ? moverIsPawn && result >= Knight && result <= Rook : result != promotion) continue;
+    engine.MakeMove(move);
+    const bool legal = engine.IsMoveLegal(mover, move);
+    engine.CurrentBoard = before;
+    if (legal) {
+      played = move;
+      break;
+    }
+  }
+  if (played.IsNone()) return false;
+  TChessTimeControl& clock = GlobalTimeControl();
+  clock.CompleteMoveFromExternalClock(mover);
+  PushHistory();
+  engine.MakeMove(played);
+  engine.DebugLogPlayedMove(mover, played);
+  FSideToMove = -mover;
+  engine.Player = FSideToMove;
+  engine.RecordCurrentPosition(FSideToMove);
+  clock.StartTurn(FSideToMove);
+  WriteSyncRecord("MOVE", moveText.substr(0, 5));
+  WriteClockRecord();
+  return true;
 }
 
 bool TCECPController::SetBoardFromFEN(const std::string& fen) {
