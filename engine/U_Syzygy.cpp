@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -194,6 +196,11 @@ bool TSyzygyTablebase::FindDefaultPaths(std::string& dllPath, std::string& table
   dllPath.clear();
   tablePath.clear();
   return false;
+}
+
+std::string SyzygyLoadReport(const TSyzygyTablebase& tables) {
+  if (tables.MaxPieces() == 0) return "Syzygy tablebases unavailable; search will be used.";
+  return fmt::format("Syzygy tablebases loaded: up to {} pieces from {}", tables.MaxPieces(), tables.TablePath());
 }
 
 int WdlToScore(int wdl, int ply) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "FathomProbe/FathomProbe.h"
@@ -100,3 +101,52 @@ int MaterialBalanceUnits(const TBoard& board, int side);
 // True when the position is won for ConvertSide (0: no converting side), so
 // that the search plays on instead of stopping at the table score.
 bool TbConvertApplies(int convertSide, int side, int wdl);
+
+// The engine's start-up line for its debug channel: where the tables came
+// from, or that the search plays without them.
+std::string SyzygyLoadReport(const TSyzygyTablebase& tables);
+
+// --- Root decisions (U_Syzygy_Root.cpp) ---
+
+// What the root decisions ask of the engine and its game.
+struct TTablebaseRootContext {
+  // How often the position (board, side to move) occurred in the game.
+  std::function<int(const TBoard& board, int sideToMove)> Occurrences;
+  // The static evaluation of the board for side.
+  std::function<int(const TBoard& board, int side)> Evaluate;
+};
+
+// A move the tables decide at the root, with its table score (from the
+// mover's side), the probes it took and the line for the debug channel.
+struct TTablebaseRootDecision {
+  TMove Move = NoMove;
+  int WDL = 0;
+  int Score = 0;
+  int64_t Probes = 0;
+  std::string Report;
+};
+
+// The move to play by the tables: among the root moves of the best result,
+// a win by the smallest DTZ, a loss by the largest, a draw by evaluation,
+// avoiding a third repetition while another win exists; without a DTZ
+// answer, the legal move whose WDL is best for the mover. False when the
+// tables cannot decide (Probes still counts what was asked).
+bool DecideTablebaseRootMove(const TSyzygyTablebase& tables, const TBoard& board, int side, int halfmoveClock,
+                             const TTablebaseRootContext& context, TTablebaseRootDecision& decision);
+
+// A short search's move checked against the tables: whether it may replace
+// the tables' move. SearchScore is the search's score from the mover's side.
+struct TSearchedMoveCheck {
+  TMove TablebaseMove = NoMove;
+  TMove SearchedMove = NoMove;
+  int SearchScore = 0;
+  int HalfmoveClock = 0;
+};
+
+// True (with the searched move, the plies to mate or 0, and the debug line)
+// when the search mates in time for the fifty-move rule, or wins material
+// the tables' move would lose, and the tables agree the searched move wins
+// without repeating. Report may be set on a False answer too.
+bool AcceptSearchedMove(const TSyzygyTablebase& tables, const TBoard& board, int side,
+                        const TSearchedMoveCheck& check, const TTablebaseRootContext& context, TMove& move,
+                        int& matePlies, std::string& report);

@@ -2,69 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "SyzygyTestSupport.h"
 #include "TestEnvironment.h"
-#include "U_FEN.h"
-#include "U_Platform.h"
-#include "U_Syzygy.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-const std::string ProbeLibrary = VESSICK_BIN_DIR "/libFathomProbe.so";
-const std::string FakeLibrary = VESSICK_BIN_DIR "/libFakeFathomProbe.so";
-const std::string TableFolder = VESSICK_SOURCE_DIR "/../shared/data/syzygy34";
-
-TBoard BoardOf(std::string_view placement) {
-  TBoard board{};
-  EXPECT_TRUE(ParsePlacement(placement, board)) << placement;
-  return board;
-}
-
-int SquareOf(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-std::string MoveText(const TMove& move) {
-  const auto square = [](int s) { return std::string{char('a' + s % 8), char('1' + s / 8)}; };
-  return square(move.From) + square(move.To);
-}
-
-// The library that records what reaches it, with its control entry points.
-struct TFake {
-  TLibraryHandle Handle = OpenLibrary(FakeLibrary);
-  template <typename F>
-  F* Get(const char* name) const {
-    return reinterpret_cast<F*>(LibrarySymbol(Handle, name));
-  }
-  void Reset() const { Get<void()>("fake_tb_reset")(); }
-  int Count(const char* what) const { return Get<int()>(what)(); }
-  uint32_t Last(const char* what) const { return Get<uint32_t()>(what)(); }
-  uint64_t LastSet(const char* what) const { return Get<uint64_t()>(what)(); }
-  void SetWdl(uint32_t answer) const { Get<void(uint32_t)>("fake_tb_set_wdl")(answer); }
-  void SetRoot(uint32_t answer, const std::vector<uint32_t>& words) const {
-    Get<void(uint32_t, const uint32_t*, int)>("fake_tb_set_root")(answer, words.data(), static_cast<int>(words.size()));
-  }
-  ~TFake() { CloseLibrary(Handle); }
-};
-
-class FakeProbeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_NE(Fake.Handle, nullptr) << FakeLibrary;
-    Fake.Reset();
-  }
-  std::string Folder(const std::string& name) {
-    const std::string folder = MakeTempFolder("tables") + "/" + name;
-    fs::create_directory(folder);
-    return folder;
-  }
-  TFake Fake;
-};
 
 // Root result word: WDL field, squares, promotion code and DTZ.
 uint32_t RootWord(uint32_t wdl, const char* from, const char* to, uint32_t promotion, uint32_t dtz) {
@@ -268,23 +214,6 @@ TEST(SyzygyScores, ConversionAppliesOnlyToTheConvertingSidesWin) {
     EXPECT_EQ(TbConvertApplies(convertSide, side, wdl), applies) << convertSide << " " << side << " " << wdl;
   }
 }
-
-// The real tables of three and four pieces.
-class SyzygyTablesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!fs::is_directory(TableFolder)) GTEST_SKIP() << "no tables in " << TableFolder;
-    ASSERT_TRUE(Tables.Initialize(ProbeLibrary, TableFolder));
-    ASSERT_EQ(Tables.MaxPieces(), 4);
-  }
-  std::vector<TSyzygyRootMove> RootMoves(const char* placement, int side) {
-    TSyzygyRootMoves moves;
-    int count = 0;
-    EXPECT_TRUE(Tables.TryProbeRootDTZ(BoardOf(placement), side, moves, count, 0)) << placement;
-    return {moves.begin(), moves.begin() + count};
-  }
-  TSyzygyTablebase Tables;
-};
 
 TEST_F(SyzygyTablesTest, WdlOfPositions) {
   const std::vector<std::tuple<const char*, int, int>> cases = {
