@@ -1,0 +1,208 @@
+// The game on the main board between two sides, each a person or the
+// computer. The controller keeps the board and the position of every ply,
+// checks and plays a person's move, runs each computer move on a worker
+// thread of its own, drives the clock and the engine, decides when the game
+// is over and with which result, and tells the window what happened through
+// its events. It draws nothing and needs no widget.
+//
+// Every method runs on the main thread, except the work of a computer move
+// and the engine-error event that this work may raise. While a computer
+// move's worker runs it owns the engine's board and search state; the
+// operations that touch the engine's board refuse to run meanwhile.
+//
+// Split by concern: U_GameController.cpp (set-up, ending, navigation),
+// U_GameController_Moves.cpp (the board, a person's moves, replays),
+// U_GameController_Computer.cpp (the worker, the computer's moves,
+// animation, pondering).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "U_ChessTypes.h"
+#include "U_ComputerPlayer.h"
+#include "U_MainThreadQueue.h"
+
+class TEngine;
+class TChessTimeControl;
+
+using TProc = std::function<void()>;
+using TSquareEvent = std::function<void(int square)>;
+using TAnimateEvent = std::function<void(int origin, int destination, int piece, TProc done)>;
+using TPlyMoveEvent = std::function<void(int ply, int origin, int destination)>;
+using TPlyScoreEvent = std::function<void(int ply, int score)>;
+using TPlyEvent = std::function<void(int ply)>;
+using TTextEvent = std::function<void(const std::string& text)>;
+
+class TGameController {
+ public:
+  // Engine and clock are the global ones in the window; the queue reaches the
+  // main thread; the computer player finds the computer's moves. All four
+  // must outlive the controller.
+  TGameController(TEngine& engine, TChessTimeControl& clock, TMainThreadQueue& queue, TComputerPlayer& computer);
+  // Waits for a running worker, aborting its search on every wait step.
+  ~TGameController();
+  TGameController(const TGameController&) = delete;
+  TGameController& operator=(const TGameController&) = delete;
+
+  // A computer move's worker is running.
+  bool Busy() const { return FBusy; }
+  void SetBusy(bool value) { FBusy = value; }
+  // A computer move waits for its animation to end.
+  bool Animating() const { return FAnimating; }
+  bool Ponder() const { return FPonder; }
+  void SetPonder(bool value) { FPonder = value; }
+
+  // --- Set-up ---
+  // When Ply is past the end, History grows to max(2 * Ply + 2, 2048) slots,
+  // the new ones empty.
+  void GrowHistory(int ply);
+  bool SideIsHuman(int side) const;
+  bool ComputerToMove() const;
+  bool CanPlayerMove() const;
+  // A fixed time per move can flag only a person.
+  void ApplyClockRoles();
+  // Starts a person's turn on a fixed-per-move clock that stands still.
+  void StartHumanPerMoveTurn();
+  // Records the mover's remaining time after the move of Ply.
+  void RecordMoveClock(int ply, int side, int64_t leftMs);
+  void NewGame();
+  // Plays the moves without clock, score or turn; False at the first move
+  // that is not legal here (the moves before it stay played).
+  bool ReplayMoves(const std::vector<TMove>& moves);
+
+  // --- Playing ---
+  // Starts the next turn or ends the game.
+  void Go();
+  // A person's move; Promotion 0 takes the first generated move between the
+  // squares (a queen for a promotion), else the signed piece code.
+  bool TryHumanMove(int origin, int destination, int promotion);
+  // The legal moves of the piece on Origin when it belongs to the side to
+  // move; empty otherwise and while the engine's board is in use.
+  std::vector<TMove> LegalMovesFrom(int origin);
+  void ForceComputerMove(int side);
+  void StartComputerMove(int side);
+  // Runs Work on a new thread, then Done on the main thread; Done learns
+  // whether Work raised.
+  void RunOnEngineThread(TProc work, std::function<void(bool failed)> done);
+  // The window's 100 ms game-clock tick.
+  void ClockTick();
+
+  // --- Ending ---
+  // Ends a running game with Text; later calls change nothing.
+  void EndGame(const std::string& text);
+  void FinishGameNotification();
+  void TimeForfeit(int side);
+  bool CheckTimeForfeit();
+  bool CheckBoardGameOver();
+  // Stops the game without a result: the window's Stop game command.
+  void AbortGame();
+  // The window asks before it closes: stops the game and waits up to 3000 ms
+  // for a running search; False when it still runs.
+  bool CloseQuery();
+
+  // --- Navigation and take-back ---
+  bool CanUndo() const;
+  void UndoMove();
+  void SeekToPly(int ply);
+  void TakeBack();
+  void GoForward();
+  // The largest p such that History[1] to History[p] are all set.
+  int PlyCount() const;
+
+  // A board slot that holds no position.
+  static bool IsSet(const TBoard& board) { return static_cast<uint8_t>(board[0]) < 255; }
+
+ private:
+  // Per ply: X = length of the engine's position history + 1 when the ply
+  // was reached (0 = no mark), Y = the halfmove clock then.
+  struct THistoryMark {
+    int X = 0;
+    int Y = 0;
+  };
+  // One computer move's own state, shared by its worker and completion.
+  struct TComputerMove {
+    int Side = 0;
+    TComputerMoveResult Result;
+  };
+  enum class TMoveless { HasMoves, Mated, Stalemated };
+
+  bool FBusy = false;
+  bool FAnimating = false;
+  TProc FAnimationDone;
+  std::vector<THistoryMark> FHistoryMarks;
+  bool FPonder = true;
+
+ public:
+  TBoard Board{};
+  // History[0] is the start position, History[p] the position after p plies.
+  std::vector<TBoard> History;
+  // The ply whose position is Board.
+  int MoveNumber = 0;
+  // PlyClocks[p]: the clock after the move of ply p.
+  std::vector<TMoveClock> PlyClocks;
+  std::string GameResult = "*";
+  bool WhiteIsComputer = false;
+  bool BlackIsComputer = true;
+  // This controller plays and times the game on the board.
+  bool LocalClockEnabled = true;
+  // End-of-game text not yet delivered through OnGameFinished.
+  std::string PendingGameMessage;
+
+  // Events; each may be empty.
+  std::function<bool()> IsExternalGame;
+  TSquareEvent OnSquareChanged;
+  TProc OnMovePresented;
+  TProc OnPositionChanged;
+  TAnimateEvent OnAnimateMove;
+  TProc OnAnimationCancelled;
+  TPlyMoveEvent OnMoveRecorded;
+  TPlyScoreEvent OnScore;  // centipawns from White's side
+  TPlyEvent OnBookMove;
+  TProc OnNavigationChanged;
+  TTextEvent OnGameFinished;
+  TTextEvent OnMessage;
+  TProc OnBeforeSearch;
+  TTextEvent OnEngineError;  // raised on the worker thread
+  TProc OnTurnChanged;
+
+ private:
+  static void Fire(const TProc& event) {
+    if (event) event();
+  }
+
+  void AfterMove();
+  void ComputerMoveFinished(const TComputerMove& move, bool failed);
+  void AbandonComputerMove(int side, const std::string& error);
+  static void ApplyMoveToBoard(TBoard& board, int piece, int origin, int destination, const TSquareEvent& changed);
+  void CommitMove(int piece, int origin, int destination);
+  void SaveHistoryMark(int ply);
+  void PlayComputerMove(int origin, int destination, int piece, TProc continuation);
+  void CancelAnimation();
+  void MaybeStartPondering();
+  void SearchComputerMove(TComputerMove& move);
+  int UndoPlyCount() const;
+  std::vector<TMove> LegalMovesOf(int side, int origin);
+  TMoveless MovelessState(int side) const;
+  bool EngineBoardInUse() const;
+  void WaitForWorker();
+  void SetGameOver();
+  void ShowPly(int ply);
+
+  TEngine& FEngine;
+  TChessTimeControl& FClock;
+  TMainThreadQueue& FQueue;
+  TComputerPlayer& FComputer;
+  // One thread per computer move, joined by its completion.
+  std::thread FWorker;
+  std::atomic<bool> FWorkerDone{true};
+  // Queued completions that find it expired belong to a destroyed controller.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+  // Tells a pending animation's Done from that of an animation dropped earlier.
+  unsigned FAnimationSerial = 0;
+};

@@ -1,0 +1,35 @@
+// What the main window uses of the game review: a game read from PGN or FEN
+// text, the choice among several games, and the review's depth presets.
+// The review subsystem defines the functions declared here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "U_ChessTypes.h"
+
+struct TPGNTags {
+  std::string White;
+  std::string Black;
+  std::string Outcome;
+};
+
+// One game read from PGN or FEN text.
+struct TPGNGame {
+  TPGNTags Tags;
+  TBoard StartBoard{};
+  int StartSide = White;
+  std::vector<TMove> Moves;
+  std::vector<std::string> Comments;  // one per move
+};
+
+// The 0-based index of the chosen game, or a negative value to cancel.
+using TChooseGame = std::function<int(const std::vector<TPGNGame>& games)>;
+
+enum TReviewPreset { rpQuick, rpStandard, rpDeep };
+
+// The trimmed text as FEN, else as PGN; Choose picks among several games.
+bool ParseGameText(const std::string& text, const TChooseGame& choose, TPGNGame& game, std::string& error);
+// One entry per move, read from the move's comment where it holds a clock.
+std::vector<TMoveClock> ClocksFromPGN(const TPGNGame& game);

@@ -1,0 +1,199 @@
+// A game controller over a real engine and the global clock, with a main
+// thread queue that runs queued calls when the test serves it and a computer
+// player whose moves each test scripts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "U_Engine.h"
+#include "U_FEN.h"
+#include "U_GameController.h"
+#include "U_TimeControl.h"
+#include "U_TutorialTypes.h"
+
+class TFakeQueue : public TMainThreadQueue {
+ public:
+  void Queue(std::function<void()> call) override {
+    std::lock_guard lock(FMutex);
+    FCalls.push_back(std::move(call));
+    FArrived.notify_all();
+  }
+
+  void Serve(int milliseconds) override {
+    std::deque<std::function<void()>> calls;
+    {
+      std::unique_lock lock(FMutex);
+      FArrived.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return !FCalls.empty(); });
+      calls.swap(FCalls);
+    }
+    for (auto& call : calls) call();
+  }
+
+  // Serves until Done holds; False when it still does not after the time-out.
+  bool ServeUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    for (int waited = 0; !done(); waited += 10) {
+      if (waited >= timeoutMs) return false;
+      Serve(10);
+    }
+    return true;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FArrived;
+  std::deque<std::function<void()>> FCalls;
+};
+
+class TFakeComputer : public TComputerPlayer {
+ public:
+  // Runs on the worker thread; leaves its move in the engine's BestMove[0].
+  std::function<TComputerMoveResult(int side)> Find;
+  std::thread::id WorkerThread;
+  int PonderCalls = 0;
+  int PonderSide = 0;
+
+  TComputerMoveResult FindMove(int side) override {
+    WorkerThread = std::this_thread::get_id();
+    return Find(side);
+  }
+  void StartPondering(int side) override {
+    ++PonderCalls;
+    PonderSide = side;
+  }
+};
+
+inline int Sq(const char* name) {
+  int square = -1;
+  TryParseSquare(name, square);
+  return square;
+}
+
+class GameControllerTest : public ::testing::Test {
+ protected:
+  static TEngine& Engine() {
+    static TEngine engine(false);
+    return engine;
+  }
+
+  TEngine& engine = Engine();
+  TChessTimeControl& clock = GlobalTimeControl();
+  TFakeQueue queue;
+  TFakeComputer computer;
+  std::unique_ptr<TGameController> game;
+  std::mutex logMutex;
+  std::vector<std::string> log;
+  int finishedCount = 0;
+  std::thread::id errorThread;
+
+  void SetUp() override {
+    clock.ConfigureSuddenDeath(600000);
+    game = std::make_unique<TGameController>(engine, clock, queue, computer);
+    Bind();
+    game->NewGame();
+    Clear();
+  }
+
+  void TearDown() override { game.reset(); }
+
+  void Record(const std::string& line) {
+    std::lock_guard lock(logMutex);
+    log.push_back(line);
+  }
+  void Clear() {
+    std::lock_guard lock(logMutex);
+    log.clear();
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard lock(logMutex);
+    return log;
+  }
+  bool Logged(const std::string& line) {
+    const std::vector<std::string> lines = Log();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  void Bind() {
+    TGameController& g = *game;
+    g.OnSquareChanged = [this](int s) { Record("square " + SquareToText(s)); };
+    g.OnMovePresented = [this] { Record("presented"); };
+    g.OnPositionChanged = [this] { Record("position"); };
+    g.OnMoveRecorded = [this](int ply, int from, int to) {
+      Record("recorded " + std::to_string(ply) + " " + std::to_string(from) + " " + std::to_string(to));
+    };
+    g.OnScore = [this](int ply, int score) { Record("score " + std::to_string(ply) + " " + std::to_string(score)); };
+    g.OnBookMove = [this](int ply) { Record("book " + std::to_string(ply)); };
+    g.OnNavigationChanged = [this] { Record("nav"); };
+    g.OnGameFinished = [this](const std::string& text) {
+      ++finishedCount;
+      Record("finished " + text);
+    };
+    g.OnMessage = [this](const std::string& text) { Record("message " + text); };
+    g.OnBeforeSearch = [this] { Record("before"); };
+    g.OnEngineError = [this](const std::string& text) {
+      errorThread = std::this_thread::get_id();
+      Record("error " + text);
+    };
+    g.OnTurnChanged = [this] { Record("turn"); };
+    g.OnAnimationCancelled = [this] { Record("cancelled"); };
+  }
+
+  // Puts the position on the board as the start of a game.
+  void SetPosition(const std::string& fen) {
+    TBoard board;
+    int side = 0;
+    ASSERT_TRUE(ParseFEN(fen, board, side)) << fen;
+    engine.CurrentBoard = board;
+    engine.Player = side;
+    engine.ResetPositionHistory(side);
+    game->Board = board;
+    game->History[0] = board;
+    Clear();
+  }
+
+  void Sides(bool whiteComputer, bool blackComputer) {
+    game->WhiteIsComputer = whiteComputer;
+    game->BlackIsComputer = blackComputer;
+    game->ApplyClockRoles();
+  }
+
+  // The computer answers with the coordinate move (promotions as the first
+  // generated piece), the score and the book flag.
+  void Answer(const std::string& move, int score = 0, bool fromBook = false) {
+    computer.Find = [this, move, score, fromBook](int side) {
+      engine.BestMove[0] = MoveOn(engine.CurrentBoard, side, move);
+      return TComputerMoveResult{score, fromBook};
+    };
+  }
+
+  TMove MoveOn(const TBoard& board, int side, const std::string& text) {
+    if (text.empty()) return NoMove;
+    const int from = Sq(text.substr(0, 2).c_str());
+    const int to = Sq(text.substr(2, 2).c_str());
+    for (const TMove& m : engine.GenMoves(board, side, 0, true)) {
+      if (m.From == -1) break;
+      if (m.From == from && m.To == to) return m;
+    }
+    // Not generated here: a move no legal list holds.
+    const int8_t piece = board[from] != 0 ? board[from] : static_cast<int8_t>(side);
+    return TMove{static_cast<int8_t>(from), static_cast<int8_t>(to), piece, 0};
+  }
+
+  bool Play(const char* from, const char* to, int promotion = 0) {
+    return game->TryHumanMove(Sq(from), Sq(to), promotion);
+  }
+
+  bool WaitIdle(int timeoutMs = 20000) {
+    return queue.ServeUntil([this] { return !game->Busy() && !game->Animating(); }, timeoutMs);
+  }
+};
