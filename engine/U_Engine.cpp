@@ -79,11 +79,13 @@ TEngine::TEngine(TKind kind, int detachedHashMegabytes)
       FOwnedTable = std::make_unique<TTranspositionTable>(DefaultHashMegabytes);
       FTranspositionTable = FOwnedTable.get();
       ReadGlobalSwitches(arguments);
+      SetUpBookAndTablebases();
       WithGlobalClock([](TChessTimeControl& clock) { clock.ConfigureFixedPerMove(1000); });
       break;
     case TKind::Detached:
       FOwnedTable = std::make_unique<TTranspositionTable>(FDetachedHashMegabytes);
       FTranspositionTable = FOwnedTable.get();
+      SetUpBookAndTablebases();
       FThreadCount = 1;
       break;
     case TKind::Helper:

@@ -29,6 +29,8 @@
 #include "U_ChessTypes.h"
 #include "U_CorrectionHistory.h"
 #include "U_NNUE.h"
+#include "U_OpeningBook.h"
+#include "U_Syzygy.h"
 #include "U_TimeAllocation.h"
 #include "U_Transposition.h"
 
@@ -184,6 +186,26 @@ class TEngine {
   int64_t PawnHashProbes = 0;
   int64_t PawnHashHits = 0;
 
+  // --- Opening book and tablebases at the root (U_Engine_RootShortcuts.cpp) ---
+
+  // A book move for CurrentBoard, played as the search's result; False
+  // without a book, with "--no-book" or when the book has no move here.
+  bool TryGetBookMove(int side, TMove& move);
+  int OpeningBookEntries() const { return FOpeningBook ? FOpeningBook->EntryCount() : 0; }
+  const std::string& OpeningBookSource() const { return FOpeningBookSource; }
+  // Loads the tables into this engine's tablebase object (shut down first),
+  // which stays the same object, so helpers sharing it never hold a freed
+  // one. A helper has none: False.
+  bool InitializeSyzygy(const std::string& dllPath, const std::string& tablePath);
+  bool TryProbeTablebaseWDL(const TBoard& board, int side, int& wdl) const;
+  // The tables' move for CurrentBoard, played as the search's result.
+  bool TryGetTablebaseMove(int side, TMove& move);
+  // The last root decision of the tables was a win.
+  bool TablebaseRootIsWin() const { return LastSearchScore >= WdlToScore(WdlWin, 0); }
+  int TablebaseMaxPieces() const { return FSyzygy ? FSyzygy->MaxPieces() : 0; }
+  std::string TablebasePath() const { return FSyzygy ? FSyzygy->TablePath() : std::string(); }
+  int64_t TablebaseHits = 0;
+
   // --- Properties ---
   bool UseHistoryLMR() const { return FUseHistoryLMR; }
   bool UseCorrectionHistory() const { return FUseCorrectionHistory; }
@@ -265,6 +287,11 @@ class TEngine {
   TEngine(TKind kind, int detachedHashMegabytes);
 
   bool IsGlobal() const { return !FIsHelper && !FDetached; }
+  // The global engine's book and tables near the executable; a detached
+  // engine's unloaded tablebase object.
+  void SetUpBookAndTablebases();
+  TTablebaseRootContext TablebaseContext();
+  void PlayRootShortcut(TMove move, const std::string& debugLine);
   // Runs action on the global clock under its lock.
   static void WithGlobalClock(const std::function<void(TChessTimeControl&)>& action);
   void ApplySearchPriority(bool enabled);
@@ -350,6 +377,10 @@ class TEngine {
   std::unique_ptr<TTranspositionTable> FOwnedTable;  // nil in a helper
   TTranspositionTable* FTranspositionTable = nullptr;
   bool FBookEnabled = true;
+  std::unique_ptr<TOpeningBook> FOpeningBook;  // the global engine's only
+  std::string FOpeningBookSource;
+  std::unique_ptr<TSyzygyTablebase> FOwnedSyzygy;  // nil in a helper
+  TSyzygyTablebase* FSyzygy = nullptr;             // a helper's is its master's
   std::unique_ptr<TPawnCorrectionHistory> FPawnCorrection;
   std::unique_ptr<TPawnCorrectionHistory> FNonPawnCorrection;
   std::unique_ptr<TNnueStackEntry[]> FNnueStack;

@@ -1,0 +1,75 @@
+// Moves played without a search: from the opening book and from the
+// endgame tables.
+#include "U_Engine.h"
+
+void TEngine::SetUpBookAndTablebases() {
+  FOwnedSyzygy = std::make_unique<TSyzygyTablebase>();
+  FSyzygy = FOwnedSyzygy.get();
+  if (!IsGlobal()) return;
+  TDefaultOpeningBook book = LoadDefaultOpeningBook();
+  FOpeningBook = std::move(book.Book);
+  FOpeningBookSource = book.Source;
+  DebugLog(book.Report);
+  std::string dllPath;
+  std::string tablePath;
+  if (TSyzygyTablebase::FindDefaultPaths(dllPath, tablePath)) {
+    InitializeSyzygy(dllPath, tablePath);
+  } else {
+    DebugLog(SyzygyLoadReport(*FSyzygy));
+  }
+}
+
+void TEngine::PlayRootShortcut(TMove move, const std::string& debugLine) {
+  BestMove[0] = move;
+  CompletedDepth = 0;
+  DebugLog(debugLine);
+  const std::string text = MoveToText(move);
+  NotifyPVUpdate(text, "move " + text);
+}
+
+bool TEngine::TryGetBookMove(int side, TMove& move) {
+  move = NoMove;
+  if (!FBookEnabled || FOpeningBook == nullptr || !FOpeningBook->TryGetMove(CurrentBoard, side, move)) return false;
+  FSearchesSinceBookMove = 0;
+  LastSearchScore = 0;
+  PlayRootShortcut(move, "Opening book: " + MoveToText(move));
+  return true;
+}
+
+bool TEngine::InitializeSyzygy(const std::string& dllPath, const std::string& tablePath) {
+  if (FOwnedSyzygy == nullptr) return false;
+  const bool loaded = FOwnedSyzygy->Initialize(dllPath, tablePath);
+  DebugLog(SyzygyLoadReport(*FOwnedSyzygy));
+  return loaded;
+}
+
+bool TEngine::TryProbeTablebaseWDL(const TBoard& board, int side, int& wdl) const {
+  wdl = WdlDraw;
+  return FSyzygy != nullptr && FSyzygy->TryProbeWDL(board, side, wdl);
+}
+
+TTablebaseRootContext TEngine::TablebaseContext() {
+  return {[this](const TBoard& board, int sideToMove) { return CountPositionRepetitions(board, sideToMove); },
+          [this](const TBoard& board, int side) {
+            const TBoard saved = CurrentBoard;
+            CurrentBoard = board;
+            const int score = Evaluate(side);
+            CurrentBoard = saved;
+            return score;
+          }};
+}
+
+bool TEngine::TryGetTablebaseMove(int side, TMove& move) {
+  move = NoMove;
+  if (FSyzygy == nullptr) return false;
+  TTablebaseRootDecision decision;
+  const bool decided =
+      DecideTablebaseRootMove(*FSyzygy, CurrentBoard, side, FHalfmoveClock, TablebaseContext(), decision);
+  if (decision.Probes > 0) TablebaseHits = decision.Probes;
+  if (!decided) return false;
+  move = decision.Move;
+  LastSearchScore = decision.Score;
+  BestScore = decision.Score;
+  PlayRootShortcut(move, decision.Report);
+  return true;
+}
