@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -116,7 +117,8 @@ void ReportStartupException(const std::exception& e) { AppendStartupErrorLog(Exe
 
 void LogLatency(std::string_view label) {
   if (!LatencyDebugEnabled) return;
-  WriteStdout(fmt::format("# lat {} {:.2f}\n", label, static_cast<double>(NowMs())));
+  const auto sinceOrigin = std::chrono::steady_clock::now().time_since_epoch();
+  WriteStdout(fmt::format("# lat {} {:.2f}\n", label, std::chrono::duration<double, std::milli>(sinceOrigin).count()));
 }
 
 void RunCECPEngine(const std::vector<std::string>& arguments) {

@@ -74,3 +74,18 @@ TEST(ConsoleOutput, ClosedOutputEndsTheEngineCleanly) {
   EXPECT_EQ(engine.WaitExit(), 0);
   EXPECT_EQ(ReadLines(syncFile), std::vector<std::string>{"CECP|QUIT"});
 }
+
+TEST(ConsoleOutput, LatencyLinesNameEachCommandWithOnlyTheSwitch) {
+  const TEngineSession traced = RunEngineSession({"  setboard bad", "xboard"}, {"--latency-debug"});
+  ASSERT_EQ(traced.Output.size(), 4u);
+  EXPECT_TRUE(traced.Output[0].starts_with("# lat cmd-begin setboard "));
+  EXPECT_EQ(traced.Output[1], "Error (invalid FEN): bad");
+  EXPECT_TRUE(traced.Output[2].starts_with("# lat cmd-begin xboard "));
+  // End of input arrives as "quit".
+  EXPECT_TRUE(traced.Output[3].starts_with("# lat cmd-begin quit "));
+  const std::string reading = traced.Output[0].substr(traced.Output[0].rfind(' ') + 1);
+  ASSERT_GE(reading.size(), 4u);
+  EXPECT_EQ(reading[reading.size() - 3], '.');
+  EXPECT_EQ(RunEngineSession({"setboard bad"}, {"--Latency-Debug"}).Output,
+            std::vector<std::string>{"Error (invalid FEN): bad"});
+}

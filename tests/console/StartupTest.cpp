@@ -17,7 +17,7 @@ namespace {
 
 void WriteBytes(const fs::path& path, size_t count) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << std::string(count, 'x');
+  std::ofstream(path, std::ios::binary) << std::string(count, '\0');
 }
 
 // A copy of the console engine in a folder of its own, so that the files it
@@ -203,4 +203,30 @@ TEST(Startup, ParameterFileIsLoadedAndAFileThatCannotBeReadIsIgnored) {
   const TEngineSession session = RunEngineSession({}, {"--evalparams=" + (folder / "missing.txt").string()});
   EXPECT_EQ(session.ExitCode, 0);
   EXPECT_TRUE(session.Output.empty());
+}
+
+TEST(Startup, StatusMessageFollowsTheStartupNetwork) {
+  const fs::path network = fs::path(MakeTempFolder("status")) / "good.nnue";
+  WriteBytes(network, static_cast<size_t>(NnueFileSize(256)));
+  StartupLoadEvalFiles(ReadStartupSwitches({"--nnue=" + network.string()}));
+  EXPECT_EQ(LoadedNnuePath, network.string());
+  EXPECT_TRUE(NnueLoadFailure.empty());
+  SetNnueUseKernels(false);
+  EXPECT_EQ(StartupStatusMessage(5), "NNUE vector kernels not loaded: searching several times slower.");
+  if (NnueKernelsLoaded) {
+    SetNnueUseKernels(true);
+    EXPECT_EQ(StartupStatusMessage(5), "");
+    EXPECT_EQ(StartupStatusMessage(0), "No endgame tablebases: endings are searched, not looked up.");
+  }
+  StartupLoadEvalFiles(ReadStartupSwitches({"--nnue=relative.nnue"}));
+  EXPECT_EQ(StartupStatusMessage(5), "vessick.nnue rejected: not found: relative.nnue");
+  LoadedNnuePath.clear();
+  NnueLoadFailure.clear();
+}
+
+TEST(Startup, LoadableNetworkIsTakenSilently) {
+  const fs::path network = fs::path(MakeTempFolder("network")) / "good.nnue";
+  WriteBytes(network, static_cast<size_t>(NnueFileSize(512)));
+  const TEngineSession session = RunEngineSession({"setboard bad"}, {"--nnue", "\"" + network.string() + "\""});
+  EXPECT_EQ(session.Output, std::vector<std::string>{"Error (invalid FEN): bad"});
 }

@@ -65,3 +65,14 @@ TEST(SyncFile, BoardValuesListSquaresKingsCastlingAndEnPassant) {
       "4,60,1,1,1,1,20";
   EXPECT_EQ(BoardValuesText(board), expected);
 }
+
+TEST(SyncFile, AFileThatCannotBeWrittenDoesNotStopTheEngine) {
+  const std::string syncFile = MakeTempFolder("sync") + "/missing/game.sync";
+  TEngineProcess engine(BuiltExecutable("VessickEngine"), {"-gui-sync=" + syncFile});
+  engine.SendLine("result 1-0");
+  engine.SendLine("setboard bad");
+  EXPECT_EQ(engine.ReadLine(), "Error (invalid FEN): bad");
+  engine.SendLine("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  EXPECT_FALSE(fs::exists(syncFile));
+}
