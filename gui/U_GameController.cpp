@@ -252,8 +252,8 @@ bool TGameController::CloseQuery() {
 // --- Navigation and take-back ---
 
 bool TGameController::CanUndo() const {
-  return !FBusy && !FAnimating && !FEngine.Searching && UndoPlyCount() > 0 && !FClock.HasFlagged(White) &&
-         !FClock.HasFlagged(Black);
+  return !FBusy && !FAnimating && !FEngine.Searching && ShowsLastPly() && UndoPlyCount() > 0 &&
+         !FClock.HasFlagged(White) && !FClock.HasFlagged(Black);
 }
 
 int TGameController::UndoPlyCount() const {
@@ -317,6 +317,8 @@ void TGameController::GoForward() {
   FEngine.StopPondering();
   if (MoveNumber < static_cast<int>(History.size()) - 1 && IsSet(History[MoveNumber + 1])) ShowPly(MoveNumber + 1);
 }
+
+bool TGameController::ShowsLastPly() const { return MoveNumber >= PlyCount(); }
 
 int TGameController::PlyCount() const {
   int p = 0;

@@ -114,6 +114,11 @@ class TGameController {
   void GoForward();
   // The largest p such that History[1] to History[p] are all set.
   int PlyCount() const;
+  // The board shows the game's last played ply. While it shows an earlier
+  // one, a move or a take-back is refused: it would be played on the
+  // viewed position with the side to move of the game's end and leave the
+  // later plies in place.
+  bool ShowsLastPly() const;
 
   // A board slot that holds no position.
   static bool IsSet(const TBoard& board) { return static_cast<uint8_t>(board[0]) < 255; }

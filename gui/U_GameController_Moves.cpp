@@ -115,7 +115,7 @@ std::vector<TMove> TGameController::LegalMovesFrom(int origin) {
 }
 
 bool TGameController::TryHumanMove(int origin, int destination, int promotion) {
-  if (FEngine.GameOver || FBusy || FAnimating) return false;
+  if (FEngine.GameOver || FBusy || FAnimating || !ShowsLastPly()) return false;
   if (CheckTimeForfeit() || !LocalClockEnabled) return false;
   if (origin < 0 || origin > 63 || Board[origin] == Empty) return false;
   const int mover = Board[origin] > 0 ? White : Black;

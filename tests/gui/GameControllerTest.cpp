@@ -642,6 +642,15 @@ TEST_F(GameControllerTest, NavigationStopsAtTheFirstEmptySlot) {
   game->TakeBack();
   EXPECT_EQ(game->MoveNumber, 0);
   EXPECT_EQ(engine.Player, Black) << "navigation leaves the side to move";
+
+  // Viewing an earlier ply, the game cannot go on from there.
+  game->SeekToPly(1);
+  EXPECT_FALSE(game->CanUndo());
+  EXPECT_FALSE(Play("d7", "d6"));
+  EXPECT_EQ(game->PlyCount(), 3);
+  game->SeekToPly(3);
+  EXPECT_TRUE(game->CanUndo());
+  EXPECT_TRUE(Play("d7", "d6"));
 }
 
 TEST_F(GameControllerTest, HistoryAndClockRecordsGrow) {
