@@ -68,29 +68,8 @@ uint64_t TPosition::AttackMaskFrom(int square) const {
   }
 }
 
-bool TPosition::IsSquareAttackedBy(int defendingSide, int square, uint64_t occupancy,
-                                   uint64_t excluded) const {
-  if (!OnBoard(square)) return false;
-  const int a = -defendingSide;
-  const TPieceBitboards& pb = PieceBitboards;
-  const uint64_t attackers =
-      (PawnAttackers[ColourIndex(a)][square] & pb[a * Pawn]) | (KnightAttacks[square] & pb[a * Knight]) |
-      (KingAttacks[square] & pb[a * King]) |
-      (RookAttackSet(square, occupancy) & (pb[a * Rook] | pb[a * Queen])) |
-      (BishopAttackSet(square, occupancy) & (pb[a * Bishop] | pb[a * Queen]));
-  return (attackers & ~excluded) != 0;
-}
-
 bool TPosition::IsSquareAttacked(int defendingSide, int square) const {
   return IsSquareAttackedBy(defendingSide, square, Occupied, 0);
-}
-
-int TPosition::CaptureSquare(int from, int to, int piece) const {
-  if (PieceKind(piece) != Pawn || to != EnPassantSquare || Squares[to] != 0) return to;
-  const int fileStep = FileOf(to) - FileOf(from);
-  if (fileStep != 1 && fileStep != -1) return to;
-  const int behind = to - 8 * PieceSide(piece);
-  return OnBoard(behind) ? behind : NoSquare;
 }
 
 bool TPosition::CastlingRookInPlace(int from, int to, int side) const {

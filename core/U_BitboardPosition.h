@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <new>
 
 #include "U_ChessTypes.h"
 
@@ -96,6 +97,18 @@ struct TPieceBitboards {
   uint64_t Sets[13] = {};
   uint64_t& operator[](int piece) { return Sets[piece + 6]; }
   uint64_t operator[](int piece) const { return Sets[piece + 6]; }
+};
+
+// Room for a move list whose entries start undefined, for hot loops that
+// cannot afford to set all 256 entries before a generator fills the list up
+// to its terminator. The list lives in the storage (an aggregate of implicit
+// lifetime, so the bytes hold one from the start).
+class TMoveListStorage {
+ public:
+  TListMoves& Moves() { return *std::launder(reinterpret_cast<TListMoves*>(FBytes)); }
+
+ private:
+  alignas(TListMoves) unsigned char FBytes[sizeof(TListMoves)];
 };
 
 // The king-pressure weights in attack units. The evaluation owns the tuned
@@ -196,9 +209,10 @@ struct TPosition {
   uint64_t Perft(int depth);
 
  private:
+  // The pieces of AttackerSide that attack Square under Occupancy.
+  uint64_t AttackersOf(int attackerSide, int square, uint64_t occupancy) const;
   bool IsSquareAttackedBy(int defendingSide, int square, uint64_t occupancy, uint64_t excluded) const;
   uint64_t PinnedPieces(int kingSquare) const;
-  bool PositionIsLegal(const TMove& move, int kingSquare, bool inCheck, uint64_t pinned) const;
   bool MoveIsLegal(const TMove& move, bool inCheck) const;
   // The square whose piece the move takes: the target, or for a pawn moving
   // one file onto the empty en-passant square the square behind it (NoSquare
@@ -206,8 +220,10 @@ struct TPosition {
   int CaptureSquare(int from, int to, int piece) const;
   bool CastlingRookInPlace(int from, int to, int side) const;
 
-  template <bool TacticalOnly>
-  int GeneratePseudoLegal(TMove* moves) const;
+  // Pseudo-legal moves, or with LegalOnly the legal ones among them in the
+  // same order; LegalOnly needs a king of the side to move.
+  template <bool TacticalOnly, bool LegalOnly>
+  int Generate(TMove* moves) const;
   template <bool TacticalOnly>
   int GenerateLegal(TMove* moves) const;
 
@@ -218,6 +234,29 @@ struct TPosition {
 
 constexpr int PieceKind(int piece) { return piece < 0 ? -piece : piece; }
 constexpr int PieceSide(int piece) { return piece > 0 ? White : Black; }
+
+inline int TPosition::CaptureSquare(int from, int to, int piece) const {
+  if (PieceKind(piece) != Pawn || to != EnPassantSquare || Squares[to] != 0) return to;
+  const int fileStep = FileOf(to) - FileOf(from);
+  if (fileStep != 1 && fileStep != -1) return to;
+  const int behind = to - 8 * PieceSide(piece);
+  return OnBoard(behind) ? behind : NoSquare;
+}
+
+inline uint64_t TPosition::AttackersOf(int attackerSide, int square, uint64_t occupancy) const {
+  const int a = attackerSide;
+  const TPieceBitboards& pb = PieceBitboards;
+  return (PawnAttackers[ColourIndex(a)][square] & pb[a * Pawn]) | (KnightAttacks[square] & pb[a * Knight]) |
+         (KingAttacks[square] & pb[a * King]) |
+         (RookAttackSet(square, occupancy) & (pb[a * Rook] | pb[a * Queen])) |
+         (BishopAttackSet(square, occupancy) & (pb[a * Bishop] | pb[a * Queen]));
+}
+
+inline bool TPosition::IsSquareAttackedBy(int defendingSide, int square, uint64_t occupancy,
+                                          uint64_t excluded) const {
+  return OnBoard(square) && (AttackersOf(-defendingSide, square, occupancy) & ~excluded) != 0;
+}
+
 constexpr bool IsLastRank(int square, int side) { return RankOf(square) == (side > 0 ? 7 : 0); }
 
 // A king step of two files along its rank is castling; the rook stands three

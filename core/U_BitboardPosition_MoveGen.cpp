@@ -7,10 +7,22 @@
 namespace {
 
 constexpr int PromotionOrder[4] = {Queen, Rook, Bishop, Knight};
+constexpr uint64_t Rank1 = 0xFFULL;
+constexpr uint64_t Rank3 = Rank1 << 16;
+constexpr uint64_t Rank6 = Rank1 << 40;
+constexpr uint64_t Rank8 = Rank1 << 56;
 
+static_assert(sizeof(TMove) == 4);
+
+// A move's four bytes as one little-endian word: from, to, piece, key.
+inline uint32_t MoveBase(int from, int piece) {
+  return static_cast<uint8_t>(from) | static_cast<uint32_t>(static_cast<uint8_t>(piece)) << 16;
+}
+inline TMove BaseMove(uint32_t base, int to, uint32_t key) {
+  return std::bit_cast<TMove>(base | static_cast<uint32_t>(to) << 8 | key << 24);
+}
 inline TMove ListMove(int from, int to, int piece, int key) {
-  return TMove{static_cast<int8_t>(from), static_cast<int8_t>(to), static_cast<int8_t>(piece),
-               static_cast<int8_t>(key)};
+  return BaseMove(MoveBase(from, piece), to, static_cast<uint32_t>(key));
 }
 
 inline int AddPromotions(TMove* moves, int n, int from, int to, int side, int key) {
@@ -20,82 +32,15 @@ inline int AddPromotions(TMove* moves, int n, int from, int to, int side, int ke
 
 // One move per target, ascending; byte 3 marks the targets holding an enemy.
 inline int AddTargets(TMove* moves, int n, int from, int piece, uint64_t targets, uint64_t enemy) {
+  const uint32_t base = MoveBase(from, piece);
   while (targets) {
     const int to = PopLowestSquare(targets);
-    moves[n++] = ListMove(from, to, piece, (enemy & SquareBit[to]) ? 1 : 0);
+    moves[n++] = BaseMove(base, to, (enemy >> to) & 1);
   }
   return n;
 }
 
 }  // namespace
-
-template <bool TacticalOnly>
-int TPosition::GeneratePseudoLegal(TMove* moves) const {
-  const int side = SideToMove;
-  const uint64_t own = SideOccupancy(side);
-  const uint64_t enemy = SideOccupancy(-side);
-  uint64_t enPassant = 0;
-  if (OnBoard(EnPassantSquare) && Squares[EnPassantSquare] == 0) {
-    const int behind = EnPassantSquare - 8 * side;
-    if (OnBoard(behind) && Squares[behind] == -side * Pawn) enPassant = SquareBit[EnPassantSquare];
-  }
-  const uint64_t targets = TacticalOnly ? enemy : ~own;
-  const int secondRank = side > 0 ? 1 : 6;
-  const int homeRank = side > 0 ? 0 : 56;
-  const int rightShift = side > 0 ? 0 : 2;
-
-  int n = 0;
-  uint64_t pieces = own;
-  while (pieces) {
-    const int from = PopLowestSquare(pieces);
-    const int piece = Squares[from];
-    switch (PieceKind(piece)) {
-      case Pawn: {
-        const int one = from + 8 * side;
-        if (OnBoard(one) && Squares[one] == 0) {
-          if (IsLastRank(one, side)) {
-            n = AddPromotions(moves, n, from, one, side, 0);
-          } else if (!TacticalOnly) {
-            moves[n++] = ListMove(from, one, piece, 0);
-            const int two = one + 8 * side;
-            if (RankOf(from) == secondRank && Squares[two] == 0) moves[n++] = ListMove(from, two, piece, 0);
-          }
-        }
-        uint64_t captures = PawnAttacks[ColourIndex(side)][from] & (enemy | enPassant);
-        while (captures) {
-          const int to = PopLowestSquare(captures);
-          if (IsLastRank(to, side)) {
-            n = AddPromotions(moves, n, from, to, side, 1);
-          } else {
-            moves[n++] = ListMove(from, to, piece, 1);
-          }
-        }
-        break;
-      }
-      case Knight: n = AddTargets(moves, n, from, piece, KnightAttacks[from] & targets, enemy); break;
-      case Bishop: n = AddTargets(moves, n, from, piece, BishopAttackSet(from, Occupied) & targets, enemy); break;
-      case Rook: n = AddTargets(moves, n, from, piece, RookAttackSet(from, Occupied) & targets, enemy); break;
-      case Queen: n = AddTargets(moves, n, from, piece, QueenAttackSet(from, Occupied) & targets, enemy); break;
-      case King: {
-        n = AddTargets(moves, n, from, piece, KingAttacks[from] & targets, enemy);
-        if (TacticalOnly || from != homeRank + 4) break;
-        const int rook = side * Rook;
-        if ((CastlingRights >> rightShift) & 1 && Squares[homeRank + 5] == 0 && Squares[homeRank + 6] == 0 &&
-            Squares[homeRank + 7] == rook) {
-          moves[n++] = ListMove(from, homeRank + 6, piece, 0);
-        }
-        if ((CastlingRights >> rightShift) & 2 && Squares[homeRank + 3] == 0 && Squares[homeRank + 2] == 0 &&
-            Squares[homeRank + 1] == 0 && Squares[homeRank] == rook) {
-          moves[n++] = ListMove(from, homeRank + 2, piece, 0);
-        }
-        break;
-      }
-      default: break;
-    }
-  }
-  moves[n] = NoMove;
-  return n;
-}
 
 uint64_t TPosition::PinnedPieces(int kingSquare) const {
   const int enemy = -SideToMove;
@@ -111,6 +56,123 @@ uint64_t TPosition::PinnedPieces(int kingSquare) const {
     if (std::has_single_bit(between) && (between & own)) pinned |= between;
   }
   return pinned;
+}
+
+// The pseudo-legal visit: pieces by ascending square, each with its targets
+// ascending. With LegalOnly the legality filter is folded into the visit:
+// outside check a piece may go anywhere unless pinned, when it keeps to the
+// pin line; in single check it must take the checker or block, and a pinned
+// piece cannot; in double check only the king moves. King moves, castling
+// and en passant take the full test. The result equals filtering the
+// pseudo-legal list move by move. Pins and checks are those of the king on
+// KingSquare; every king of the side (an illegal set-up may hold several)
+// steps only to safe squares.
+template <bool TacticalOnly, bool LegalOnly>
+int TPosition::Generate(TMove* moves) const {
+  const int side = SideToMove;
+  const uint64_t own = SideOccupancy(side);
+  const uint64_t enemy = SideOccupancy(-side);
+  uint64_t enPassant = 0;
+  if (OnBoard(EnPassantSquare) && Squares[EnPassantSquare] == 0) {
+    const int behind = EnPassantSquare - 8 * side;
+    if (OnBoard(behind) && Squares[behind] == -side * Pawn) enPassant = SquareBit[EnPassantSquare];
+  }
+  const uint64_t targets = TacticalOnly ? enemy : ~own;
+  // Pawn pushes for all pawns at once: single steps onto empty squares, and
+  // double steps from the second rank across two empty squares.
+  const uint64_t pawns = PieceBitboards[side * Pawn];
+  const uint64_t empty = ~Occupied;
+  const uint64_t singles = (side > 0 ? pawns << 8 : pawns >> 8) & empty;
+  const uint64_t doubles = (side > 0 ? (singles & Rank3) << 8 : (singles & Rank6) >> 8) & empty;
+  const uint64_t lastRank = side > 0 ? Rank8 : Rank1;
+  const int homeRank = side > 0 ? 0 : 56;
+  const int rightShift = side > 0 ? 0 : 2;
+
+  int king = NoSquare;
+  bool inCheck = false;
+  uint64_t pinned = 0;
+  uint64_t evasions = ~uint64_t{0};
+  if constexpr (LegalOnly) {
+    king = KingSquare(side);
+    const uint64_t checkers = AttackersOf(-side, king, Occupied);
+    inCheck = checkers != 0;
+    pinned = PinnedPieces(king);
+    if (inCheck) {
+      evasions = std::has_single_bit(checkers) ? checkers | BetweenSquares[king][LowestSquare(checkers)] : 0;
+    }
+  }
+
+  int n = 0;
+  uint64_t pieces = own;
+  while (pieces) {
+    const int from = PopLowestSquare(pieces);
+    const int piece = Squares[from];
+    uint64_t allowed = evasions;
+    if (LegalOnly && (pinned & SquareBit[from])) allowed = inCheck ? 0 : LineThrough[king][from];
+    const int kind = PieceKind(piece);
+    if (kind == Pawn) {
+      const uint64_t oneBit = side > 0 ? SquareBit[from] << 8 : SquareBit[from] >> 8;
+      if (singles & oneBit) {
+        const int one = from + 8 * side;
+        if (IsLastRank(one, side)) {
+          if (allowed & oneBit) n = AddPromotions(moves, n, from, one, side, 0);
+        } else if (!TacticalOnly) {
+          const uint32_t base = MoveBase(from, piece);
+          if (allowed & oneBit) moves[n++] = BaseMove(base, one, 0);
+          const uint64_t twoBit = side > 0 ? oneBit << 8 : oneBit >> 8;
+          if (doubles & twoBit & allowed) moves[n++] = BaseMove(base, one + 8 * side, 0);
+        }
+      }
+      const uint64_t attacks = PawnAttacks[ColourIndex(side)][from];
+      uint64_t captures = attacks & enemy & allowed;
+      if (attacks & enPassant) {
+        if (!LegalOnly || MoveIsLegal(ListMove(from, EnPassantSquare, piece, 1), inCheck)) captures |= enPassant;
+      }
+      if (captures & lastRank) {
+        while (captures) n = AddPromotions(moves, n, from, PopLowestSquare(captures), side, 1);
+      } else {
+        n = AddTargets(moves, n, from, piece, captures, ~uint64_t{0});
+      }
+      continue;
+    }
+    switch (kind) {
+      case Knight: n = AddTargets(moves, n, from, piece, KnightAttacks[from] & targets & allowed, enemy); break;
+      case Bishop:
+        n = AddTargets(moves, n, from, piece, BishopAttackSet(from, Occupied) & targets & allowed, enemy);
+        break;
+      case Rook: n = AddTargets(moves, n, from, piece, RookAttackSet(from, Occupied) & targets & allowed, enemy); break;
+      case Queen:
+        n = AddTargets(moves, n, from, piece, QueenAttackSet(from, Occupied) & targets & allowed, enemy);
+        break;
+      case King: {
+        uint64_t steps = KingAttacks[from] & targets;
+        if constexpr (LegalOnly) {
+          const uint64_t without = Occupied & ~SquareBit[from];
+          for (uint64_t candidates = steps; candidates;) {
+            const int to = PopLowestSquare(candidates);
+            if (AttackersOf(-side, to, without | SquareBit[to]) & ~SquareBit[to]) steps &= ~SquareBit[to];
+          }
+        }
+        n = AddTargets(moves, n, from, piece, steps, enemy);
+        if (TacticalOnly || from != homeRank + 4) break;
+        const int rook = side * Rook;
+        if ((CastlingRights >> rightShift) & 1 && Squares[homeRank + 5] == 0 && Squares[homeRank + 6] == 0 &&
+            Squares[homeRank + 7] == rook) {
+          const TMove castle = ListMove(from, homeRank + 6, piece, 0);
+          if (!LegalOnly || MoveIsLegal(castle, inCheck)) moves[n++] = castle;
+        }
+        if ((CastlingRights >> rightShift) & 2 && Squares[homeRank + 3] == 0 && Squares[homeRank + 2] == 0 &&
+            Squares[homeRank + 1] == 0 && Squares[homeRank] == rook) {
+          const TMove castle = ListMove(from, homeRank + 2, piece, 0);
+          if (!LegalOnly || MoveIsLegal(castle, inCheck)) moves[n++] = castle;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  moves[n] = NoMove;
+  return n;
 }
 
 bool TPosition::MoveIsLegal(const TMove& move, bool inCheck) const {
@@ -141,42 +203,21 @@ bool TPosition::MoveIsLegal(const TMove& move, bool inCheck) const {
   return !IsSquareAttackedBy(side, kingAfter, after, SquareBit[captureSquare]);
 }
 
-inline bool TPosition::PositionIsLegal(const TMove& move, int kingSquare, bool inCheck, uint64_t pinned) const {
-  if (!OnBoard(kingSquare)) return true;
-  const int from = move.From;
-  const int to = move.To;
-  const int kind = PieceKind(Squares[from]);
-  const bool enPassant = kind == Pawn && to == EnPassantSquare && Squares[to] == 0;
-  if (!inCheck && kind != King && !enPassant) {
-    return (pinned & SquareBit[from]) == 0 || (LineThrough[kingSquare][from] & SquareBit[to]) != 0;
-  }
-  return MoveIsLegal(move, inCheck);
-}
-
 template <bool TacticalOnly>
 int TPosition::GenerateLegal(TMove* moves) const {
-  const int count = GeneratePseudoLegal<TacticalOnly>(moves);
-  const int king = KingSquare(SideToMove);
-  if (!OnBoard(king)) return count;
-  const bool inCheck = IsSquareAttacked(SideToMove, king);
-  const uint64_t pinned = inCheck ? 0 : PinnedPieces(king);
-  int n = 0;
-  for (int i = 0; i < count; ++i) {
-    if (PositionIsLegal(moves[i], king, inCheck, pinned)) moves[n++] = moves[i];
-  }
-  moves[n] = NoMove;
-  return n;
+  // A side without a king keeps every pseudo-legal move.
+  return OnBoard(KingSquare(SideToMove)) ? Generate<TacticalOnly, true>(moves) : Generate<TacticalOnly, false>(moves);
 }
 
 TListMoves TPosition::GeneratePseudoLegalMoves() const {
   TListMoves moves;
-  GeneratePseudoLegal<false>(moves.data());
+  Generate<false, false>(moves.data());
   return moves;
 }
 
 TListMoves TPosition::GeneratePseudoLegalTacticalMoves() const {
   TListMoves moves;
-  GeneratePseudoLegal<true>(moves.data());
+  Generate<true, false>(moves.data());
   return moves;
 }
 
@@ -189,8 +230,9 @@ TListMoves TPosition::GenerateLegalMoves() const {
 int TPosition::GenerateLegalMoves(TListMoves& moves) const { return GenerateLegal<false>(moves.data()); }
 
 void TPosition::GenerateSearchLegalMoves(TListMoves& moves, int& tacticalCount) const {
-  TListMoves legal;
-  const int count = GenerateLegal<false>(legal.data());
+  TMoveListStorage storage;
+  const TListMoves& legal = storage.Moves();
+  const int count = GenerateLegal<false>(storage.Moves().data());
   const auto isTactical = [this](const TMove& m) {
     const int placed = PieceKind(m.Piece);
     return m.Key == 1 || (PieceKind(Squares[m.From]) == Pawn && placed >= Knight && placed <= Queen);
@@ -212,23 +254,15 @@ void TPosition::GenerateSearchLegalTacticalMoves(TListMoves& moves, int& tactica
 
 bool TPosition::HasAtMostLegalMoves(int maximumMoves) const {
   if (maximumMoves < 0) return false;
-  TListMoves moves;
-  const int count = GeneratePseudoLegal<false>(moves.data());
-  const int king = KingSquare(SideToMove);
-  if (!OnBoard(king)) return count <= maximumMoves;
-  const bool inCheck = IsSquareAttacked(SideToMove, king);
-  const uint64_t pinned = inCheck ? 0 : PinnedPieces(king);
-  int legal = 0;
-  for (int i = 0; i < count; ++i) {
-    if (PositionIsLegal(moves[i], king, inCheck, pinned) && ++legal > maximumMoves) return false;
-  }
-  return true;
+  TMoveListStorage storage;
+  return GenerateLegal<false>(storage.Moves().data()) <= maximumMoves;
 }
 
 uint64_t TPosition::Perft(int depth) {
   if (depth <= 0) return 1;
-  TListMoves moves;
-  const int count = GenerateLegalMoves(moves);
+  TMoveListStorage storage;
+  const TListMoves& moves = storage.Moves();
+  const int count = GenerateLegalMoves(storage.Moves());
   uint64_t nodes = 0;
   for (int i = 0; i < count; ++i) {
     TPositionUndo undo;

@@ -16,7 +16,69 @@ bool IsTactical(const TPosition& position, const TMove& move) {
   return move.Key == 1 || (PieceKind(position.Squares[move.From]) == Pawn && PieceKind(move.Piece) != Pawn);
 }
 
+// The legal list against making each pseudo-legal move and asking whether the
+// mover's king stands attacked (castling also needs the king safe before and
+// on the square it crosses), recursively.
+void CheckLegalFilter(TPosition& p, int depth, const std::string& path) {
+  const int side = p.SideToMove;
+  const int king = p.KingSquare(side);
+  std::vector<TMove> expected;
+  for (const TMove& move : p.GeneratePseudoLegalMoves()) {
+    if (move.From == -1) break;
+    bool legal = true;
+    if (PieceKind(move.Piece) == King && IsCastlingStep(move.From, move.To)) {
+      legal = !p.IsSquareAttacked(side, king) && !p.IsSquareAttacked(side, (move.From + move.To) / 2);
+    }
+    TPositionUndo undo;
+    ASSERT_TRUE(p.MakeMove(move, undo));
+    legal = legal && !p.IsSquareAttacked(side, p.KingSquare(side));
+    p.UnmakeMove(undo);
+    if (legal) expected.push_back(move);
+  }
+  const TListMoves legal = p.GenerateLegalMoves();
+  size_t count = 0;
+  while (legal[count].From != -1) ++count;
+  ASSERT_EQ(count, expected.size()) << path;
+  for (size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(legal[i], expected[i]) << path;
+    ASSERT_EQ(legal[i].Key, expected[i].Key) << path;
+    if (depth > 1) {
+      TPositionUndo undo;
+      p.MakeMove(legal[i], undo);
+      CheckLegalFilter(p, depth - 1, path + " " + MoveText(p, legal[i]));
+      p.UnmakeMove(undo);
+    }
+  }
+}
+
 }  // namespace
+
+TEST(BitboardMoveGen, LegalMovesAreThoseThatKeepTheKingSafe) {
+  const char* fens[] = {
+      "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",               // en passant along the king's rank
+      "8/8/8/2k5/3pP3/8/8/3QK3 b - e3 0 1",             // the checking pawn taken en passant
+      "4k3/8/8/2KPp2q/8/8/8/8 w - e6 0 1",
+      "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",            // en passant against a diagonal pin
+      "r3k2r/8/8/8/4q3/8/8/R3K2R w KQkq - 0 1",         // castling under fire
+      "4k3/8/8/8/1b6/8/3P4/R3K2R w KQ - 0 1",           // pinned pawn, castling out of check
+      "3k4/3r4/8/8/8/8/3RK3/8 w - - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+  };
+  for (const char* fen : fens) {
+    TPosition p = PositionFromFen(fen);
+    CheckLegalFilter(p, 3, fen);
+  }
+  for (const TPerftCase& c : PerftCases()) {
+    TPosition p = PositionFromFen(c.Fen);
+    CheckLegalFilter(p, 2, c.Name);
+  }
+  // Two White kings, an illegal set-up: each king steps only to safe squares
+  // and the other pieces shield the king found last.
+  int side = White;
+  TBoard board = BoardFromFen("4k3/8/8/8/r6r/8/3R4/K6K w - - 0 1", side);
+  TPosition twoKings = TPosition::FromMailbox(board, White);
+  CheckLegalFilter(twoKings, 1, "two kings");
+}
 
 TEST(BitboardMoveGen, StartPositionOrder) {
   const TPosition p = PositionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -168,6 +230,7 @@ TEST(BitboardMoveGen, PerftMatchesReferenceCounts) {
   for (const TPerftCase& c : PerftCases()) {
     TPosition p = PositionFromFen(c.Fen);
     const TPosition before = p;
+    // The deeper counts run in the slow tests.
     for (size_t depth = 1; depth <= c.Counts.size() && c.Counts[depth - 1] <= 12000000; ++depth) {
       EXPECT_EQ(p.Perft(static_cast<int>(depth)), c.Counts[depth - 1]) << c.Name << " depth " << depth;
     }
