@@ -30,6 +30,7 @@
 #include "U_CorrectionHistory.h"
 #include "U_NNUE.h"
 #include "U_OpeningBook.h"
+#include "U_Profile.h"
 #include "U_Syzygy.h"
 #include "U_TimeAllocation.h"
 #include "U_Transposition.h"
@@ -39,9 +40,6 @@ class EArgumentException : public std::invalid_argument {
  public:
   using std::invalid_argument::invalid_argument;
 };
-
-enum TSearchProfile : uint8_t { spNormal, spConservative, spAggressive };
-enum TSmpProfileMix : uint8_t { smMixed, smConservative, smAggressive };
 
 class TEngine;
 
@@ -307,6 +305,26 @@ class TEngine {
   void ReadGlobalSwitches(const std::vector<std::string>& arguments);
   void OpenLeafDump(const std::string& folder);
 
+  // Lazy SMP statistics (U_Engine_Smp.cpp).
+  // A table probe of the search: counted, and every 1024th position by key
+  // marked in the visit map.
+  void CountSmpProbe(uint64_t key) {
+    ++FSmpStats.TTProbes;
+    if ((key >> 54) == 0) FSmpVisited[(key & 8191) >> 6] |= uint64_t{1} << (key & 63);
+  }
+  void ResetSmpStats();
+  void FinishSmpStats();
+  // After the main search: its result into the statistics, then the lines of
+  // this engine and of each helper that searched.
+  void FinishAndReportSmpStats(int score);
+  // The statistics lines of engine, one of this master's engines.
+  std::string SmpStatsText(const TEngine& engine) const;
+  // MoveToText with the promotion letter of a pawn move on CurrentBoard.
+  std::string SmpMoveText(TMove move) const;
+  // Prepares helper to search master's position with master's settings,
+  // sharing its table and tablebase object.
+  static void CopyStateToHelper(TEngine& helper, const TEngine& master);
+
   // Game history (U_Engine_History.cpp).
   // While a search runs on its bitboard position, FBoardHash is kept up to
   // date and stands for the board's key.
@@ -400,6 +418,15 @@ class TEngine {
   bool FSmpStatsEnabled = false;
   bool FUseSmpSkip = true;
   int FSmpStep = 2;
+  int FWorkerID = 0;  // 0 for the main engine, 1.. for helpers
+  // Profile written with every table entry and its reduction offset; the
+  // main engine searches with the normal profile.
+  TSearchProfile FSearchProfile = spNormal;
+  int FLMRDelta = 0;
+  int FRootDiversificationRank = 0;  // 0, 1 or 2: which root move a helper may try first
+  uint64_t FHelperStartTick = 0;
+  TSmpSearchStats FSmpStats{};
+  TSmpVisitMap FSmpVisited{};
 
   // Options and switches read by the search and the evaluation.
   bool FUseCorrectionHistory = false;

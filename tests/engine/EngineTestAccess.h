@@ -85,7 +85,23 @@ struct TEngineTestAccess {
   static constexpr auto NnueActive = &TEngine::FNnueActive;
   static constexpr auto NnueTop = &TEngine::FNnueTop;
 
+  static constexpr auto WorkerID = &TEngine::FWorkerID;
+  static constexpr auto SearchProfile = &TEngine::FSearchProfile;
+  static constexpr auto LMRDelta = &TEngine::FLMRDelta;
+  static constexpr auto RootDiversificationRank = &TEngine::FRootDiversificationRank;
+  static constexpr auto SmpStats = &TEngine::FSmpStats;
+  static constexpr auto SmpVisited = &TEngine::FSmpVisited;
+  static constexpr auto SearchNodeLimit = &TEngine::FSearchNodeLimit;
+  static constexpr auto PonderMode = &TEngine::FPonderMode;
+
   static TTranspositionTable* Table(const TEngine& e) { return e.FTranspositionTable; }
+  static const TSyzygyTablebase* Tablebase(const TEngine& e) { return e.FSyzygy; }
+  static const std::vector<std::unique_ptr<TEngine>>& Helpers(const TEngine& e) { return e.FHelpers; }
+  static void CopyStateToHelper(TEngine& helper, const TEngine& master) { TEngine::CopyStateToHelper(helper, master); }
+  static void CountSmpProbe(TEngine& e, uint64_t key) { e.CountSmpProbe(key); }
+  static std::string SmpStatsText(const TEngine& master, const TEngine& e) { return master.SmpStatsText(e); }
+  static std::string SmpMoveText(const TEngine& e, TMove move) { return e.SmpMoveText(move); }
+  static TPawnCorrectionHistory& PawnCorrection(TEngine& e) { return *e.FPawnCorrection; }
 
   // A helper engine sharing the master's table, as a search would prepare it.
   static TEngine& AddHelper(TEngine& master) {

@@ -1,0 +1,159 @@
+// Lazy SMP: helper engines that search the main engine's position on threads
+// of their own and feed the shared transposition table, the ponder helper,
+// and the statistics that compare what the threads did.
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "U_Engine.h"
+#include "U_Platform.h"
+#include "U_SearchProfile.h"
+
+namespace {
+
+constexpr char PromotionLetters[] = "nbrq";
+
+}  // namespace
+
+void TEngine::CopyStateToHelper(TEngine& helper, const TEngine& master) {
+  helper.FSmpStatsEnabled = master.FSmpStatsEnabled;
+  helper.FAsymmetricSMP = master.FAsymmetricSMP;
+  helper.FProfileMix = master.FProfileMix;
+  helper.FRestrictAggressiveBounds = master.FRestrictAggressiveBounds;
+  helper.FRootDiversification = master.FRootDiversification;
+  helper.FUseCorrectionHistory = master.FUseCorrectionHistory;
+  helper.FUseNonPawnCorrection = master.FUseNonPawnCorrection;
+  helper.FUseHistoryLMR = master.FUseHistoryLMR;
+  helper.FUseTTFirst = master.FUseTTFirst;
+  helper.FPermanentCheckExtension = master.FPermanentCheckExtension;
+  helper.FCheckExtension = master.FCheckExtension;
+  helper.FDisableSacrificeVerification = master.FDisableSacrificeVerification;
+  helper.FUseContinuation2 = master.FUseContinuation2;
+  helper.FUseCutNode = master.FUseCutNode;
+  helper.FUseProbCut = master.FUseProbCut;
+  helper.FUseRazoring = master.FUseRazoring;
+  helper.FUseCaptureMalus = master.FUseCaptureMalus;
+  helper.FUseCaptureLMR = master.FUseCaptureLMR;
+  helper.FSingularNeg = master.FSingularNeg;
+  helper.FSingularNegCut = master.FSingularNegCut;
+  helper.FImproving4 = master.FImproving4;
+  helper.FPawnExtension = master.FPawnExtension;
+  helper.FLmrVetoes = master.FLmrVetoes;
+  helper.FLmrKiller = master.FLmrKiller;
+  helper.FLmpPawnExempt = master.FLmpPawnExempt;
+  helper.FKz2Lmr = master.FKz2Lmr;
+  helper.FRootTerms = master.FRootTerms;
+  helper.FNmpVerify = master.FNmpVerify;
+  helper.FOrderTiers = master.FOrderTiers;
+  helper.FUseEvalScale = master.FUseEvalScale;
+  helper.FUseFractionalLMR = master.FUseFractionalLMR;
+  helper.FUseContinuousLMRHistory = master.FUseContinuousLMRHistory;
+  helper.FTimeScalePercent = master.FTimeScalePercent;
+  helper.FEvalOffset = master.FEvalOffset;
+  helper.FEvalOffsetSites = master.FEvalOffsetSites;
+  helper.FEvalOffsetQ = master.FEvalOffsetQ;
+  helper.FOffRoot = master.FOffRoot;
+  helper.FOffParity = master.FOffParity;
+  helper.UpdateEvalOffsets();
+  helper.FUseSmpSkip = master.FUseSmpSkip;
+  helper.FSmpStep = master.FSmpStep;
+  helper.FPawnCorrection->Assign(*master.FPawnCorrection);
+  helper.FNonPawnCorrection->Assign(*master.FNonPawnCorrection);
+
+  helper.CurrentBoard = master.CurrentBoard;
+  helper.FHalfmoveClock = master.FHalfmoveClock;
+  const int count = master.FPositionHistoryCount;
+  std::copy_n(master.FPositionHistory.begin(), count, helper.FPositionHistory.begin());
+  std::copy_n(master.FPositionHistoryHash.begin(), count, helper.FPositionHistoryHash.begin());
+  std::copy_n(master.FPositionHistorySide.begin(), count, helper.FPositionHistorySide.begin());
+  helper.FPositionHistoryCount = count;
+
+  helper.FTranspositionTable = master.FTranspositionTable;
+  helper.FSyzygy = master.FSyzygy;
+  helper.FTbConvertSide = master.FTbConvertSide;
+  helper.FRule50Scale = master.FRule50Scale;
+  helper.FImbCaution = master.FImbCaution;
+
+  helper.FSearchNodeLimit = 0;
+  helper.FPonderMode = false;
+  helper.TimeIsUp = false;
+  helper.FAbortSearch = false;
+}
+
+void TEngine::ResetSmpStats() {
+  if (!FSmpStatsEnabled) return;
+  FSmpStats = TSmpSearchStats{};
+  FSmpVisited.fill(0);
+  SelectiveDepth = 0;
+  FSmpStats.Started = static_cast<uint64_t>(NowMs());
+}
+
+void TEngine::FinishSmpStats() {
+  if (!FSmpStatsEnabled) return;
+  FSmpStats.Elapsed = static_cast<uint64_t>(NowMs()) - FSmpStats.Started;
+}
+
+void TEngine::FinishAndReportSmpStats(int score) {
+  if (!FSmpStatsEnabled) return;
+  FSmpStats.FinalMove = BestMove[0];
+  FSmpStats.Score = score;
+  FSmpStats.Depth = CompletedDepth;
+  FinishSmpStats();
+  WriteStdout(SmpStatsText(*this));
+  const size_t helpers = std::min<size_t>(FThreadCount - 1, FHelpers.size());
+  for (size_t i = 0; i < helpers; ++i) WriteStdout(SmpStatsText(*FHelpers[i]));
+}
+
+std::string TEngine::SmpStatsText(const TEngine& engine) const {
+  if (!engine.FSmpStatsEnabled) return {};
+  std::string text;
+  if (&engine == this) {
+    text = fmt::format("# smpconfig threads={} hash_mb={} asymmetric={:d} mix={} restricted={:d} root={:d}\n",
+                       FThreadCount, FTranspositionTable ? FTranspositionTable->SizeInMegabytes() : 0,
+                       FAsymmetricSMP, static_cast<int>(FProfileMix), FRestrictAggressiveBounds,
+                       FRootDiversification);
+  }
+  // The master and the helpers that searched with it.
+  std::vector<const TEngine*> engines{this};
+  for (size_t i = 0; i < FHelpers.size() && i + 1 < static_cast<size_t>(FThreadCount); ++i) {
+    engines.push_back(FHelpers[i].get());
+  }
+  int64_t sampleBits = 0;
+  int64_t exclusiveBits = 0;
+  int64_t profileExclusiveBits = 0;
+  for (int w = 0; w < SmpVisitWords; ++w) {
+    uint64_t others = 0;
+    uint64_t same = 0;
+    uint64_t different = 0;
+    for (const TEngine* other : engines) {
+      const uint64_t word = other->FSmpVisited[w];
+      if (other != &engine) others |= word;
+      (other->FSearchProfile == engine.FSearchProfile ? same : different) |= word;
+    }
+    same |= engine.FSmpVisited[w];
+    sampleBits += std::popcount(engine.FSmpVisited[w]);
+    exclusiveBits += std::popcount(engine.FSmpVisited[w] & ~others);
+    profileExclusiveBits += std::popcount(same & ~different);
+  }
+  const TSmpSearchStats& s = engine.FSmpStats;
+  text += fmt::format(
+      "# smpstats thread={} profile={} nodes={} qnodes={} beta={} ttprobes={} tthits={} ttcutoffs={} lmrs={} "
+      "redsum={} research={} initial={} final={} score={} depth={} seldepth={} elapsed_ms={} samplebits={} "
+      "exclusivebits={} profileexclusivebits={} rootbias={}\n",
+      engine.FWorkerID, SearchProfileName(engine.FSearchProfile), engine.NumberOfNodes.load(),
+      engine.QuiescenceNodes.load(), s.BetaCutoffs, s.TTProbes, s.TTHits, s.TTCutoffs, s.LMRs, s.ReductionSum,
+      s.Researches, engine.SmpMoveText(s.InitialMove), engine.SmpMoveText(s.FinalMove), s.Score, s.Depth,
+      engine.SelectiveDepth, s.Elapsed, sampleBits, exclusiveBits, profileExclusiveBits, s.RootBiases);
+  return text;
+}
+
+std::string TEngine::SmpMoveText(TMove move) const {
+  std::string text = MoveToText(move);
+  if (move.From < 0 || move.From > 63 || PieceKind(CurrentBoard[move.From]) != Pawn) return text;
+  const int piece = move.Piece < 0 ? -move.Piece : move.Piece;
+  if (piece >= Knight && piece <= Queen) text += PromotionLetters[piece - Knight];
+  return text;
+}
