@@ -108,6 +108,8 @@ TEngine::~TEngine() {
 void TEngine::Init() {
   FPawnCorrection->Clear();
   for (TPVLine& line : PV) line.fill(NoMove);
+  ResetCommittedPV();
+  ClearRootExclusions();
   FHashActive = false;
   FSearchesSinceBookMove = 0;
   FPreparedTimePriorityPercent = 100;
@@ -133,6 +135,7 @@ void TEngine::ClearKillers() {
   KillerMove2.fill(NoMove);
   BestMove.fill(NoMove);
   for (TPVLine& line : PV) line.fill(NoMove);
+  ClearSearchTables();
 }
 
 void TEngine::ClearHash() {

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -28,6 +29,7 @@
 #include "U_BitboardPosition.h"
 #include "U_ChessTypes.h"
 #include "U_CorrectionHistory.h"
+#include "U_HistoryLMR.h"
 #include "U_NNUE.h"
 #include "U_OpeningBook.h"
 #include "U_Profile.h"
@@ -203,6 +205,66 @@ class TEngine {
   int TablebaseMaxPieces() const { return FSyzygy ? FSyzygy->MaxPieces() : 0; }
   std::string TablebasePath() const { return FSyzygy ? FSyzygy->TablePath() : std::string(); }
   int64_t TablebaseHits = 0;
+
+  // --- Search (U_Engine_Search*.cpp, U_Engine_QSearch.cpp, U_Engine_MoveScoring.cpp) ---
+
+  // One quiescence search of CurrentBoard; the table is read and written only
+  // while a search is already running.
+  int NewQuiesce(int depth, int player, int alpha, int beta);
+  // The committed principal variation, safe to read from any thread.
+  std::string LastCommittedPVText();
+  TMove LastCommittedPonderMove();
+  std::vector<TMove> LastCommittedPVMoves(TBoard& root);
+  // Root moves the search skips, at most 8, in force until cleared.
+  void ClearRootExclusions() { FRootExclusionCount = 0; }
+  bool ExcludeRootMove(TMove move);
+  int RootExclusionCount() const { return FRootExclusionCount; }
+
+  // Statistics of the last search.
+  int64_t TranspositionHits = 0;
+  int64_t TranspositionCutoffs = 0;
+  int64_t NullMoveAttempts = 0;
+  int64_t NullMoveCutoffs = 0;
+  int64_t LMRAttempts = 0;
+  int64_t LMRResearches = 0;
+  int64_t BetaCutoffCount = 0;       // not reset by a search
+  int64_t FirstMoveCutoffCount = 0;  // not reset by a search
+  int64_t SingularTests = 0;
+  int64_t SingularExtensions = 0;
+  int64_t SingularMultiCuts = 0;
+  int64_t SingularVerificationNodes = 0;
+  int64_t PVSNullWindowSearches = 0;
+  int64_t PVSResearches = 0;
+  int64_t SacrificeResearches = 0;
+  int64_t SacrificeResearchNodes = 0;
+  int64_t AspirationResearches = 0;
+  int64_t AspirationResearchNodes = 0;
+  int64_t HistoryLMRQueries = 0;
+  int64_t HistoryLMRContinuationProbes = 0;
+  int64_t HistoryLMRGoodAdjustments = 0;
+  int64_t HistoryLMRBadAdjustments = 0;
+  int64_t QuiescencePromotions = 0;
+  int64_t QuiescencePassedPawnPushes = 0;
+  int64_t QuiescenceQuietChecks = 0;
+  int64_t QuiescenceWindowSuppressedChecks = 0;
+  int64_t QuiescenceUnprovenFailLows = 0;
+  // The one re-verified quiescence fail-low of a search and its parent node.
+  uint64_t QuiescenceVerificationHash = 0;
+  int QuiescenceVerificationAlpha = 0;
+  int QuiescenceVerificationBeta = 0;
+  int QuiescenceVerificationPly = 0;
+  int QuiescenceVerificationReturned = 0;
+  int QuiescenceVerificationScore = 0;
+  int64_t QuiescenceVerificationNodes = 0;
+  std::string QuiescenceVerificationPath;
+  std::string QuiescenceVerificationSuppressedMove;
+  uint64_t QuiescenceVerificationParentHash = 0;
+  int QuiescenceVerificationParentAlpha = 0;
+  int QuiescenceVerificationParentBeta = 0;
+  int QuiescenceVerificationParentPly = 0;
+  int QuiescenceVerificationParentReturned = 0;
+  std::string QuiescenceVerificationParentMove;
+  std::string QuiescenceVerificationParentMechanism;
 
   // --- Properties ---
   bool UseHistoryLMR() const { return FUseHistoryLMR; }
@@ -529,4 +591,120 @@ class TEngine {
   // The attack set of the piece on each occupied square, filled by every
   // handcrafted evaluation; entries of empty squares are stale.
   TSquareAttackMasks FEvalPieceAttacks{};
+
+  // --- Search ---
+  // Search board state (U_Engine_SearchBoard.cpp).
+  void BeginSearchBoardState(int side);
+  void EndSearchBoardState();
+  void ComputePstSums();
+  // Makes the move on the search position (or CurrentBoard) and keeps the
+  // piece-square sums, the network stack and the board key in step.
+  void MakeSearchMove(TMove move, TPositionUndo& undo);
+  void UnmakeSearchMove(const TPositionUndo& undo, const TBoard& savedBoard, uint64_t savedHash);
+  // A move made by the node procedures with what taking it back needs: the
+  // undo record, the key, the halfmove clock and (mailbox board only) the board.
+  struct TMadeMove {
+    TPositionUndo Undo;
+    uint64_t SavedHash = 0;
+    int SavedClock = 0;
+    TBoard SavedBoard{};
+  };
+  void PlaySearchMove(TMove move, TMadeMove& made);
+  void TakeBackSearchMove(const TMadeMove& made);
+  bool IsRootExcluded(TMove move) const;
+  static bool IsCaptureMove(const TBoard& board, TMove move);
+  bool MoveGivesCheck(TMove move, int side);
+  bool MoveNearKing(TMove move, int radius) const;
+  bool MoveCreatesThreat(TMove move, int side) const;
+  static bool SliderPinsPawn(const TBoard& board, TMove move, int side);
+  bool MoveResetsHalfmoveClock(TMove move) const;
+  static bool HasSixthRankPawn(const TBoard& board);
+  std::string SearchPathText(int count) const;
+  // Knights 320, bishops 330, rooks 500, queens 900 of both sides.
+  int NonPawnMaterialTotal() const;
+
+  // Move ordering and history (U_Engine_MoveScoring.cpp).
+  void ScoreMoves(TListMoves& moves, const TBoard& board, int side, int ply, TMove ttMove, bool hasTTMove,
+                  TMoveFlags& threatFlags, TMoveFlags& checkFlags, TMoveSeeValues& seeValues, int startIndex);
+  static int StaticExchangeMailbox(const TBoard& board, TMove move, int side);
+  void UpdateHistoryBonus(TMove move, int side, int ply, int depth);
+  void UpdateHistoryMalus(TMove move, int side, int ply, int depth);
+  void UpdateCaptureHistoryBonus(int side, int movingKind, int toSquare, int capturedKind, int depth);
+  void UpdateCaptureHistoryMalus(int side, int movingKind, int toSquare, int capturedKind, int depth);
+  void InitLMRTables();
+  void ClearSearchTables();
+
+  // Quiescence (U_Engine_QSearch.cpp).
+  int Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int mainPly, bool& repetitionDependent);
+  void VerifyQuiescenceFailLow(int ply, int side, int mainPly, int qPly, int entryAlpha, int beta, int returned,
+                               int standPat, bool trackPath, TMove suppressedMove);
+  // Selective feature n is on under the master switch unless the disable mask
+  // names it and the enable mask does not.
+  bool SelectiveFeatureOn(int bit) const;
+  // The score a table entry or a search result takes when it crosses plies.
+  static int ScoreToTable(int score, int ply);
+  static int ScoreFromTable(int score, int ply);
+
+  // Driver (U_Engine_Search.cpp).
+  bool CheckTimeAndPoll();
+  // True when the node must stop: the time-up flag, or the time check that
+  // runs every 512 nodes.
+  bool SearchAborted();
+  void ResetSearchCounters(bool keepAspirationAndPawnHash);
+  void CommitPV(const TPVLine& line, int plies);
+  void ResetCommittedPV();
+  static std::string PVToDisplayText(const TBoard& board, const TPVLine& line, int maxIndex, int plies);
+
+  // Search tables: fixed-size, owned by this engine, touched only by its
+  // search thread.
+  THistoryScores FHistoryScores{};
+  TPieceHistory FPieceHistory{};
+  TCaptureHistory FCaptureHistory{};
+  std::unique_ptr<TContinuationHistory> FContinuationHistory = std::make_unique<TContinuationHistory>();
+  std::unique_ptr<TContinuationHistory> FContinuationHistory2 = std::make_unique<TContinuationHistory>();
+  TCounterMoves FCounterMoves{};
+  std::array<TMove, 64> FSearchMovePath{};  // the move made at each ply; From -1 for none or a null move
+  TLMRReductions FLMRReductions{};
+  TLMRReductionsFrac FLMRReductionsFrac{};
+  std::array<std::array<int32_t, 64>, 64> FRootMoveOrderingScores{};
+  std::array<std::array<bool, 64>, 64> FRootMoveOrderingValid{};
+  std::array<int, 64> FStaticEvalStack{};
+  std::array<bool, 65> FCutNodeStack{};
+  std::array<int, 65> FCheckExtensionStack{};
+  std::array<TMove, 64> FExcludedMove{};
+  std::array<bool, 64> FExcludedActive{};
+  std::array<TMove, 8> FRootExclusions{};
+  int FRootExclusionCount = 0;
+  bool FForceRootMoveForTest = false;
+  TMove FForcedRootMoveForTest = NoMove;
+  int FSingularVerificationNesting = 0;
+  bool FQVerificationActive = false;
+  bool FQVerificationDone = false;
+  bool FRootHasSixthRankPawnRace = false;
+  int FRootSearchKingPressure = 0;
+  // Profile written with every table entry and its reduction offset; the
+  // main engine searches with the normal profile.
+  TSearchProfile FSearchProfile = spNormal;
+  int FLMRDelta = 0;
+
+  // Time and poll state of the running search.
+  uint64_t FSearchDeadline = 0;  // ms tick; 0 = none
+  uint64_t FLastMessagePump = 0;
+  int FNodesUntilTimeCheck = 0;
+  bool FInMessagePump = false;
+  std::atomic<bool> FPonderConverted{false};
+  uint64_t FPonderHitTicks = 0;
+  uint64_t FPonderSoftDeadline = 0;
+  bool FRootFailLowActive = false;
+  bool FLastRootRepetitionDependent = false;
+  TMove FRootIterMove = NoMove;
+  int FRootIterScore = 0;
+  bool FRootIterValid = false;
+  std::string FRootPVText;
+
+  // The committed principal variation, guarded by its lock.
+  std::mutex FCommittedPVLock;
+  TPVLine FCommittedPV{};
+  TBoard FCommittedPVRoot{};
+  int FCommittedPVPlies = 0;
 };

@@ -175,6 +175,11 @@ bool TEngine::QueenArrivedLastMove(int side, int square) const {
 }
 
 bool TEngine::SideHasAtMostLegalMoves(int side, int maximumMoves) const {
+  if (FSearchBitboardsActive) {
+    TPosition pos = FSearchBitboardPosition;  // the live position stays untouched
+    pos.SideToMove = static_cast<int8_t>(side);
+    return pos.HasAtMostLegalMoves(maximumMoves);
+  }
   return TPosition::FromMailbox(CurrentBoard, side).HasAtMostLegalMoves(maximumMoves);
 }
 
@@ -205,6 +210,10 @@ bool TEngine::EndGameIfDrawn() {
 }
 
 void TEngine::RecoverFromSearchException(const TBoard& rootBoard, int sideToMove) {
+  FSearchDeadline = 0;
+  FNodesUntilTimeCheck = 0;
+  FInMessagePump = false;
+  EndSearchBoardState();
   FHashActive = false;
   FSearchPathCount = 0;
   CurrentBoard = rootBoard;
@@ -212,6 +221,7 @@ void TEngine::RecoverFromSearchException(const TBoard& rootBoard, int sideToMove
   FBoardHash = ComputeZobristKey(CurrentBoard);
   TimeIsUp = true;
   Searching = false;
+  ResetCommittedPV();
 }
 
 void TEngine::DebugLogPlayedMove(int side, TMove move) {

@@ -23,6 +23,13 @@ using TContinuationHistory = std::array<std::array<std::array<std::array<int16_t
 // [from of the previous move][to of the previous move]
 using TCounterMoves = std::array<std::array<TMove, 64>, 64>;
 
+// Per-move arrays that travel beside a move list through the ordering: the
+// threat and check flags (check: 0 not tested, 1 no check, 2 gives check)
+// and the exchange values (NoSeeValue when none was computed).
+using TMoveFlags = std::array<uint8_t, 256>;
+using TMoveSeeValues = std::array<int16_t, 256>;
+constexpr int16_t NoSeeValue = -32768;
+
 // [depth 0..63][move number 0..255]: whole plies and 1/1024 plies.
 using TLMRReductions = std::array<std::array<uint8_t, 256>, 64>;
 using TLMRReductionsFrac = std::array<std::array<uint16_t, 256>, 64>;

@@ -131,6 +131,48 @@ struct TEngineTestAccess {
   static int CountPositionRepetitions(const TEngine& e, const TBoard& board, int side) {
     return e.CountPositionRepetitions(board, side);
   }
+
+  // Search board state, ordering and history.
+  static constexpr auto PstMG = &TEngine::FPstMG;
+  static constexpr auto PstEG = &TEngine::FPstEG;
+  static constexpr auto HistoryScores = &TEngine::FHistoryScores;
+  static constexpr auto PieceHistory = &TEngine::FPieceHistory;
+  static constexpr auto CaptureHistory = &TEngine::FCaptureHistory;
+  static constexpr auto CounterMoves = &TEngine::FCounterMoves;
+  static constexpr auto SearchMovePath = &TEngine::FSearchMovePath;
+  static constexpr auto LMRReductions = &TEngine::FLMRReductions;
+  static constexpr auto LMRReductionsFrac = &TEngine::FLMRReductionsFrac;
+  static constexpr auto RootMoveOrderingScores = &TEngine::FRootMoveOrderingScores;
+  static constexpr auto RootMoveOrderingValid = &TEngine::FRootMoveOrderingValid;
+  static TContinuationHistory& ContinuationHistory(TEngine& e) { return *e.FContinuationHistory; }
+  static void BeginSearchBoardState(TEngine& e, int side) { e.BeginSearchBoardState(side); }
+  static void EndSearchBoardState(TEngine& e) { e.EndSearchBoardState(); }
+  static void MakeSearchMove(TEngine& e, TMove move, TPositionUndo& undo) { e.MakeSearchMove(move, undo); }
+  static void UnmakeSearchMove(TEngine& e, const TPositionUndo& undo, const TBoard& saved, uint64_t savedHash) {
+    e.UnmakeSearchMove(undo, saved, savedHash);
+  }
+  static const TNnueAccumulator& NnueCurrentAccumulator(TEngine& e) { return e.NnueCurrentAccumulator(); }
+  static void ScoreMoves(TEngine& e, TListMoves& moves, int side, int ply, TMove ttMove, bool hasTTMove,
+                         TMoveFlags& threats, TMoveFlags& checks, TMoveSeeValues& see) {
+    e.ScoreMoves(moves, e.CurrentBoard, side, ply, ttMove, hasTTMove, threats, checks, see, 0);
+  }
+  static void UpdateHistoryBonus(TEngine& e, TMove move, int side, int ply, int depth) {
+    e.UpdateHistoryBonus(move, side, ply, depth);
+  }
+  static void UpdateHistoryMalus(TEngine& e, TMove move, int side, int ply, int depth) {
+    e.UpdateHistoryMalus(move, side, ply, depth);
+  }
+  static void UpdateCaptureHistoryBonus(TEngine& e, int side, int mover, int to, int captured, int depth) {
+    e.UpdateCaptureHistoryBonus(side, mover, to, captured, depth);
+  }
+  static int StaticExchangeMailbox(const TBoard& board, TMove move, int side) {
+    return TEngine::StaticExchangeMailbox(board, move, side);
+  }
+  static bool SliderPinsPawn(const TBoard& board, TMove move, int side) {
+    return TEngine::SliderPinsPawn(board, move, side);
+  }
+  static bool MoveNearKing(const TEngine& e, TMove move, int radius) { return e.MoveNearKing(move, radius); }
+  static bool IsCaptureMove(const TBoard& board, TMove move) { return TEngine::IsCaptureMove(board, move); }
 };
 
 // Sets the command line for the engines a test constructs and empties it again.

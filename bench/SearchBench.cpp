@@ -1,0 +1,36 @@
+// Search speed: quiescence nodes per second over positions full of captures
+// (the quiescence search alone, as a leaf sees it).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "U_Engine.h"
+#include "U_FEN.h"
+
+namespace {
+
+const char* const TacticalPositions[] = {
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+    "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1",
+    "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1",
+};
+
+void QuiescenceNodesPerSecond(benchmark::State& state) {
+  auto engine = TEngine::CreateDetached(16);
+  int64_t nodes = 0;
+  for (auto _ : state) {
+    for (const char* fen : TacticalPositions) {
+      int side = White;
+      ParseFEN(fen, engine->CurrentBoard, side);
+      engine->ResetPositionHistory(side);
+      engine->QuiescenceNodes = 0;
+      benchmark::DoNotOptimize(engine->NewQuiesce(0, side, -100000, 100000));
+      nodes += engine->QuiescenceNodes;
+    }
+  }
+  state.counters["qnodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+}
+BENCHMARK(QuiescenceNodesPerSecond)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
