@@ -682,10 +682,6 @@ class TEngine {
   bool FQVerificationDone = false;
   bool FRootHasSixthRankPawnRace = false;
   int FRootSearchKingPressure = 0;
-  // Profile written with every table entry and its reduction offset; the
-  // main engine searches with the normal profile.
-  TSearchProfile FSearchProfile = spNormal;
-  int FLMRDelta = 0;
 
   // Time and poll state of the running search.
   uint64_t FSearchDeadline = 0;  // ms tick; 0 = none
