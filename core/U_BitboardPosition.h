@@ -213,7 +213,8 @@ struct TPosition {
   uint64_t AttackersOf(int attackerSide, int square, uint64_t occupancy) const;
   bool IsSquareAttackedBy(int defendingSide, int square, uint64_t occupancy, uint64_t excluded) const;
   uint64_t PinnedPieces(int kingSquare) const;
-  bool MoveIsLegal(const TMove& move, bool inCheck) const;
+  bool EnPassantIsLegal(int from) const;
+  bool CastlingIsSafe(int from, int to, bool inCheck, uint64_t safeSteps) const;
   // The square whose piece the move takes: the target, or for a pawn moving
   // one file onto the empty en-passant square the square behind it (NoSquare
   // when that lies off the board).

@@ -58,6 +58,26 @@ uint64_t TPosition::PinnedPieces(int kingSquare) const {
   return pinned;
 }
 
+// En passant takes two pawns off one line at once, so it is tested in full:
+// with both gone and the capturer on the target the king must be safe.
+bool TPosition::EnPassantIsLegal(int from) const {
+  const int side = SideToMove;
+  const int victim = EnPassantSquare - 8 * side;
+  const uint64_t after = (Occupied & ~SquareBit[from] & ~SquareBit[victim]) | SquareBit[EnPassantSquare];
+  return (AttackersOf(-side, KingSquare(side), after) & ~SquareBit[victim]) == 0;
+}
+
+// Castling is legal out of check when the crossed square is safe (the king's
+// safe steps tell: only a check could reach it through the king) and the
+// target is safe with king and rook moved.
+bool TPosition::CastlingIsSafe(int from, int to, bool inCheck, uint64_t safeSteps) const {
+  const int crossed = CastlingRookTo(from, to);
+  if (inCheck || (safeSteps & SquareBit[crossed]) == 0) return false;
+  const uint64_t after = (Occupied & ~SquareBit[from] & ~SquareBit[CastlingRookFrom(from, to)]) |
+                         SquareBit[crossed] | SquareBit[to];
+  return AttackersOf(-SideToMove, to, after) == 0;
+}
+
 // The pseudo-legal visit: pieces by ascending square, each with its targets
 // ascending. With LegalOnly the legality filter is folded into the visit:
 // outside check a piece may go anywhere unless pinned, when it keeps to the
@@ -125,9 +145,7 @@ int TPosition::Generate(TMove* moves) const {
       }
       const uint64_t attacks = PawnAttacks[ColourIndex(side)][from];
       uint64_t captures = attacks & enemy & allowed;
-      if (attacks & enPassant) {
-        if (!LegalOnly || MoveIsLegal(ListMove(from, EnPassantSquare, piece, 1), inCheck)) captures |= enPassant;
-      }
+      if ((attacks & enPassant) && (!LegalOnly || EnPassantIsLegal(from))) captures |= enPassant;
       if (captures & lastRank) {
         while (captures) n = AddPromotions(moves, n, from, PopLowestSquare(captures), side, 1);
       } else {
@@ -157,14 +175,13 @@ int TPosition::Generate(TMove* moves) const {
         if (TacticalOnly || from != homeRank + 4) break;
         const int rook = side * Rook;
         if ((CastlingRights >> rightShift) & 1 && Squares[homeRank + 5] == 0 && Squares[homeRank + 6] == 0 &&
-            Squares[homeRank + 7] == rook) {
-          const TMove castle = ListMove(from, homeRank + 6, piece, 0);
-          if (!LegalOnly || MoveIsLegal(castle, inCheck)) moves[n++] = castle;
+            Squares[homeRank + 7] == rook && (!LegalOnly || CastlingIsSafe(from, homeRank + 6, inCheck, steps))) {
+          moves[n++] = ListMove(from, homeRank + 6, piece, 0);
         }
         if ((CastlingRights >> rightShift) & 2 && Squares[homeRank + 3] == 0 && Squares[homeRank + 2] == 0 &&
-            Squares[homeRank + 1] == 0 && Squares[homeRank] == rook) {
-          const TMove castle = ListMove(from, homeRank + 2, piece, 0);
-          if (!LegalOnly || MoveIsLegal(castle, inCheck)) moves[n++] = castle;
+            Squares[homeRank + 1] == 0 && Squares[homeRank] == rook &&
+            (!LegalOnly || CastlingIsSafe(from, homeRank + 2, inCheck, steps))) {
+          moves[n++] = ListMove(from, homeRank + 2, piece, 0);
         }
         break;
       }
@@ -173,34 +190,6 @@ int TPosition::Generate(TMove* moves) const {
   }
   moves[n] = NoMove;
   return n;
-}
-
-bool TPosition::MoveIsLegal(const TMove& move, bool inCheck) const {
-  const int side = SideToMove;
-  const int from = move.From;
-  const int to = move.To;
-  const int piece = Squares[from];
-  const bool kingMove = PieceKind(piece) == King;
-  int captureSquare = CaptureSquare(from, to, piece);
-  if (captureSquare == NoSquare) captureSquare = to;
-  uint64_t after = (Occupied & ~SquareBit[from] & ~SquareBit[captureSquare]) | SquareBit[to];
-
-  if (kingMove && IsCastlingStep(from, to)) {
-    if (inCheck || IsSquareAttackedBy(side, (from + to) / 2, Occupied, 0)) return false;
-    after = (after & ~SquareBit[CastlingRookFrom(from, to)]) | SquareBit[CastlingRookTo(from, to)];
-  }
-  const int kingAfter = kingMove ? to : KingSquare(side);
-  if (!OnBoard(kingAfter)) return true;
-
-  if (!kingMove && !inCheck) {
-    // Only a slider can be uncovered.
-    const int e = -side;
-    const TPieceBitboards& pb = PieceBitboards;
-    const uint64_t remaining = ~SquareBit[captureSquare];
-    return (RookAttackSet(kingAfter, after) & (pb[e * Rook] | pb[e * Queen]) & remaining) == 0 &&
-           (BishopAttackSet(kingAfter, after) & (pb[e * Bishop] | pb[e * Queen]) & remaining) == 0;
-  }
-  return !IsSquareAttackedBy(side, kingAfter, after, SquareBit[captureSquare]);
 }
 
 template <bool TacticalOnly>
