@@ -386,6 +386,11 @@ class TEngine {
   // Prepares helper to search master's position with master's settings,
   // sharing its table and tablebase object.
   static void CopyStateToHelper(TEngine& helper, const TEngine& master);
+  // At the root of a helper of rank 1 or 2 on an even depth from 4: the
+  // move of that rank goes first when its last score was within 100 of the
+  // first move's, so helpers spread over the close alternatives.
+  void DiversifyRootMoves(TListMoves& moves, TMoveFlags& threatFlags, TMoveFlags& checkFlags,
+                          TMoveSeeValues& seeValues);
 
   // Game history (U_Engine_History.cpp).
   // While a search runs on its bitboard position, FBoardHash is kept up to

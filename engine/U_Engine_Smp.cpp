@@ -157,3 +157,23 @@ std::string TEngine::SmpMoveText(TMove move) const {
   if (piece >= Knight && piece <= Queen) text += PromotionLetters[piece - Knight];
   return text;
 }
+
+void TEngine::DiversifyRootMoves(TListMoves& moves, TMoveFlags& threatFlags, TMoveFlags& checkFlags,
+                                 TMoveSeeValues& seeValues) {
+  const int rank = FRootDiversificationRank;
+  if (!FRootDiversification || (rank != 1 && rank != 2) || MaxDepth < 4 || MaxDepth % 2 != 0) return;
+  for (int i = 0; i <= rank; ++i) {
+    if (moves[i].From < 0) return;
+  }
+  const TMove candidate = moves[rank];
+  const TMove first = moves[0];
+  if (!FRootMoveOrderingValid[candidate.From][candidate.To] || !FRootMoveOrderingValid[first.From][first.To]) return;
+  if (FRootMoveOrderingScores[candidate.From][candidate.To] < FRootMoveOrderingScores[first.From][first.To] - 100) {
+    return;
+  }
+  std::rotate(moves.begin(), moves.begin() + rank, moves.begin() + rank + 1);
+  std::rotate(threatFlags.begin(), threatFlags.begin() + rank, threatFlags.begin() + rank + 1);
+  std::rotate(checkFlags.begin(), checkFlags.begin() + rank, checkFlags.begin() + rank + 1);
+  std::rotate(seeValues.begin(), seeValues.begin() + rank, seeValues.begin() + rank + 1);
+  if (FSmpStatsEnabled) ++FSmpStats.RootBiases;
+}

@@ -101,6 +101,10 @@ struct TEngineTestAccess {
   static void CountSmpProbe(TEngine& e, uint64_t key) { e.CountSmpProbe(key); }
   static std::string SmpStatsText(const TEngine& master, const TEngine& e) { return master.SmpStatsText(e); }
   static std::string SmpMoveText(const TEngine& e, TMove move) { return e.SmpMoveText(move); }
+  static void DiversifyRootMoves(TEngine& e, TListMoves& moves, TMoveFlags& threats, TMoveFlags& checks,
+                                 TMoveSeeValues& see) {
+    e.DiversifyRootMoves(moves, threats, checks, see);
+  }
   static TPawnCorrectionHistory& PawnCorrection(TEngine& e) { return *e.FPawnCorrection; }
 
   // A helper engine sharing the master's table, as a search would prepare it.

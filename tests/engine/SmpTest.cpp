@@ -142,3 +142,63 @@ TEST(Smp, MoveTextNamesThePromotedPiece) {
   EXPECT_EQ(A::SmpMoveText(*engine, TMove{0, 56, Rook, 0}), "a1a8") << "only a pawn promotes";
   EXPECT_EQ(A::SmpMoveText(*engine, NoMove), "(none)");
 }
+
+TEST(Smp, DiversifiedHelpersTryACloseAlternativeFirst) {
+  const TMove m0{12, 28, Pawn, 0}, m1{6, 21, Knight, 0}, m2{1, 18, Knight, 0};
+  struct TCase {
+    const char* what;
+    bool enabled;
+    int rank, depth, score1, score2;
+    bool valid1;
+    int moveCount;
+    int expectedFirst;  // index of the move that ends up first
+  };
+  // The first move's score is 50.
+  const TCase cases[] = {
+      {"rank 1 takes the second move", true, 1, 4, 0, 0, true, 3, 1},
+      {"rank 2 takes the third move", true, 2, 6, 0, -50, true, 3, 2},
+      {"exactly 100 below still counts", true, 1, 4, -50, 0, true, 3, 1},
+      {"more than 100 below", true, 1, 4, -51, 0, true, 3, 0},
+      {"odd depth", true, 1, 5, 0, 0, true, 3, 0},
+      {"depth 2", true, 1, 2, 0, 0, true, 3, 0},
+      {"rank 0", true, 0, 4, 0, 0, true, 3, 0},
+      {"switch off", false, 1, 4, 0, 0, true, 3, 0},
+      {"no score for the alternative", true, 1, 4, 0, 0, false, 3, 0},
+      {"too few moves for rank 2", true, 2, 4, 0, 0, true, 2, 0},
+  };
+  for (const TCase& c : cases) {
+    auto engine = TEngine::CreateDetached(1);
+    engine->SetSmpStatsEnabled(true);
+    (*engine).*A::RootDiversification = c.enabled;
+    (*engine).*A::RootDiversificationRank = c.rank;
+    engine->MaxDepth = c.depth;
+    auto& valid = (*engine).*A::RootMoveOrderingValid;
+    auto& scores = (*engine).*A::RootMoveOrderingScores;
+    const TMove all[3] = {m0, m1, m2};
+    const int allScores[3] = {50, c.score1, c.score2};
+    TListMoves moves;
+    moves.fill(NoMove);
+    TMoveFlags threats{}, checks{};
+    TMoveSeeValues see{};
+    for (int i = 0; i < c.moveCount; ++i) {
+      moves[i] = all[i];
+      valid[all[i].From][all[i].To] = i != 1 || c.valid1;
+      scores[all[i].From][all[i].To] = allScores[i];
+      threats[i] = static_cast<uint8_t>(10 + i);
+      checks[i] = static_cast<uint8_t>(20 + i);
+      see[i] = static_cast<int16_t>(30 + i);
+    }
+    A::DiversifyRootMoves(*engine, moves, threats, checks, see);
+    const int k = c.expectedFirst;
+    EXPECT_EQ(moves[0], all[k]) << c.what;
+    EXPECT_EQ(threats[0], 10 + k) << c.what;
+    EXPECT_EQ(checks[0], 20 + k) << c.what;
+    EXPECT_EQ(see[0], 30 + k) << c.what;
+    EXPECT_EQ(((*engine).*A::SmpStats).RootBiases, k == 0 ? 0 : 1) << c.what;
+    if (k == 2) {
+      EXPECT_EQ(moves[1], m0);
+      EXPECT_EQ(moves[2], m1) << "the moves before it shift one place back";
+      EXPECT_EQ(see[2], 31);
+    }
+  }
+}
