@@ -208,9 +208,21 @@ class TEngine {
 
   // --- Search (U_Engine_Search*.cpp, U_Engine_QSearch.cpp, U_Engine_MoveScoring.cpp) ---
 
+  // Iterative deepening of CurrentBoard for player within the outer window
+  // alpha..beta (callers pass -100000..100000; depth is not read). Answers
+  // the score; BestMove[0] is the move.
+  int IterativeSearch(int depth, int player, int alpha, int beta);
+  // One root call of the node search from ply depth.
+  int NewSearch(int depth, int extension, int player, int alpha, int beta);
   // One quiescence search of CurrentBoard; the table is read and written only
   // while a search is already running.
   int NewQuiesce(int depth, int player, int alpha, int beta);
+  // A search of the given depth (1..63) without time limit on this thread;
+  // with a node limit, depth by depth until the limit stops it. An abort
+  // requested before the start does not cut it short.
+  TMove SearchFixedDepthForTest(int side, int requestedDepth, int& score);
+  // As above with the root restricted to forcedMove.
+  TMove SearchFixedDepthMoveForTest(int side, int requestedDepth, TMove forcedMove, int& score);
   // The committed principal variation, safe to read from any thread.
   std::string LastCommittedPVText();
   TMove LastCommittedPonderMove();
@@ -650,12 +662,42 @@ class TEngine {
   static int ScoreToTable(int score, int ply);
   static int ScoreFromTable(int score, int ply);
 
+  // Node procedure (U_Engine_AlphaBeta.cpp, U_Engine_MoveLoop.cpp).
+  struct TSearchNode;
+  struct TMoveState;
+  int AlphaBeta(int ply, int extension, int side, int alpha, int beta, bool allowNull, bool inNullSearch,
+                int fullWidthPlies, int reduction, bool& repetitionDependent);
+  // The tables' score for CurrentBoard when they may be asked at this ply.
+  bool TryTablebaseScore(int ply, int side, int minimumPly, int& score);
+  bool TryNullMove(TSearchNode& node, int& score);
+  bool TryProbCut(TSearchNode& node, int& score);
+  void SearchMoves(TSearchNode& node);
+  // Steps 1-6 of a move: classification, singular test, pruning before the
+  // move is made. False when the move is not searched; node.Done when the
+  // node returns at once.
+  bool PrepareMove(TSearchNode& node, TMoveState& m);
+  void DecideExtensionsAndReduction(TSearchNode& node, TMoveState& m);
+  int SearchChild(TSearchNode& node, TMoveState& m);
+  bool MovePruned(const TSearchNode& node, const TMoveState& m, int searchedBefore, int moveCount) const;
+  // The root's corrections of a searched move's score, and its draw probe.
+  int ApplyRootTerms(TSearchNode& node, TMoveState& m, int score);
+  void LearnCorrectionHistory(const TSearchNode& node, int score, bool quiet, TCorrectionBound bound);
+  int CachedSee(TMoveState& m);
+  void CountNode() { NumberOfNodes.store(NumberOfNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  void RecordSelectiveTrace(uint64_t key, int entryAlpha, int beta, int ply, int score, TMove move, bool nullWindow,
+                            bool reduced, bool inNullSearch);
+  void LogRootRepetitionAversion(TMove move);
+  // The root's report of a new principal variation through OnPVUpdate.
+  void RootMoveText(int maxIndex);
+
   // Driver (U_Engine_Search.cpp).
   bool CheckTimeAndPoll();
   // True when the node must stop: the time-up flag, or the time check that
   // runs every 512 nodes.
   bool SearchAborted();
   void ResetSearchCounters(bool keepAspirationAndPawnHash);
+  // The fallback root move: the best one-ply evaluation, a check counting 32.
+  void PrepareRootMoves(int side, TMove& move, int& score, bool& found);
   void CommitPV(const TPVLine& line, int plies);
   void ResetCommittedPV();
   static std::string PVToDisplayText(const TBoard& board, const TPVLine& line, int maxIndex, int plies);

@@ -67,26 +67,30 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
   QuiescenceNodes.store(QuiescenceNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   SelectiveDepth = std::max(SelectiveDepth, ply);
   const int qPly = ply - mainPly;
-  auto countNode = [this] { NumberOfNodes.store(NumberOfNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); };
   if (IsFiftyMoveDraw(side)) {
-    countNode();
+    CountNode();
     return 0;
   }
   auto rawEval = [&] { return Evaluate(side) + FOffQ[qPly % 2] + FOffRoot[ply % 2]; };
   if (qPly >= MaxQuiescencePly && !IsCheck(side)) {
-    countNode();
+    CountNode();
     return rawEval();
   }
   if (ply >= 63) return rawEval();
+
+  int tablebaseScore = 0;
+  if (TryTablebaseScore(ply, side, 0, tablebaseScore)) return tablebaseScore;
 
   const TMove ttMove = NoMove;
   const bool useTT = FHashActive && trackPath && !FQVerificationActive && FTranspositionTable != nullptr;
   const uint64_t key = ApplyZobristSide(FBoardHash, side);
   if (FHashActive && FTranspositionTable != nullptr) {
+    if (FSmpStatsEnabled) CountSmpProbe(key);
     int ttDepth = 0, ttScore = 0;
     uint8_t ttBound = 0, writer = 0;
     TMove hashMove = NoMove;
     if (FTranspositionTable->Probe(key, ttDepth, ttScore, ttBound, hashMove, &writer)) {
+      if (FSmpStatsEnabled) ++FSmpStats.TTHits;
       if (FRestrictAggressiveBounds && writer == spAggressive && ttDepth < 2) ttBound = BoundEmpty;
       ++TranspositionHits;
       ttScore = ScoreFromTable(ttScore, ply);
@@ -96,7 +100,7 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
       if (alpha + 1 == beta && cuts && !MayBeRepetition(side)) return ttScore;
     }
   }
-  countNode();
+  CountNode();
   const bool inCheck = IsCheck(side);
 
   // Searches the child after a move is made: a repetition scores 0 unsearched.
@@ -159,6 +163,7 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
   if (FLeafDumpActive && qPly == 0) DumpLeaf(side, standPat, alpha, beta, ply);
   if (SelectiveFeatureOn(4) && qPly >= 5 && standPat < alpha - DeltaMargin) return standPat;
   if (standPat >= beta) {
+    if (FSmpStatsEnabled) ++FSmpStats.BetaCutoffs;
     if (useTT) FTranspositionTable->Store(key, 0, ScoreToTable(standPat, ply), BoundLower, ttMove, FSearchProfile);
     return standPat;
   }
@@ -175,6 +180,7 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
     }
     best = std::max(best, score);
     if (score >= beta) {
+      if (FSmpStatsEnabled) ++FSmpStats.BetaCutoffs;
       if (useTT && !anyRepetition) {
         FTranspositionTable->Store(key, 0, ScoreToTable(score, ply), BoundLower, move, FSearchProfile);
       }

@@ -177,6 +177,9 @@ struct TEngineTestAccess {
   }
   static bool MoveNearKing(const TEngine& e, TMove move, int radius) { return e.MoveNearKing(move, radius); }
   static bool IsCaptureMove(const TBoard& board, TMove move) { return TEngine::IsCaptureMove(board, move); }
+  static void PrepareRootMoves(TEngine& e, int side, TMove& move, int& score, bool& found) {
+    e.PrepareRootMoves(side, move, score, found);
+  }
 };
 
 // Sets the command line for the engines a test constructs and empties it again.

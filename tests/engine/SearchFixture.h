@@ -24,4 +24,13 @@ class SearchFixture : public ::testing::Test {
   int StaticEval() { return Engine->Evaluate(Engine->Player); }
   int Quiesce(int alpha = -100000, int beta = 100000) { return Engine->NewQuiesce(0, Engine->Player, alpha, beta); }
   TMove Move(std::string_view text) const { return EngineMove(*Engine, text); }
+  // A fixed-depth search without time limit; the score is the side to move's.
+  TMove SearchDepth(int depth, int& score) { return Engine->SearchFixedDepthForTest(Side(), depth, score); }
+  // The iterative search under the given depth limit and a time limit that a
+  // test never reaches.
+  int Think(int level) {
+    Engine->Level = level;
+    Engine->TimePerMove = 600000;
+    return Engine->IterativeSearch(0, Side(), -100000, 100000);
+  }
 };

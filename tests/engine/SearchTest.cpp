@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SearchFixture.h"
+#include "U_Bench.h"
+
+namespace {
+
+using A = TEngineTestAccess;
+using Search = SearchFixture;
+
+std::string Text(TMove move) { return TEngine::MoveToText(move); }
+
+// A plain full-width mate oracle, independent of the engine's search: whether
+// the side to move mates within the given number of its own moves.
+bool MatesWithin(TPosition& pos, int moves);
+
+bool EveryReplyMated(TPosition& pos, int moves) {
+  TListMoves replies;
+  if (pos.GenerateLegalMoves(replies) == 0) {
+    return pos.IsSquareAttacked(pos.SideToMove, pos.KingSquare(pos.SideToMove));
+  }
+  if (moves == 0) return false;
+  for (int i = 0; !replies[i].IsNone(); ++i) {
+    TPositionUndo undo;
+    pos.MakeMove(replies[i], undo);
+    const bool mated = MatesWithin(pos, moves);
+    pos.UnmakeMove(undo);
+    if (!mated) return false;
+  }
+  return true;
+}
+
+bool MatesWithin(TPosition& pos, int moves) {
+  TListMoves list;
+  pos.GenerateLegalMoves(list);
+  for (int i = 0; !list[i].IsNone(); ++i) {
+    TPositionUndo undo;
+    pos.MakeMove(list[i], undo);
+    const bool mates = EveryReplyMated(pos, moves - 1);
+    pos.UnmakeMove(undo);
+    if (mates) return true;
+  }
+  return false;
+}
+
+int OracleMateDistance(const char* fen, int maxMoves) {
+  TBoard board{};
+  int side = White;
+  if (!ParseFEN(fen, board, side)) return -1;
+  TPosition pos = TPosition::FromMailbox(board, side);
+  for (int n = 1; n <= maxMoves; ++n) {
+    if (MatesWithin(pos, n)) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Each mate is checked against the oracle, then found by the iterative search
+// with the score 99999 less the plies to the mate, which ends the search.
+TEST_F(Search, FindsMatesWithTheirDistance) {
+  struct Case {
+    const char* Fen;
+    int Moves;
+    const char* Move;  // empty when several moves mate as fast
+  };
+  for (const Case c : {
+           Case{"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, "a1a8"},
+           Case{"1r4k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", 1, "b8b1"},
+           Case{"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 2, ""},
+           Case{"3k4/8/4K3/8/8/8/8/7R w - - 0 1", 2, ""},
+           Case{"2k5/8/8/2K5/8/8/8/7R w - - 0 1", 3, ""},
+       }) {
+    ASSERT_EQ(OracleMateDistance(c.Fen, c.Moves), c.Moves) << c.Fen;
+    SetPosition(c.Fen);
+    const int plies = 2 * c.Moves - 1;
+    EXPECT_EQ(Think(20), 99999 - plies) << c.Fen;
+    EXPECT_LT(Engine->CompletedDepth, 20) << c.Fen << ": a mate score ends the search";
+    if (*c.Move != 0) {
+      EXPECT_EQ(Text(Engine->BestMove[0]), c.Move) << c.Fen;
+    }
+  }
+  SetPosition("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
+  EXPECT_EQ(Think(5), -99999) << "mated at the root";
+  EXPECT_TRUE(Engine->BestMove[0].IsNone());
+}
+
+TEST_F(Search, StalemateAndRepetitionScoreZero) {
+  SetPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  int score = 1;
+  EXPECT_TRUE(SearchDepth(4, score).IsNone());
+  EXPECT_EQ(score, 0);
+
+  // White's king has one move, back to a position already seen twice, while
+  // Black is a queen up: the repetition is a draw.
+  SetPosition("8/K1k5/8/8/8/8/7q/8 b - - 10 1");
+  for (const char* move : {"h2h3", "a7a8", "h3h2", "a8a7", "h2h3", "a7a8", "h3h2"}) PlayEngineMove(*Engine, move);
+  ASSERT_EQ(Side(), White);
+  EXPECT_EQ(Text(SearchDepth(6, score)), "a8a7");
+  EXPECT_EQ(score, 0);
+  EXPECT_EQ(Think(6), 0);
+}
+
+TEST_F(Search, SolvesTacticsWithinANodeLimit) {
+  struct Case {
+    const char* Fen;
+    const char* Move;
+  };
+  for (const Case c : {
+           Case{"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7"},              // knight fork of king and rook
+           Case{"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "d2d5"},             // a loose queen
+           Case{"8/P7/8/8/8/8/7k/K7 w - - 0 1", "a7a8"},                  // promotion
+           Case{"6k1/5ppp/8/8/3q4/8/5PPP/3R2K1 w - - 0 1", "d1d4"},      // takes, not mated after
+           Case{"r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 2 3", "h5f7"},  // scholar's mate
+       }) {
+    SetPosition(c.Fen);
+    Engine->SetSearchNodeLimit(300000);
+    int score = 0;
+    EXPECT_EQ(Text(SearchDepth(63, score)), c.Move) << c.Fen;
+    EXPECT_GE(Engine->CompletedDepth, 4) << c.Fen;
+  }
+}
+
+TEST_F(Search, DepthNodeAndTimeLimitsEachStopTheSearch) {
+  const char* const fen = "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1";
+  SetPosition(fen);
+  Think(3);
+  EXPECT_EQ(Engine->CompletedDepth, 3);
+  EXPECT_EQ(Engine->MaxDepth, 4) << "one more than the last iteration begun";
+
+  SetPosition(fen);
+  Engine->SetSearchNodeLimit(20000);
+  Think(63);
+  EXPECT_LT(Engine->CompletedDepth, 63);
+  EXPECT_LT(Engine->NumberOfNodes, 20000 + 5000) << "stopped at a time check after the limit";
+  EXPECT_FALSE(Engine->BestMove[0].IsNone());
+  Engine->SetSearchNodeLimit(0);
+
+  SetPosition(fen);
+  Engine->Level = 63;
+  Engine->TimePerMove = 30;
+  Engine->IterativeSearch(0, White, -100000, 100000);
+  EXPECT_LT(Engine->CompletedDepth, 63);
+  EXPECT_FALSE(Engine->BestMove[0].IsNone());
+}
+
+TEST_F(Search, AnAbortKeepsTheBestMoveOfTheLastCompletedDepth) {
+  SetPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+  std::vector<std::string> completed;
+  Engine->OnSearchProgress = [&](int depth, int, int64_t, int64_t, const std::string&) {
+    completed.push_back(Text(Engine->BestMove[0]));
+    if (depth == 4) SearchPollPending = true;
+  };
+  Engine->OnSearchPoll = [](TEngine& sender) {
+    SearchPollPending = false;
+    sender.AbortSearch();
+  };
+  Engine->AbortSearch();  // a request before the start is lost
+  Think(63);
+  EXPECT_EQ(Engine->CompletedDepth, 4);
+  ASSERT_EQ(completed.size(), 4u);
+  EXPECT_EQ(Text(Engine->BestMove[0]), completed.back());
+}
+
+TEST_F(Search, ThePrincipalVariationIsLegalMoveByMove) {
+  for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                          "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - - 0 1"}) {
+    SetPosition(fen);
+    Think(7);
+    TBoard root{};
+    const std::vector<TMove> line = Engine->LastCommittedPVMoves(root);
+    ASSERT_FALSE(line.empty()) << fen;
+    EXPECT_EQ(line[0], Engine->BestMove[0]);
+    TPosition pos = TPosition::FromMailbox(root, Side());
+    for (const TMove& move : line) {
+      TListMoves legal;
+      pos.GenerateLegalMoves(legal);
+      bool found = false;
+      for (int i = 0; !legal[i].IsNone(); ++i) found = found || legal[i] == move;
+      ASSERT_TRUE(found) << fen << ": " << Text(move) << " in " << Engine->LastCommittedPVText();
+      TPositionUndo undo;
+      pos.MakeMove(move, undo);
+    }
+  }
+}
+
+TEST_F(Search, RootExclusionsAndAForcedMoveHoldForTheFallbackToo) {
+  SetPosition("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+  ASSERT_TRUE(Engine->ExcludeRootMove(Move("d2d5")));
+  TMove fallback = NoMove;
+  int score = 0;
+  bool found = false;
+  A::PrepareRootMoves(*Engine, White, fallback, score, found);
+  ASSERT_TRUE(found);
+  EXPECT_NE(Text(fallback), "d2d5");
+  EXPECT_NE(Text(SearchDepth(4, score)), "d2d5");
+  Engine->ClearRootExclusions();
+
+  EXPECT_EQ(Text(Engine->SearchFixedDepthMoveForTest(White, 4, Move("e1f1"), score)), "e1f1");
+  EXPECT_EQ(Text(SearchDepth(4, score)), "d2d5") << "the restriction ends with the call";
+}
+
+TEST_F(Search, AFixedDepthSearchIsNotCutShortByAnEarlierAbort) {
+  SetPosition("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
+  int score = 0;
+  SearchDepth(5, score);
+  const int64_t nodes = Engine->NumberOfNodes;
+  SetPosition("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
+  Engine->AbortSearch();
+  SearchDepth(5, score);
+  EXPECT_EQ(Engine->NumberOfNodes, nodes);
+  EXPECT_EQ(Engine->CompletedDepth, 5);
+}
+
+// Commits that change what the search does update this figure on purpose.
+TEST(Bench, GivesTheSameNodeCountOnEveryRun) {
+  auto engine = TEngine::CreateDetached(16);
+  TBenchResult first, second;
+  int rejected = 0;
+  ASSERT_TRUE(RunBench(*engine, 4, first, rejected));
+  ASSERT_TRUE(RunBench(*engine, 4, second, rejected));
+  EXPECT_EQ(first.Nodes, second.Nodes);
+  EXPECT_EQ(first.QNodes, second.QNodes);
+  EXPECT_EQ(first.Nodes, 28948);
+  EXPECT_EQ(first.Depth, 4);
+  EXPECT_EQ(TBenchResult({9, 1000, 400, 200}).Text(), "bench depth 9 nodes 1000 time 200 ms nps 5000 qnodes 400");
+  EXPECT_EQ(TBenchResult({9, 1000, 400, 0}).NodesPerSecond(), 0);
+}
