@@ -7,6 +7,10 @@
 namespace {
 
 constexpr int PromotionOrder[4] = {Queen, Rook, Bishop, Knight};
+// A list holds 255 moves and its terminator; one piece adds at most 27
+// (a queen) and the pawn steps write one entry ahead.
+constexpr int MaxListMoves = 255;
+constexpr int MaxPieceMoves = 28;
 constexpr uint64_t Rank1 = 0xFFULL;
 constexpr uint64_t Rank3 = Rank1 << 16;
 constexpr uint64_t Rank6 = Rank1 << 40;
@@ -125,6 +129,9 @@ int TPosition::Generate(TMove* moves) const {
   int n = 0;
   uint64_t pieces = own;
   while (pieces) {
+    // Only a position no game can reach (dozens of queens, say) comes near
+    // the end of the list; its later moves are dropped.
+    if (n > MaxListMoves - MaxPieceMoves) break;
     const int from = PopLowestSquare(pieces);
     const int piece = Squares[from];
     uint64_t allowed = evasions;
@@ -132,25 +139,23 @@ int TPosition::Generate(TMove* moves) const {
     const int kind = PieceKind(piece);
     if (kind == Pawn) {
       const uint64_t oneBit = side > 0 ? SquareBit[from] << 8 : SquareBit[from] >> 8;
-      if (singles & oneBit) {
-        const int one = from + 8 * side;
-        if (IsLastRank(one, side)) {
-          if (allowed & oneBit) n = AddPromotions(moves, n, from, one, side, 0);
-        } else if (!TacticalOnly) {
-          const uint32_t base = MoveBase(from, piece);
-          if (allowed & oneBit) moves[n++] = BaseMove(base, one, 0);
-          const uint64_t twoBit = side > 0 ? oneBit << 8 : oneBit >> 8;
-          if (doubles & twoBit & allowed) moves[n++] = BaseMove(base, one + 8 * side, 0);
-        }
-      }
       const uint64_t attacks = PawnAttacks[ColourIndex(side)][from];
       uint64_t captures = attacks & enemy & allowed;
       if ((attacks & enPassant) && (!LegalOnly || EnPassantIsLegal(from))) captures |= enPassant;
-      if (captures & lastRank) {
+      if (oneBit & lastRank) {
+        if (singles & oneBit & allowed) n = AddPromotions(moves, n, from, from + 8 * side, side, 0);
         while (captures) n = AddPromotions(moves, n, from, PopLowestSquare(captures), side, 1);
-      } else {
-        n = AddTargets(moves, n, from, piece, captures, ~uint64_t{0});
+        continue;
       }
+      if (!TacticalOnly) {
+        // Both steps are written; the count only takes those that exist.
+        const uint32_t base = MoveBase(from, piece);
+        moves[n] = BaseMove(base, (from + 8 * side) & 63, 0);
+        n += (singles & oneBit & allowed) != 0;
+        moves[n] = BaseMove(base, (from + 16 * side) & 63, 0);
+        n += (doubles & (side > 0 ? oneBit << 8 : oneBit >> 8) & allowed) != 0;
+      }
+      n = AddTargets(moves, n, from, piece, captures, ~uint64_t{0});
       continue;
     }
     switch (kind) {

@@ -226,6 +226,31 @@ TEST(BitboardMoveGen, SideWithoutKingKeepsEveryPseudoLegalMove) {
   EXPECT_FALSE(p.HasAtMostLegalMoves(0));
 }
 
+TEST(BitboardMoveGen, ListsNeverOverflowInAbsurdPositions) {
+  // Queens on the whole rim have 278 moves; a list keeps what fits.
+  TBoard board{};
+  board[BoardEnPassant] = -1;
+  for (int s = 0; s < 64; ++s) board[s] = (0x7f818181818181feULL >> s) & 1 ? Queen : 0;
+  board[0] = King;
+  board[63] = -King;
+  for (const int side : {White, Black}) {
+    const TPosition p = TPosition::FromMailbox(board, side);
+    for (const TListMoves& list : {p.GeneratePseudoLegalMoves(), p.GenerateLegalMoves()}) {
+      int count = 0;
+      while (count < 256 && list[count].From != -1) ++count;
+      EXPECT_LT(count, 256);
+      if (side == White) {
+        EXPECT_GT(count, 200);
+      }
+      for (int i = 0; i < count; ++i) EXPECT_EQ(p.Squares[list[i].From] * side > 0, true);
+    }
+    TListMoves moves;
+    int tactical = 0;
+    p.GenerateSearchLegalMoves(moves, tactical);
+    EXPECT_LE(tactical, 255);
+  }
+}
+
 TEST(BitboardMoveGen, PerftMatchesReferenceCounts) {
   for (const TPerftCase& c : PerftCases()) {
     TPosition p = PositionFromFen(c.Fen);
