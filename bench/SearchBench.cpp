@@ -1,9 +1,11 @@
 // Search speed: quiescence nodes per second over positions full of captures
-// (the quiescence search alone, as a leaf sees it).
+// (the quiescence search alone, as a leaf sees it), and the bench: the
+// sixteen bench positions at a fixed depth, single-threaded.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "U_Bench.h"
 #include "U_Engine.h"
 #include "U_FEN.h"
 
@@ -32,5 +34,22 @@ void QuiescenceNodesPerSecond(benchmark::State& state) {
   state.counters["qnodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
 }
 BENCHMARK(QuiescenceNodesPerSecond)->Unit(benchmark::kMicrosecond);
+
+void BenchNodesPerSecond(benchmark::State& state) {
+  auto engine = TEngine::CreateDetached(DefaultHashMegabytes);
+  TBenchResult result;
+  for (auto _ : state) {
+    int rejected = 0;
+    if (!RunBench(*engine, static_cast<int>(state.range(0)), result, rejected)) {
+      state.SkipWithError("bench position rejected");
+      return;
+    }
+  }
+  // The bench's own clock covers the searches only, not the table clearing
+  // between positions.
+  state.counters["nodes"] = static_cast<double>(result.Nodes);
+  state.counters["nps"] = static_cast<double>(result.NodesPerSecond());
+}
+BENCHMARK(BenchNodesPerSecond)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace

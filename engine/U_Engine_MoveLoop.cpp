@@ -55,6 +55,7 @@ void TEngine::SearchMoves(TSearchNode& n) {
   }
   if (!deferred) {
     ScoreMoves(n.Moves, CurrentBoard, n.Side, ply, n.TTMove, n.Hit, n.ThreatFlags, n.CheckFlags, n.SeeValues, 0);
+    if (ply == 0) DiversifyRootMoves(n.Moves, n.ThreatFlags, n.CheckFlags, n.SeeValues);
   }
   for (int i = 0; i < 256 && !n.Moves[i].IsNone(); ++i) {
     if (i == 1 && deferred) {

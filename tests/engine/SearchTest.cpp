@@ -230,3 +230,14 @@ TEST(Bench, GivesTheSameNodeCountOnEveryRun) {
   EXPECT_EQ(TBenchResult({9, 1000, 400, 200}).Text(), "bench depth 9 nodes 1000 time 200 ms nps 5000 qnodes 400");
   EXPECT_EQ(TBenchResult({9, 1000, 400, 0}).NodesPerSecond(), 0);
 }
+
+TEST_F(Search, TheMailboxBoardSearchesToo) {
+  Engine = DetachedEngineWith({"--legacy-movegen"});
+  SetPosition("7k/8/8/8/8/8/R7/1R4K1 w - - 0 1");
+  EXPECT_EQ(Think(8), 99996);
+  SetPosition("r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1");
+  int score = 0;
+  EXPECT_EQ(Text(SearchDepth(6, score)), "b5c7");
+  SetPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(Think(4), 0) << "stalemate";
+}
