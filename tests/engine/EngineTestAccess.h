@@ -177,6 +177,14 @@ struct TEngineTestAccess {
   }
   static bool MoveNearKing(const TEngine& e, TMove move, int radius) { return e.MoveNearKing(move, radius); }
   static bool IsCaptureMove(const TBoard& board, TMove move) { return TEngine::IsCaptureMove(board, move); }
+  static int Quiesce(TEngine& e, int ply, int side, int alpha, int beta, int mainPly) {
+    bool repetition = false;
+    return e.Quiesce(ply, side, alpha, beta, true, mainPly, repetition);
+  }
+  static std::string PVToDisplayText(const TBoard& board, const TPVLine& line, int maxIndex, int plies) {
+    return TEngine::PVToDisplayText(board, line, maxIndex, plies);
+  }
+  static void CommitPV(TEngine& e, const TPVLine& line, int plies) { e.CommitPV(line, plies); }
   static void PrepareRootMoves(TEngine& e, int side, TMove& move, int& score, bool& found) {
     e.PrepareRootMoves(side, move, score, found);
   }

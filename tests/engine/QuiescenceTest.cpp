@@ -84,3 +84,14 @@ TEST_F(Quiescence, MailboxBoardGivesTheSameScores) {
     EXPECT_EQ(Quiesce(), bitboardScores[i]) << fens[i];
   }
 }
+
+TEST_F(Quiescence, DeepPliesAndHopelessNodesReturnTheStaticEvaluation) {
+  SetPosition("4k3/8/8/1q6/3N4/8/8/4K3 w - - 0 1");
+  const int standPat = StaticEval();
+  EXPECT_EQ(TEngineTestAccess::Quiesce(*Engine, 10, White, -100000, 100000, 0), standPat)
+      << "ten plies into quiescence the capture is not searched";
+  EXPECT_EQ(TEngineTestAccess::Quiesce(*Engine, 5, White, standPat + 1101, standPat + 1102, 0), standPat)
+      << "delta pruning: even the best capture cannot reach alpha";
+  EXPECT_GT(TEngineTestAccess::Quiesce(*Engine, 5, White, standPat + 500, standPat + 501, 0), standPat)
+      << "within the delta margin the queen is taken";
+}

@@ -241,3 +241,55 @@ TEST_F(Search, TheMailboxBoardSearchesToo) {
   SetPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
   EXPECT_EQ(Think(4), 0) << "stalemate";
 }
+
+TEST_F(Search, DepthClampsExclusionsAndTheCommittedLine) {
+  SetPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  int score = 0;
+  SearchDepth(0, score);
+  EXPECT_EQ(Engine->CompletedDepth, 1);
+
+  Engine->ClearRootExclusions();
+  EXPECT_FALSE(Engine->ExcludeRootMove(NoMove));
+  EXPECT_TRUE(Engine->ExcludeRootMove(Move("a1a2")));
+  EXPECT_FALSE(Engine->ExcludeRootMove(Move("a1a2"))) << "already listed";
+  for (const char* move : {"a1a3", "a1a4", "a1a5", "a1a6", "a1a7", "a1b1", "a1c1"}) {
+    EXPECT_TRUE(Engine->ExcludeRootMove(Move(move)));
+  }
+  EXPECT_FALSE(Engine->ExcludeRootMove(Move("a1d1"))) << "a ninth move";
+  EXPECT_EQ(Engine->RootExclusionCount(), 8);
+  Engine->ClearRootExclusions();
+
+  TPVLine line;
+  line.fill(NoMove);
+  line[0] = Move("a1a8");
+  A::CommitPV(*Engine, line, 1);
+  EXPECT_TRUE(Engine->LastCommittedPonderMove().IsNone());
+  EXPECT_EQ(Engine->LastCommittedPVText(), "a1a8");
+
+  TBoard board{};
+  int side = White;
+  ASSERT_TRUE(ParseFEN("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", board, side));
+  line[0] = TMove{49, 57, Knight, 0};
+  line[1] = TMove{60, 61, -King, 0};
+  line[2] = NoMove;
+  line[3] = TMove{4, 5, King, 0};
+  EXPECT_EQ(A::PVToDisplayText(board, line, 63, 4), "b7b8n e8f8") << "an invalid move ends the line";
+}
+
+TEST_F(Search, EventsReportProgressTheLineAndTheLevel) {
+  SetPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  std::vector<std::string> status, moves;
+  std::vector<int> depths;
+  Engine->OnStatus = [&](const std::string& text) { status.push_back(text); };
+  Engine->OnPVUpdate = [&](const std::string&, const std::string& move) { moves.push_back(move); };
+  Engine->OnSearchProgress = [&](int depth, int, int64_t, int64_t, const std::string&) { depths.push_back(depth); };
+  Engine->AutoLevel = true;
+  Think(1);
+  EXPECT_EQ(Engine->Level, 1) << "a positive score lowers the level, but not below 1";
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_EQ(status[0], "99998 1");
+  EXPECT_EQ(status[1], "Current Level : 1");
+  EXPECT_EQ(depths, std::vector<int>{1});
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back(), "move a1a8");
+}
