@@ -109,7 +109,7 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
     FRootSearchKingPressure = FSearchBitboardPosition.KingAttackPressure(side, nullptr, EvalKingPressure);
     n.OwnKing = FSearchBitboardPosition.KingSquare(side);
   }
-  n.KingPressure = ply == 0 ? FRootSearchKingPressure : 0;
+  n.KingPressure = ply == 0 && FSearchBitboardsActive ? FRootSearchKingPressure : 0;
   if (!n.SideInCheck) {
     n.E = Evaluate(side) + FOffRoot[ply % 2];
     n.Q = n.E;
