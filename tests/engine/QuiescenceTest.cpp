@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "SearchFixture.h"
@@ -94,4 +95,34 @@ TEST_F(Quiescence, DeepPliesAndHopelessNodesReturnTheStaticEvaluation) {
       << "delta pruning: even the best capture cannot reach alpha";
   EXPECT_GT(TEngineTestAccess::Quiesce(*Engine, 5, White, standPat + 500, standPat + 501, 0), standPat)
       << "within the delta margin the queen is taken";
+}
+
+// The diagnostic for quiet checks the window gate left out: the first such
+// fail-low of a search is searched again without pruning, and both lines are
+// traced.
+TEST_F(Quiescence, AFailLowWithASuppressedCheckIsVerifiedOnce) {
+  SetPosition("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1");
+  Engine->SelectiveFeatureEnableMaskForTest = 256;  // quiet checks in quiescence
+  Engine->UseLegacyQQuietCheckWindowGateForTest = true;
+  Engine->VerifyFirstSelectiveQFailLowForTest = true;
+  Engine->EnableSelectiveStabilityTrace = true;
+  std::vector<std::string> lines;
+  Engine->OnSelectiveTrace = [&](const std::string& line) { lines.push_back(line); };
+  int score = 0;
+  Engine->SearchFixedDepthForTest(White, 5, score);
+  ASSERT_GE(Engine->QuiescenceUnprovenFailLows, 1);
+  EXPECT_GE(Engine->QuiescenceWindowSuppressedChecks, Engine->QuiescenceUnprovenFailLows);
+  int verifications = 0;
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.rfind("Q_UNPROVEN_UPPER hash=", 0) == 0 || line.rfind("Q_VERIFICATION hash=", 0) == 0) << line;
+    if (line.rfind("Q_VERIFICATION", 0) == 0) {
+      ++verifications;
+      EXPECT_NE(line.find(" pruning=disabled window=[-100000,100000]"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(verifications, 1);
+  EXPECT_GT(Engine->QuiescenceVerificationNodes, 0);
+  EXPECT_FALSE(Engine->QuiescenceVerificationSuppressedMove.empty());
+  EXPECT_EQ(Engine->SelectiveFeatureEnableMaskForTest, 256u) << "the switches are put back";
+  EXPECT_TRUE(Engine->UseSelectiveSearch);
 }
