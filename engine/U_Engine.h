@@ -45,6 +45,22 @@ class EArgumentException : public std::invalid_argument {
 
 class TEngine;
 
+// The thread of a Lazy SMP helper or of the ponder helper: from the moment it
+// is made it runs the engine's helper iteration loop, which it leaves when the
+// engine is aborted; an exception ends the thread quietly.
+class TEngineHelperThread : public std::thread {
+ public:
+  TEngineHelperThread(TEngine& engine, int side, int startDepth, int step);
+  int Side() const { return FSide; }
+  int StartDepth() const { return FStartDepth; }
+  int Step() const { return FStep; }
+
+ private:
+  int FSide;
+  int FStartDepth;
+  int FStep;
+};
+
 // A middlegame and an endgame score.
 struct TScorePair {
   int MG = 0;
@@ -113,6 +129,11 @@ class TEngine {
   void StopHelpers();
   void StopPondering();
   bool Pondering() const { return FPonderThread.joinable(); }
+  // After the engine's move: the ponder helper searches the position after
+  // predicted, played by sideToMove, until StopPondering, leaving what it
+  // learns in the shared table. False, with nothing started, for a helper
+  // engine or a move that is not legal on CurrentBoard.
+  bool StartPondering(TMove predicted, int sideToMove);
 
   // --- Engine board (U_Engine_Board.cpp) ---
 
@@ -379,7 +400,13 @@ class TEngine {
   void ReadGlobalSwitches(const std::vector<std::string>& arguments);
   void OpenLeafDump(const std::string& folder);
 
-  // Lazy SMP statistics (U_Engine_Smp.cpp).
+  // Lazy SMP (U_Engine_Smp.cpp).
+  friend class TEngineHelperThread;
+  // ThreadCount - 1 helpers search CurrentBoard for side on threads of their
+  // own until StopHelpers; none for a helper or a single thread.
+  void StartHelpers(int side);
+  // The iteration loop of a helper: no deadline, depths startDepth, +step, ...
+  void HelperIterativeSearch(int side, int startDepth, int step);
   // A table probe of the search: counted, and every 1024th position by key
   // marked in the visit map.
   void CountSmpProbe(uint64_t key) {
@@ -486,7 +513,7 @@ class TEngine {
   // Lazy SMP and pondering.
   int FThreadCount = 1;
   std::vector<std::unique_ptr<TEngine>> FHelpers;  // kept between searches
-  std::vector<std::thread> FHelperThreads;         // one per running helper, per search
+  std::vector<TEngineHelperThread> FHelperThreads;  // one per running helper, per search
   std::unique_ptr<TEngine> FPonderHelper;
   std::thread FPonderThread;
   std::atomic<bool> FAbortSearch{false};

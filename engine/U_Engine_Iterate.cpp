@@ -143,6 +143,7 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
     haveBest = true;
     CommitPV(keptLine, 1);
   }
+  StartHelpers(player);
 
   while (!TimeIsUp && MaxDepth <= Level && MaxDepth <= 63) {
     if (researchCount == 0) {

@@ -15,8 +15,105 @@
 namespace {
 
 constexpr char PromotionLetters[] = "nbrq";
+constexpr int HelperWindow = 50;  // half-width of a helper's window around its last score
+constexpr int MaxHelperDepth = 64;
+
+bool IsSquare(int square) { return square >= 0 && square < 64; }
 
 }  // namespace
+
+TEngineHelperThread::TEngineHelperThread(TEngine& engine, int side, int startDepth, int step)
+    : std::thread([&engine, side, startDepth, step] {
+        try {
+          engine.HelperIterativeSearch(side, startDepth, step);
+        } catch (...) {
+          // A failed helper only stops feeding the table; the main search goes on.
+        }
+      }),
+      FSide(side),
+      FStartDepth(startDepth),
+      FStep(step) {}
+
+void TEngine::StartHelpers(int side) {
+  StopHelpers();
+  if (FIsHelper || FThreadCount < 2) return;
+  const int helpers = FThreadCount - 1;
+  while (static_cast<int>(FHelpers.size()) < helpers) FHelpers.push_back(std::make_unique<TEngine>(true));
+  FHelperThreads.reserve(helpers);
+  for (int i = 0; i < helpers; ++i) {
+    TEngine& helper = *FHelpers[i];
+    CopyStateToHelper(helper, *this);
+    helper.FWorkerID = i + 1;
+    helper.FSearchProfile = HelperSearchProfile(i + 1, FThreadCount, FAsymmetricSMP, FProfileMix);
+    helper.FLMRDelta = SearchProfileLMRDelta(helper.FSearchProfile);
+    helper.FRootDiversificationRank = i == 0 ? 0 : (i - 1) % 2 + 1;
+    FHelperThreads.emplace_back(helper, side, i % FSmpStep + 1, FSmpStep);
+  }
+}
+
+void TEngine::HelperIterativeSearch(int side, int startDepth, int step) {
+  FBoardHash = ComputeZobristKey(CurrentBoard);
+  FHashActive = true;
+  FSearchDeadline = 0;
+  FPonderSoftDeadline = 0;
+  FNodesUntilTimeCheck = 0;
+  NumberOfNodes = 0;
+  QuiescenceNodes = 0;
+  for (auto& row : FRootMoveOrderingValid) row.fill(false);
+  for (TPVLine& line : PV) line.fill(NoMove);
+  FHelperStartTick = static_cast<uint64_t>(NowMs());
+  ResetSmpStats();
+  bool havePrevious = false;
+  int previous = 0;
+  for (int depth = startDepth; !FAbortSearch && depth < MaxHelperDepth; depth += step) {
+    MaxDepth = depth;
+    int score = 0;
+    if (!havePrevious || !FUseSmpSkip) {
+      score = NewSearch(0, 0, side, -100000, 100000);
+    } else {
+      const int alpha = previous - HelperWindow;
+      const int beta = previous + HelperWindow;
+      score = NewSearch(0, 0, side, alpha, beta);
+      if (!FAbortSearch && (score <= alpha || score >= beta)) score = NewSearch(0, 0, side, -100000, 100000);
+    }
+    previous = score;
+    havePrevious = true;
+    if (FSmpStatsEnabled && !TimeIsUp && !FAbortSearch) {
+      FSmpStats.FinalMove = BestMove[0];
+      FSmpStats.Score = score;
+      FSmpStats.Depth = depth;
+    }
+    if (SmpDebugOutput && !FAbortSearch) {
+      WriteStdout(fmt::format("# helper start{} depth {} score {} nodes {} at {} ms\n", startDepth, depth, score,
+                              NumberOfNodes.load(), static_cast<uint64_t>(NowMs()) - FHelperStartTick));
+    }
+  }
+  FHashActive = false;
+  FinishSmpStats();
+}
+
+bool TEngine::StartPondering(TMove predicted, int sideToMove) {
+  StopPondering();
+  if (FIsHelper || !IsSquare(predicted.From) || !IsSquare(predicted.To)) return false;
+  if (!FPonderHelper) FPonderHelper = std::make_unique<TEngine>(true);
+  TEngine& helper = *FPonderHelper;
+  CopyStateToHelper(helper, *this);
+  const TListMoves moves = helper.GenMoves(helper.CurrentBoard, sideToMove, 0, false);
+  const auto end = std::find_if(moves.begin(), moves.end(), [](const TMove& m) { return m.From < 0; });
+  const auto found = std::find(moves.begin(), end, predicted);
+  if (found == end) return false;
+  const TMove move = *found;
+  const TBoard before = helper.CurrentBoard;
+  helper.MakeMove(move);
+  const bool legal = helper.IsMoveLegal(sideToMove, move);
+  helper.CurrentBoard = before;
+  if (!legal) return false;
+  helper.MakeMove(move);
+  helper.Player = -sideToMove;
+  helper.RecordCurrentPosition(-sideToMove);
+  FPonderThread = TEngineHelperThread(helper, -sideToMove, 1, 1);
+  return true;
+}
 
 void TEngine::CopyStateToHelper(TEngine& helper, const TEngine& master) {
   helper.FSmpStatsEnabled = master.FSmpStatsEnabled;

@@ -97,6 +97,9 @@ struct TEngineTestAccess {
   static TTranspositionTable* Table(const TEngine& e) { return e.FTranspositionTable; }
   static const TSyzygyTablebase* Tablebase(const TEngine& e) { return e.FSyzygy; }
   static const std::vector<std::unique_ptr<TEngine>>& Helpers(const TEngine& e) { return e.FHelpers; }
+  static const std::vector<TEngineHelperThread>& HelperThreads(const TEngine& e) { return e.FHelperThreads; }
+  static TEngine* PonderHelper(const TEngine& e) { return e.FPonderHelper.get(); }
+  static void StartHelpers(TEngine& e, int side) { e.StartHelpers(side); }
   static void CopyStateToHelper(TEngine& helper, const TEngine& master) { TEngine::CopyStateToHelper(helper, master); }
   static void CountSmpProbe(TEngine& e, uint64_t key) { e.CountSmpProbe(key); }
   static std::string SmpStatsText(const TEngine& master, const TEngine& e) { return master.SmpStatsText(e); }
