@@ -221,26 +221,32 @@ TEST(SmpThreads, PonderingStartsOnlyOnALegalPrediction) {
 
 TEST(SmpThreads, PonderingSearchesThePositionAfterThePredictedReply) {
   auto engine = EngineAt("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 1);
-  const TMove reply = EngineMove(*engine, "e7e5");
-  ASSERT_TRUE(engine->StartPondering(reply, Black));
+  TBoard after = engine->CurrentBoard;
+  after[52] = Empty;
+  after[36] = -Pawn;
+  after[BoardEnPassant] = 44;
+  const uint64_t key = ApplyZobristSide(ComputeZobristKey(after), White);
+  auto tableDepth = [&] {
+    int depth = 0, score = 0;
+    uint8_t bound = 0;
+    TMove best;
+    return A::Table(*engine)->Probe(key, depth, score, bound, best) && best.From >= 0 ? depth : -1;
+  };
+  ASSERT_TRUE(engine->StartPondering(EngineMove(*engine, "e7e5"), Black));
   EXPECT_TRUE(engine->Pondering());
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The ponder search deepens on its own until it is stopped.
+  for (int wait = 0; wait < 1000 && tableDepth() < 4; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   engine->StopPondering();
   EXPECT_FALSE(engine->Pondering());
+  EXPECT_GE(tableDepth(), 4);
 
-  // The opponent plays the predicted reply: the table knows the new position.
+  // The opponent plays the predicted reply: the ponder helper searched this very position.
   PlayEngineMove(*engine, "e7e5");
+  ASSERT_EQ(engine->CurrentBoard, after);
   const TEngine& ponder = *A::PonderHelper(*engine);
   EXPECT_EQ(ponder.CurrentBoard, engine->CurrentBoard);
   EXPECT_EQ(ponder.Player, White);
   EXPECT_EQ(ponder.PositionHistoryCount(), engine->PositionHistoryCount());
-  int depth = 0, score = 0;
-  uint8_t bound = 0;
-  TMove best;
-  ASSERT_TRUE(A::Table(*engine)->Probe(ApplyZobristSide(ComputeZobristKey(engine->CurrentBoard), White), depth, score,
-                                      bound, best));
-  EXPECT_GT(depth, 3) << "the ponder search went deep";
-  EXPECT_GE(best.From, 0);
 }
 
 TEST(SmpThreads, ResizingTheTableStopsPonderingBeforeTheOldTableGoes) {
