@@ -221,6 +221,11 @@ class TEngine {
   bool TryProbeTablebaseWDL(const TBoard& board, int side, int& wdl) const;
   // The tables' move for CurrentBoard, played as the search's result.
   bool TryGetTablebaseMove(int side, TMove& move);
+  // Whether a short search (interior probes off, at most 1,500,000 nodes,
+  // one thread) finds a move that may replace the tables' move: a mate in
+  // time for the fifty-move rule, or a win the tables agree with when the
+  // tables' move would lose material. Move and the plies to mate on True.
+  bool TrySearchedMate(int side, TMove tablebaseMove, TMove& move, int& matePlies);
   // The last root decision of the tables was a win.
   bool TablebaseRootIsWin() const { return LastSearchScore >= WdlToScore(WdlWin, 0); }
   int TablebaseMaxPieces() const { return FSyzygy ? FSyzygy->MaxPieces() : 0; }
@@ -547,6 +552,7 @@ class TEngine {
   bool FTbConvert = true;
   bool FTbMaterial = false;
   int FTbClockGuard = 0;
+  bool FTbInteriorOff = false;  // set only while TrySearchedMate searches
   int FTbConvertSide = 0;
   bool FUseCaptureMalus = true;
   bool FUseCaptureLMR = true;

@@ -26,7 +26,9 @@ TStructureSets StructureOf(const TPosition& pos) {
 }  // namespace
 
 bool TEngine::TryTablebaseScore(int ply, int side, int minimumPly, int& score) {
-  if (ply < minimumPly || FSyzygy == nullptr || FSyzygy->MaxPieces() == 0 || ply < FTbProbePly) return false;
+  if (ply < minimumPly || FSyzygy == nullptr || FSyzygy->MaxPieces() == 0 || FTbInteriorOff || ply < FTbProbePly) {
+    return false;
+  }
   if (FTbClockGuard != 0 && CurrentBoard[BoardHalfmove] >= FTbClockGuard) return false;
   if (FSearchBitboardsActive && std::popcount(FSearchBitboardPosition.Occupied) > FSyzygy->MaxPieces()) return false;
   int wdl = WdlDraw;

@@ -262,7 +262,7 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
   }
   StopHelpers();
   LastSearchScore = score;
-  if (FTbConvert && !FIsHelper && !FPonderMode && !FAbortSearch && CompletedDepth > 0 && FSyzygy != nullptr &&
+  if (FTbConvert && !FIsHelper && !FTbInteriorOff && !FPonderMode && !FAbortSearch && CompletedDepth > 0 && FSyzygy != nullptr &&
       FSyzygy->MaxPieces() > 0) {
     if (FTbConvertSide == player && score < 300) {
       SetTbConvertSide(0);

@@ -21,6 +21,10 @@ void TEngine::SetUpBookAndTablebases() {
 
 void TEngine::PlayRootShortcut(TMove move, const std::string& debugLine) {
   BestMove[0] = move;
+  TPVLine line;
+  line.fill(NoMove);
+  line[0] = move;
+  CommitPV(line, 1);
   CompletedDepth = 0;
   DebugLog(debugLine);
   const std::string text = MoveToText(move);
@@ -72,4 +76,35 @@ bool TEngine::TryGetTablebaseMove(int side, TMove& move) {
   BestScore = decision.Score;
   PlayRootShortcut(move, decision.Report);
   return true;
+}
+
+bool TEngine::TrySearchedMate(int side, TMove tablebaseMove, TMove& move, int& matePlies) {
+  constexpr int64_t NodeLimit = 1500000;
+  move = NoMove;
+  matePlies = 0;
+  if (FIsHelper || FSyzygy == nullptr) return false;
+  // The settings come back however the search ends.
+  struct TRestore {
+    TEngine& Engine;
+    int64_t NodeLimit;
+    int ThreadCount;
+    ~TRestore() {
+      Engine.FSearchNodeLimit = NodeLimit;
+      Engine.FThreadCount = ThreadCount;
+      Engine.FTbInteriorOff = false;
+    }
+  };
+  {
+    const TRestore restore{*this, FSearchNodeLimit, FThreadCount};
+    ClearHash();
+    FTbInteriorOff = true;
+    if (FSearchNodeLimit < 1 || FSearchNodeLimit > NodeLimit) FSearchNodeLimit = NodeLimit;
+    FThreadCount = 1;
+    IterativeSearch(0, side, -100000, 100000);
+  }
+  const TSearchedMoveCheck check{tablebaseMove, BestMove[0], LastSearchScore, FHalfmoveClock};
+  std::string report;
+  const bool accepted = AcceptSearchedMove(*FSyzygy, CurrentBoard, side, check, TablebaseContext(), move, matePlies, report);
+  if (!report.empty()) DebugLog(report);
+  return accepted;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,6 +25,16 @@ class EngineRootShortcuts : public ::testing::Test {
     TCommandLineScope scope(std::move(arguments));
     auto engine = std::make_unique<TEngine>(false);
     Listen(*engine);
+    return engine;
+  }
+  // The global engine with the shared tables, searching fen within the limits.
+  std::unique_ptr<TEngine> SearchingWithTables(const char* fen, int timePerMove, int64_t nodeLimit) {
+    auto engine = Global();
+    EXPECT_TRUE(engine->InitializeSyzygy(ProbeLibrary, TableFolder));
+    SetEnginePosition(*engine, fen);
+    engine->Level = 63;
+    engine->TimePerMove = timePerMove;
+    engine->SetSearchNodeLimit(nodeLimit);
     return engine;
   }
 };
@@ -99,6 +110,53 @@ TEST_F(EngineRootShortcuts, TheTablesDecideAndAvoidRepeatingTheGame) {
   int wdl = 0;
   EXPECT_TRUE(engine->TryProbeTablebaseWDL(engine->CurrentBoard, White, wdl));
   EXPECT_EQ(wdl, WdlWin);
+}
+
+TEST_F(EngineRootShortcuts, TheSearchPlaysAWinningMoveWithTheTables) {
+  if (!std::filesystem::is_directory(TableFolder)) GTEST_SKIP() << "no tables in " << TableFolder;
+  // Three rook moves here only draw: the king takes the rook.
+  auto engine = SearchingWithTables("8/8/8/8/4k3/8/8/3RK3 w - - 0 1", 5000, 100000);
+  const int score = engine->IterativeSearch(0, White, -100000, 100000);
+  EXPECT_GE(score, 85000);
+  EXPECT_GT(engine->TablebaseHits, 0);
+  TSyzygyRootMoves roots;
+  int count = 0;
+  TSyzygyTablebase tables;
+  ASSERT_TRUE(tables.Initialize(ProbeLibrary, TableFolder));
+  ASSERT_TRUE(tables.TryProbeRootDTZ(engine->CurrentBoard, White, roots, count, 0));
+  const TMove played = engine->BestMove[0];
+  const auto root = std::find_if(roots.begin(), roots.begin() + count, [&](const TSyzygyRootMove& m) {
+    return m.Move.From == played.From && m.Move.To == played.To;
+  });
+  ASSERT_NE(root, roots.begin() + count) << TEngine::MoveToText(played);
+  EXPECT_EQ(root->WDL, WdlWin) << TEngine::MoveToText(played);
+}
+
+TEST_F(EngineRootShortcuts, ASearchedMateReplacesTheTablesMove) {
+  if (!std::filesystem::is_directory(TableFolder)) GTEST_SKIP() << "no tables in " << TableFolder;
+  auto engine = SearchingWithTables("7k/8/6K1/8/8/8/8/1Q6 w - - 0 1", 2000, 3000000);
+  engine->SetThreadCount(2);
+  TMove tablesMove;
+  ASSERT_TRUE(engine->TryGetTablebaseMove(White, tablesMove));
+  EXPECT_TRUE(engine->TablebaseRootIsWin());
+  TBoard root;
+  EXPECT_EQ(engine->LastCommittedPVMoves(root), std::vector<TMove>{tablesMove});
+  Debug.clear();
+  TMove move;
+  int matePlies = 0;
+  ASSERT_TRUE(engine->TrySearchedMate(White, tablesMove, move, matePlies));
+  const std::string text = TEngine::MoveToText(move);
+  EXPECT_TRUE(text == "b1b8" || text == "b1h7") << text;  // both mate at once
+  EXPECT_EQ(matePlies, 1);
+  ASSERT_FALSE(Debug.empty());
+  const std::string line = "Syzygy root: the search mates in 1 plies with " + text + ", and the tables agree it wins";
+  EXPECT_EQ(Debug.back().rfind(line, 0), 0u) << Debug.back();
+  // The search's limits come back.
+  EXPECT_EQ(engine->SearchNodeLimit(), 3000000);
+  EXPECT_EQ(engine->ThreadCount(), 2);
+
+  auto detached = TEngine::CreateDetached(1);
+  EXPECT_FALSE(detached->TrySearchedMate(White, tablesMove, move, matePlies));
 }
 
 }  // namespace
