@@ -19,6 +19,7 @@
 
 #include "U_ChessTypes.h"
 #include "U_CECP_SyncWriter.h"
+#include "U_ConsoleAccess.h"
 
 class TChessTimeControl;
 
@@ -136,6 +137,20 @@ class TCECPController {
   void CommandRemove(const std::string& args);
   void CommandUsermove(const std::string& args);
   void PlayOpponentMove(const std::string& moveText, const std::string& shownText);
+
+  // Developer commands (U_CECP_Developer.cpp).
+  void CommandEval(const std::string& args);
+  void CommandNnue(const std::string& args);
+  void CommandNnueSimd(const std::string& args);
+  void CommandNnueVerify(const std::string& args);
+  void CommandNnueEval(const std::string& args);
+  void CommandCutStats(const std::string& args);
+  void CommandEvalParam(const std::string& args);
+  void CommandEvalParams(const std::string& args);
+  void CommandTune(const std::string& args);
+  void CommandDatagenBook(const std::string& args);
+  // The console's line writer and position set-up for the developer commands.
+  TConsoleAccess DeveloperConsole();
 
   // Position and game history.
   bool SetBoardFromFEN(const std::string& fen);

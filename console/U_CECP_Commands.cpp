@@ -34,6 +34,16 @@ TCECPController::TCommandHandler TCECPController::FindCommand(const std::string&
       {"usermove", &TCECPController::CommandUsermove},
       {"result", &TCECPController::CommandResult},
       {"quit", &TCECPController::CommandQuit},
+      {"eval", &TCECPController::CommandEval},
+      {"tune", &TCECPController::CommandTune},
+      {"datagenbook", &TCECPController::CommandDatagenBook},
+      {"nnue", &TCECPController::CommandNnue},
+      {"nnuesimd", &TCECPController::CommandNnueSimd},
+      {"nnueverify", &TCECPController::CommandNnueVerify},
+      {"cutstats", &TCECPController::CommandCutStats},
+      {"nnueeval", &TCECPController::CommandNnueEval},
+      {"evalparam", &TCECPController::CommandEvalParam},
+      {"evalparams", &TCECPController::CommandEvalParams},
   };
   const auto found = Commands.find(word);
   return found == Commands.end() ? nullptr : found->second;

@@ -36,6 +36,11 @@ std::string_view TrimControl(std::string_view text) {
   return text;
 }
 
+std::string WithoutEnclosingQuotes(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return std::string(text);
+}
+
 std::optional<int> ParseInteger(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   int value = 0;

@@ -18,6 +18,9 @@ std::string_view TrimControlRight(std::string_view text);
 // "True" or "False", as the sync file writes Booleans.
 inline const char* BoolText(bool value) { return value ? "True" : "False"; }
 
+// Without one pair of double quotes that encloses the whole text.
+std::string WithoutEnclosingQuotes(std::string_view text);
+
 // A whole decimal number with an optional sign, nothing else.
 std::optional<int> ParseInteger(std::string_view text);
 

@@ -45,11 +45,6 @@ bool ReadValueSwitch(const std::vector<std::string>& arguments, size_t i, std::s
   return false;
 }
 
-std::string WithoutEnclosingQuotes(const std::string& path) {
-  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') return path.substr(1, path.size() - 2);
-  return path;
-}
-
 std::string Expanded(const fs::path& path) { return fs::absolute(path).lexically_normal().string(); }
 
 bool Exists(const std::string& path) {

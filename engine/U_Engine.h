@@ -204,6 +204,12 @@ class TEngine {
   // Every handcrafted term on one line; its total equals the handcrafted
   // Evaluate of the same position and side.
   std::string EvaluateBreakdown(int player);
+  // Forgets the pawn-structure scores and totals cached under the weights in
+  // force when they were computed; called after the weights change.
+  void ClearEvaluationCaches() {
+    ClearPawnHash();
+    ClearEvalCache();
+  }
   int64_t PawnHashProbes = 0;
   int64_t PawnHashHits = 0;
 

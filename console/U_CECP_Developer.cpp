@@ -1,0 +1,86 @@
+// The developer commands: evaluation and network inspection, the network and
+// its kernels, the evaluation weights, tuning and self-play data.
+#include <fmt/format.h>
+
+#include <string_view>
+#include <vector>
+
+#include "U_CECP.h"
+#include "U_CECP_Text.h"
+#include "U_DataGenBook.h"
+#include "U_Engine.h"
+#include "U_EvalParams.h"
+#include "U_NNUE.h"
+#include "U_Tune.h"
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t blank = std::min(text.find(' ', at), text.size());
+    if (blank > at) words.push_back(text.substr(at, blank - at));
+    at = blank + 1;
+  }
+  return words;
+}
+
+}  // namespace
+
+TConsoleAccess TCECPController::DeveloperConsole() {
+  return {[this](std::string_view line) { SendLine(line); },
+          [this](const std::string& fen) { return SetBoardFromFEN(fen); }};
+}
+
+void TCECPController::CommandEval(const std::string&) {
+  TEngine& engine = *GlobalEngine;
+  const int score = engine.Evaluate(FSideToMove);
+  SendLine(fmt::format("eval {} | {}", score, engine.EvaluateBreakdown(FSideToMove)));
+}
+
+void TCECPController::CommandNnue(const std::string& args) {
+  if (args.empty()) {
+    SendLine(std::string("nnue ") + BoolText(NnueNetLoaded));
+  } else {
+    SendLine((LoadNnueNet(WithoutEnclosingQuotes(args)) ? "nnue loaded " : "nnue error ") + args);
+  }
+}
+
+void TCECPController::CommandNnueSimd(const std::string& args) {
+  if (!args.empty()) SetNnueUseKernels(args == "on");
+  SendLine(fmt::format("nnuesimd {} kernels={}", BoolText(NnueUseKernels), NnueKernelName));
+}
+
+void TCECPController::CommandNnueVerify(const std::string& args) {
+  GlobalEngine->SetNnueVerify(args == "on");
+  SendLine(std::string("nnueverify ") + BoolText(GlobalEngine->NnueVerify()));
+}
+
+void TCECPController::CommandNnueEval(const std::string&) {
+  if (!NnueNetLoaded) return SendLine("nnueeval error no net loaded");
+  SendLine(fmt::format("nnueeval {}", NnueEvaluateBoard(GlobalEngine->CurrentBoard, FSideToMove)));
+}
+
+void TCECPController::CommandCutStats(const std::string&) {
+  SendLine(fmt::format("cutstats cutoffs {} first {}", GlobalEngine->BetaCutoffCount,
+                       GlobalEngine->FirstMoveCutoffCount));
+}
+
+void TCECPController::CommandEvalParam(const std::string& args) {
+  if (args.empty()) return SendLine(DumpEvalParams());
+  const std::vector<std::string_view> words = Words(args);
+  const std::optional<int> value = words.size() >= 2 ? ParseInteger(words[1]) : std::nullopt;
+  if (!value || !SetEvalParam(words[0], *value)) return SendLine("evalparam error");
+  GlobalEngine->ClearEvaluationCaches();
+  SendLine(fmt::format("evalparam {} = {}", words[0], words[1]));
+}
+
+void TCECPController::CommandEvalParams(const std::string& args) {
+  if (!LoadEvalParams(args)) return SendLine("evalparams error " + args);
+  GlobalEngine->ClearEvaluationCaches();
+  SendLine("evalparams loaded " + args);
+}
+
+void TCECPController::CommandTune(const std::string& args) { RunTune(*GlobalEngine, args, DeveloperConsole()); }
+
+void TCECPController::CommandDatagenBook(const std::string& args) { SendLine(RunDatagenBookCommand(args)); }
