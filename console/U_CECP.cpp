@@ -147,6 +147,10 @@ TCECPController::TCECPController(const std::vector<std::string>& arguments) {
   if (GlobalEngine) {
     GlobalEngine->OnSearchDebug = [this](const std::string& line) { EngineSearchDebug(line); };
     GlobalEngine->OnSearchPoll = [this](TEngine&) { EngineSearchPoll(); };
+    GlobalEngine->OnSearchProgress = [this](int depth, int score, int64_t elapsedMs, int64_t nodes,
+                                            const std::string& pv) {
+      EngineSearchProgress(depth, score, elapsedMs, nodes, pv);
+    };
   }
   NewGame(false);
 }
@@ -202,19 +206,32 @@ void TCECPController::SendLine(std::string_view text) {
 void TCECPController::HandleApplicationException(const std::exception& e) {
   if (FHandlingApplicationException) return;
   FHandlingApplicationException = true;
-  WriteSyncLine(fmt::format("CECP|APPLICATION_EXCEPTION|error={}|thinkActive={}|responseSent={}", ErrorText(e),
+  const std::string error = ErrorText(e);
+  WriteSyncLine(fmt::format("CECP|APPLICATION_EXCEPTION|error={}|thinkActive={}|responseSent={}", error,
                             BoolText(FThinkActive), BoolText(FThinkResponseSent)));
+  try {
+    if (FPredictionOnBoard) {
+      // A ponder search before the opponent's reply: the engine owes no move,
+      // the assumed reply is only taken back.
+      GlobalEngine->SetPonderMode(false);
+      FPonderActive = FForegroundActive = false;
+      UndoPonderMove();
+    } else if (FThinkActive && !FThinkResponseSent) {
+      PlayEmergencyMove(FThinkRootBoard, FThinkRootSide, error);
+    } else if (EngineToMove() && !FThinkResponseSent) {
+      PlayEmergencyMove(GlobalEngine->CurrentBoard, FSideToMove, error);
+    }
+  } catch (const std::exception& second) {
+    WriteSyncLine("CECP|APPLICATION_RECOVERY_FAILED|error=" +
+                  WithoutFieldSeparators(ExceptionClassName(second) + ": " + second.what()));
+    if (!FThinkResponseSent) {
+      SendLine("resign");
+      FThinkResponseSent = true;
+    }
+    FForceMode = true;
+  }
   FThinkActive = false;
   FHandlingApplicationException = false;
-}
-
-void TCECPController::HandleCommandException(const std::string& line, const std::exception& e) {
-  const std::string command = WithoutFieldSeparators(line);
-  const std::string error = ErrorText(e);
-  FBufferSearchDebug = false;
-  DiscardSearchDebugBuffer();
-  WriteSyncLine(fmt::format("CECP|COMMAND_EXCEPTION|command={}|error={}", command, error));
-  SendLine(fmt::format("Error ({}): {}", error, command));
 }
 
 void TCECPController::Quit() {

@@ -22,6 +22,7 @@
 #include "U_ConsoleAccess.h"
 
 class TChessTimeControl;
+struct TPosition;
 
 // Plies of the console game that "undo" can reach back.
 constexpr int CECPHistoryCapacity = 2048;
@@ -110,16 +111,32 @@ class TCECPController {
   void EngineSearchPoll();
 
  private:
+  friend struct TCECPControllerTestAccess;
   using TCommandHandler = void (TCECPController::*)(const std::string& args);
+  // The one table of command words; a word not in it is ignored (or read as
+  // a bare move).
   static TCommandHandler FindCommand(const std::string& word);
 
+  // Lines arriving while the engine searches for its own move: True when the
+  // line was dealt with (parked, or "?" played the move so far), False when
+  // it is carried out at once.
+  bool TakeLineDuringThink(const std::string& word, const std::string& line);
+  // Lines arriving while the engine ponders: a ping, the post switches and
+  // the harmless words are taken at once; the predicted reply turns the
+  // search into the real one; anything else ends it and is parked.
+  void TakeLineDuringPonder(const std::string& word, const std::string& args, const std::string& line);
+  void Dispatch(const std::string& word, const std::string& args);
+  void ReplayPendingCommands();
   void HandleCommandException(const std::string& line, const std::exception& e);
   void NewGame(bool sendSync);
+  // Drops the think whose search a command stopped.
+  void CancelThink();
   [[noreturn]] void Quit();
   bool SearchRuns() const { return FPonderActive || FForegroundActive; }
+  bool EngineToMove() const { return !FForceMode && FEngineSide != 0 && FEngineSide == FSideToMove; }
 
   // Commands.
-  void CommandIgnored(const std::string& args);
+  void CommandProtover(const std::string& args);
   void CommandNew(const std::string& args);
   void CommandForce(const std::string& args);
   void CommandGo(const std::string& args);
@@ -127,6 +144,16 @@ class TCECPController {
   void CommandBlack(const std::string& args);
   void CommandQuit(const std::string& args);
   void CommandResult(const std::string& args);
+  void CommandPing(const std::string& args);
+  void CommandPost(const std::string& args);
+  void CommandNopost(const std::string& args);
+  void CommandCores(const std::string& args);
+  void CommandMemory(const std::string& args);
+  void CommandClearhash(const std::string& args);
+  void CommandOption(const std::string& args);
+  void CommandHard(const std::string& args);
+  void CommandEasy(const std::string& args);
+  void CommandDraw(const std::string& args);
   void CommandLevel(const std::string& args);
   void CommandSt(const std::string& args);
   void CommandSd(const std::string& args);
@@ -159,6 +186,12 @@ class TCECPController {
   // nothing, when it is not a legal move of the side to move.
   bool ApplyUserMove(const std::string& moveText);
   void PushHistory();
+  // Plays move of FSideToMove on the engine's board: history entry, board,
+  // side to move.
+  void PlayOnBoard(TMove move);
+  // After mover's move: its debug line, the engine's repetition history, the
+  // new side's clock turn, the held debug lines, the MOVE and CLOCK records.
+  void FinishPlayedMove(int mover, TMove move, std::string_view text);
 
   // Clocks. "time" and "otim" report the engine's and the opponent's time;
   // the reports are kept until the next move so that they can be bound again
@@ -170,15 +203,51 @@ class TCECPController {
   // Leaves force mode with the engine playing side.
   void TakeEngineSide(int side);
 
+  // Thinking: the engine's move from the book, the tables or a timed search,
+  // with the decisions to resign or to offer a draw.
+  void Think();
+  // Starts the engine side's clock turn and sets the search limits.
+  void PrepareThinkTime();
+  bool TryTablebaseMove(TMove& move);
+  // Answers the think with move: the move line, or "resign" or a result
+  // line; may ask for a ponder search.
+  void SendEngineMove(TMove move);
+  // The move, or nothing when a command stopped the search (CancelThink).
+  void AnswerThink(TMove move);
+  void UpdateResignDrawCounters(bool valid, int score);
+  void EngineSearchProgress(int depth, int score, int64_t elapsedMs, int64_t nodes, const std::string& pv);
+
+  // Pondering on the opponent's time.
+  void RunPonderLoop();
+  void Ponder();
+  bool PlayPredictedMove();
+  void UndoPonderMove();
+  // The opponent played the predicted reply: the ponder search becomes the
+  // search for the engine's move.
+  void TakePonderHit();
+
+  // Moves chosen without a search.
+  void PlayEmergencyMove(const TBoard& rootBoard, int side, const std::string& reason);
+  // "resign" when side is mated, else the stalemate result; force mode.
+  void AnswerNoLegalMove(int side);
+
   // Sync file.
   void AppendSync(std::string_view text);
   void WriteSyncLine(std::string_view text);
   // EVENT|move|side to move|board values of the engine's board.
   void WriteSyncRecord(std::string_view event, std::string_view move);
+  // The same for a given board (the engine's board is not the game's while
+  // a search runs on it).
+  void WriteSyncRecord(std::string_view event, std::string_view move, const TBoard& board);
   void WriteClockRecord();
   void EngineSearchDebug(const std::string& line);
   void FlushSearchDebugBuffer();
   void DiscardSearchDebugBuffer() { FSearchDebugBuffer.clear(); }
+  // Debug lines of a think that ended without its move: no longer held, dropped.
+  void DropSearchDebug() {
+    FBufferSearchDebug = false;
+    DiscardSearchDebugBuffer();
+  }
 
   std::unique_ptr<TCECPReader> FReader;
   bool FForceMode = false;
@@ -191,21 +260,44 @@ class TCECPController {
   bool FHandlingApplicationException = false;
   bool FThinkActive = false;
   bool FThinkResponseSent = false;
+  TBoard FThinkRootBoard{};
+  int FThinkRootSide = White;
   // Entry i: the engine's board and the side to move before the (i+1)-th
   // ply since the last "new" or "setboard".
   std::array<TBoard, CECPHistoryCapacity> FBoardHistory{};
   std::array<int8_t, CECPHistoryCapacity> FSideHistory{};
   int FHistoryCount = 0;
+  bool FPostMode = false;
+  bool FDrawOfferPending = false;
+  int FResignCandidateMoves = 0;
+  int FDrawCandidateMoves = 0;
+  int FDrawOffersMade = 0;
+  int FSearchScore = 0;
+  bool FSearchScoreValid = false;
   int FSearchDepthLimit = 63;
   int64_t FReportedOwnMs = -1;       // -1: no report since the last move
   int64_t FReportedOpponentMs = -1;
   bool FPonderEnabled = true;
   bool FPonderForced = false;
   bool FPonderActive = false;
+  bool FPonderHit = false;
+  bool FPonderRequested = false;
+  bool FMoveFromTablebase = false;
+  bool FPonderLoopActive = false;
+  TMove FPonderMove = NoMove;
+  TMove FPonderPlayed = NoMove;
+  std::string FPonderMoveText;
+  int FPonderHistoryCount = 0;
+  int FPonderHalfmoveClock = 0;
+  // The predicted reply stands on the board and the opponent has not played
+  // it yet: the engine's side is "to move" only in that assumed position.
+  bool FPredictionOnBoard = false;
   std::deque<std::string> FPendingCommands;
   int FDrainDepth = 0;
   bool FInSearchPoll = false;
   bool FForegroundActive = false;
+  bool FSuppressSearchResult = false;
+  bool FReplayingCommands = false;
 };
 
 // The controller of the running console engine; nullptr until RunCECPEngine.
@@ -222,3 +314,21 @@ std::string BoardValuesText(const TBoard& board);
 void ConfigureLevel(TChessTimeControl& clock, std::string_view args);
 // BASE of "level" in milliseconds; 0 when a part is not a number.
 int64_t ParseLevelBaseTime(std::string_view text);
+
+// Coordinate text of move on board: squares, and for a pawn becoming a
+// knight, bishop or rook its letter, for any other promotion "q".
+std::string MoveText(TMove move, const TBoard& board);
+// Pawn 100, knight 320, bishop 330, rook 500, queen 900; king and empty 0.
+int PieceValue(int piece);
+// The move played without a search: the best static exchange, a threatened
+// piece that moves away earning half its value; the first of equal moves.
+// NoMove for an empty list.
+TMove ChooseEmergencyMove(const TPosition& position, int side, const TListMoves& moves);
+// Whether side has a legal move on board.
+bool HasLegalMove(const TBoard& board, int side);
+
+// The score of the thinking output: centipawns; 9999 with the sign for a
+// tablebase win or loss; 100000 + moves to mate with the sign for a mate.
+int DisplayedScore(int score);
+// "depth score centiseconds nodes pv".
+std::string ThinkingLine(int depth, int score, int64_t elapsedMs, int64_t nodes, const std::string& pv);

@@ -51,7 +51,11 @@ void TCECPController::CommandRemove(const std::string&) {
 void TCECPController::CommandUsermove(const std::string& args) { PlayOpponentMove(LowerAscii(args), args); }
 
 void TCECPController::PlayOpponentMove(const std::string& moveText, const std::string& shownText) {
-  if (!ApplyUserMove(moveText)) SendLine("Illegal move: " + shownText);
+  if (ApplyUserMove(moveText)) {
+    Think();
+  } else {
+    SendLine("Illegal move: " + shownText);
+  }
 }
 
 bool TCECPController::ApplyUserMove(const std::string& moveText) {
@@ -81,18 +85,28 @@ bool TCECPController::ApplyUserMove(const std::string& moveText) {
     }
   }
   if (played.IsNone()) return false;
-  TChessTimeControl& clock = GlobalTimeControl();
-  clock.CompleteMoveFromExternalClock(mover);
-  PushHistory();
-  engine.MakeMove(played);
-  engine.DebugLogPlayedMove(mover, played);
-  FSideToMove = -mover;
-  engine.Player = FSideToMove;
-  engine.RecordCurrentPosition(FSideToMove);
-  clock.StartTurn(FSideToMove);
-  WriteSyncRecord("MOVE", moveText.substr(0, 5));
-  WriteClockRecord();
+  GlobalTimeControl().CompleteMoveFromExternalClock(mover);
+  PlayOnBoard(played);
+  FinishPlayedMove(mover, played, moveText.substr(0, 5));
   return true;
+}
+
+void TCECPController::PlayOnBoard(TMove move) {
+  PushHistory();
+  GlobalEngine->MakeMove(move);
+  FSideToMove = -FSideToMove;
+  GlobalEngine->Player = FSideToMove;
+}
+
+void TCECPController::FinishPlayedMove(int mover, TMove move, std::string_view text) {
+  TEngine& engine = *GlobalEngine;
+  engine.DebugLogPlayedMove(mover, move);
+  engine.RecordCurrentPosition(FSideToMove);
+  GlobalTimeControl().StartTurn(FSideToMove);
+  FBufferSearchDebug = false;
+  FlushSearchDebugBuffer();
+  WriteSyncRecord("MOVE", text);
+  WriteClockRecord();
 }
 
 bool TCECPController::SetBoardFromFEN(const std::string& fen) {

@@ -30,7 +30,11 @@ void TCECPController::WriteSyncLine(std::string_view text) {
 }
 
 void TCECPController::WriteSyncRecord(std::string_view event, std::string_view move) {
-  WriteSyncLine(fmt::format("{}|{}|{}|{}", event, LowerAscii(move), FSideToMove, BoardValuesText(GlobalEngine->CurrentBoard)));
+  WriteSyncRecord(event, move, GlobalEngine->CurrentBoard);
+}
+
+void TCECPController::WriteSyncRecord(std::string_view event, std::string_view move, const TBoard& board) {
+  WriteSyncLine(fmt::format("{}|{}|{}|{}", event, LowerAscii(move), FSideToMove, BoardValuesText(board)));
 }
 
 void TCECPController::WriteClockRecord() {

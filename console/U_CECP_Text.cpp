@@ -49,6 +49,11 @@ std::optional<int> ParseInteger(std::string_view text) {
   return value;
 }
 
+int RequireInteger(std::string_view text) {
+  if (const std::optional<int> value = ParseInteger(text)) return *value;
+  throw EConvertError(fmt::format("'{}' is not a valid integer value", text));
+}
+
 std::string WithoutFieldSeparators(std::string_view text) {
   std::string field(text);
   std::replace(field.begin(), field.end(), '|', '/');

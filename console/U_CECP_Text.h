@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,14 @@ std::string WithoutEnclosingQuotes(std::string_view text);
 
 // A whole decimal number with an optional sign, nothing else.
 std::optional<int> ParseInteger(std::string_view text);
+
+// Text that should have been a number.
+class EConvertError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+// ParseInteger, raising EConvertError "'text' is not a valid integer value".
+int RequireInteger(std::string_view text);
 
 // Every "|" replaced by "/", so that a text stays one field of a record.
 std::string WithoutFieldSeparators(std::string_view text);

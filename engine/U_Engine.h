@@ -175,6 +175,9 @@ class TEngine {
   // soft limit and the emergency allowance. Other engines never read the
   // global clock and set TimePerMove themselves.
   void PrepareSearchTime(int side);
+  // A ponder hit while the search runs in ponder mode: the search becomes a
+  // timed one whose time counts from now.
+  void ConvertPonderToSearch();
 
   // --- Game history and draw rules (U_Engine_History.cpp) ---
 

@@ -6,6 +6,7 @@
 
 #include "U_Engine.h"
 #include "U_EvalParams.h"
+#include "U_Platform.h"
 
 namespace {
 
@@ -66,4 +67,15 @@ void TEngine::PrepareSearchTime(int side) {
     ++FSearchesSinceBookMove;
     DebugLog(TimeAllocationLine(budget, plan, FSearchesSinceBookMove, clock.ClockDebtMilliseconds(side)));
   });
+}
+
+void TEngine::ConvertPonderToSearch() {
+  if (!FPonderMode) return;
+  FPonderMode = false;
+  const uint64_t now = static_cast<uint64_t>(NowMs());
+  FPonderHitTicks = now;
+  TimePerMove = std::max(TimePerMove, 1);
+  FSearchDeadline = now + static_cast<uint64_t>(TimePerMove);
+  FPonderSoftDeadline = FSoftSearchDuration < 1 ? 0 : now + static_cast<uint64_t>(FSoftSearchDuration);
+  FPonderConverted = true;
 }

@@ -98,15 +98,12 @@ TEST(ClockCommands, TimeAndOtimFollowTheEnginesColour) {
     int Active;
   } cases[] = {
       {"engine Black after new", {"level 0 10 0", "time 500", "otim 700"}, 7000, 5000, White},
-      {"engine White through go", {"level 0 10 0", "time 500", "otim 700", "go"}, 5000, 7000, White},
-      {"force then go", {"level 0 10 0", "force", "time 500", "otim 700", "go"}, 5000, 7000, White},
+      // After the engine's move the opponent's clock runs.
+      {"engine White through go", {"level 0 10 0", "time 500", "otim 700", "go"}, 5000, 7000, Black},
+      {"force then go", {"level 0 10 0", "force", "time 500", "otim 700", "go"}, 5000, 7000, Black},
       {"black command", {"level 0 10 0", "black", "time 500", "otim 700"}, 5000, 7000, White},
       {"white command after reports", {"level 0 10 0", "black", "time 500", "otim 700", "white"}, 7000, 5000, White},
-      {"reports end with a move",
-       {"level 0 10 0", "time 500", "otim 700", "e2e4", "e7e5", "force", "go"},
-       7000,
-       5000,
-       White},
+      {"reports end with a move", {"level 0 10 0", "time 500", "otim 700", "e2e4", "force", "go"}, 7000, 5000, Black},
       {"negative time", {"level 0 10 0", "time -5", "otim x"}, 600000, 0, White},
   };
   for (const auto& c : cases) {

@@ -68,7 +68,7 @@ int BoardValue(const std::string& record, int index) {
 }  // namespace
 
 TEST(PositionCommands, OpponentMoveWritesMoveClockAndDebugRecords) {
-  const TEngineSession session = RunEngineSession({"usermove e2e4"});
+  const TEngineSession session = RunEngineSession({"force", "usermove e2e4"});
   EXPECT_TRUE(session.Output.empty());
   const std::vector<std::string> moves = LinesStartingWith(session.Sync, "MOVE|");
   ASSERT_EQ(moves.size(), 1u);
@@ -105,7 +105,7 @@ TEST(PositionCommands, MovesAreMatchedByTheirCoordinatesAndPromotion) {
       {"usermove", "Illegal move: ", 0, 0},
   };
   // One session: each case starts from the same position.
-  std::vector<std::string> input;
+  std::vector<std::string> input = {"force"};
   std::vector<std::string> replies;
   for (const auto& c : cases) {
     input.push_back("setboard 3r3k/4P3/8/8/8/8/P7/4K3 w - - 0 1");
@@ -126,7 +126,7 @@ TEST(PositionCommands, MovesAreMatchedByTheirCoordinatesAndPromotion) {
 }
 
 TEST(PositionCommands, MovesAreAcceptedForEitherSideAndTakenBack) {
-  const TEngineSession session = RunEngineSession({"e2e4", "e7e5", "g1f3", "remove", "undo", "remove", "undo"});
+  const TEngineSession session = RunEngineSession({"force", "e2e4", "e7e5", "g1f3", "remove", "undo", "remove", "undo"});
   EXPECT_TRUE(session.Output.empty());
   EXPECT_EQ(LinesStartingWith(session.Sync, "MOVE|").size(), 3u);
   // Each ply taken back writes the position it leads back to; the second
@@ -145,7 +145,7 @@ TEST(PositionCommands, MovesAreAcceptedForEitherSideAndTakenBack) {
 TEST(PositionCommands, HistoryKeepsTheLatestPliesOfALongGame) {
   // 2050 plies of knight moves, then more undos than the history holds.
   const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-  std::vector<std::string> input;
+  std::vector<std::string> input = {"force"};
   for (int ply = 0; ply < 2050; ++ply) input.push_back(shuffle[ply % 4]);
   for (int undo = 0; undo < 2050; ++undo) input.push_back("undo");
   const TEngineSession session = RunEngineSession(input);
