@@ -109,7 +109,32 @@ void TCECPController::PrepareThinkTime() {
   GlobalEngine->Level = FSearchDepthLimit;
 }
 
-bool TCECPController::TryTablebaseMove(TMove& move) { return GlobalEngine->TryGetTablebaseMove(FSideToMove, move); }
+// In a won ending a searched mate is played in place of the tables' move
+// when the tables agree that it wins in time.
+bool TCECPController::TryTablebaseMove(TMove& move) {
+  TEngine& engine = *GlobalEngine;
+  if (!engine.TryGetTablebaseMove(FSideToMove, move)) return false;
+  if (!engine.TablebaseRootIsWin()) return true;
+  const TMove tablebaseMove = move;
+  PrepareThinkTime();
+  FForegroundActive = true;
+  TMove mate = NoMove;
+  int matePlies = 0;
+  bool mated = false;
+  try {
+    mated = engine.TrySearchedMate(FSideToMove, tablebaseMove, mate, matePlies);
+  } catch (...) {
+    FForegroundActive = false;
+    throw;
+  }
+  FForegroundActive = false;
+  if (mated) {
+    move = mate;
+  } else if (!engine.TryGetTablebaseMove(FSideToMove, move)) {
+    move = tablebaseMove;
+  }
+  return true;
+}
 
 void TCECPController::UpdateResignDrawCounters(bool valid, int score) {
   if (!valid) {
