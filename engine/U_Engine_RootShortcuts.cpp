@@ -42,6 +42,9 @@ bool TEngine::TryGetBookMove(int side, TMove& move) {
 
 bool TEngine::InitializeSyzygy(const std::string& dllPath, const std::string& tablePath) {
   if (FOwnedSyzygy == nullptr) return false;
+  // The ponder thread probes the tables; it must not while they are replaced.
+  StopHelpers();
+  StopPondering();
   const bool loaded = FOwnedSyzygy->Initialize(dllPath, tablePath);
   DebugLog(SyzygyLoadReport(*FOwnedSyzygy));
   return loaded;

@@ -263,3 +263,10 @@ TEST(SmpThreads, ResizingTheTableStopsPonderingBeforeTheOldTableGoes) {
   ASSERT_TRUE(engine->StartPondering(EngineMove(*engine, "c7c5"), Black));
   engine.reset();  // destroying the engine joins the ponder thread
 }
+
+TEST(SmpThreads, ReloadingTheTablebasesStopsPonderingFirst) {
+  auto engine = EngineAt("8/8/4k3/8/8/3QK3/8/8 b - - 0 1", 1);
+  ASSERT_TRUE(engine->StartPondering(EngineMove(*engine, "e6e7"), Black));
+  EXPECT_FALSE(engine->InitializeSyzygy("/nonexistent/libFathomProbe.so", "/nonexistent"));
+  EXPECT_FALSE(engine->Pondering());
+}
