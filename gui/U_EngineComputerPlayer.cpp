@@ -1,0 +1,26 @@
+#include "U_EngineComputerPlayer.h"
+
+#include <mutex>
+
+#include "U_Engine.h"
+#include "U_TimeControl.h"
+
+TComputerMoveResult TEngineComputerPlayer::FindMove(int side) {
+  TMove move;
+  if (FEngine.TryGetBookMove(side, move)) return {0, true};
+  if (FEngine.TryGetTablebaseMove(side, move)) return {FEngine.LastSearchScore, false};
+  {
+    // The game may have ended while the book and tables were asked; the main
+    // thread sets GameOver under the clock's lock.
+    std::lock_guard lock(FClock.Monitor());
+    if (FEngine.GameOver) return {};
+    FEngine.PrepareSearchTime(side);
+  }
+  const TBoard root = FEngine.CurrentBoard;
+  try {
+    return {FEngine.IterativeSearch(0, side, -100000, 100000), false};
+  } catch (...) {
+    FEngine.RecoverFromSearchException(root, side);
+    throw;
+  }
+}

@@ -1,0 +1,19 @@
+// The computer player of the main board: the engine's book, then its
+// tablebases, then a search timed by the clock.
+#pragma once
+
+#include "U_ComputerPlayer.h"
+
+class TEngine;
+class TChessTimeControl;
+
+class TEngineComputerPlayer : public TComputerPlayer {
+ public:
+  TEngineComputerPlayer(TEngine& engine, TChessTimeControl& clock) : FEngine(engine), FClock(clock) {}
+
+  TComputerMoveResult FindMove(int side) override;
+
+ private:
+  TEngine& FEngine;
+  TChessTimeControl& FClock;
+};
