@@ -15,7 +15,6 @@ class TComputerPlayer {
   virtual ~TComputerPlayer() = default;
   // Worker thread: finds Side's move on the engine's board. May raise.
   virtual TComputerMoveResult FindMove(int side) = 0;
-  // Main thread: thinks on the person's time while Side, a person, is to
-  // move; a player that does not ponder does nothing.
-  virtual void StartPondering(int /*side*/) {}
+  // Main thread: thinks on the person's time while Side, a person, is to move.
+  virtual void StartPondering(int side) = 0;
 };

@@ -24,3 +24,7 @@ TComputerMoveResult TEngineComputerPlayer::FindMove(int side) {
     throw;
   }
 }
+
+void TEngineComputerPlayer::StartPondering(int side) {
+  FEngine.StartPondering(FEngine.LastCommittedPonderMove(), side);
+}

@@ -1,5 +1,6 @@
 // The computer player of the main board: the engine's book, then its
-// tablebases, then a search timed by the clock.
+// tablebases, then a search timed by the clock; pondering through the
+// engine's ponder helper.
 #pragma once
 
 #include "U_ComputerPlayer.h"
@@ -12,6 +13,8 @@ class TEngineComputerPlayer : public TComputerPlayer {
   TEngineComputerPlayer(TEngine& engine, TChessTimeControl& clock) : FEngine(engine), FClock(clock) {}
 
   TComputerMoveResult FindMove(int side) override;
+  // Ponders the reply that the last search expects.
+  void StartPondering(int side) override;
 
  private:
   TEngine& FEngine;

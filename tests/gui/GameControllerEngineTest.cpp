@@ -65,7 +65,14 @@ TEST_F(GameAgainstEngineTest, EnginePlaysBothSides) {
   Sides(true, true);
   const TBoard start = game->Board;
   game->Go();
-  ASSERT_TRUE(queue.ServeUntil([this] { return game->MoveNumber >= 24 || engine.GameOver; }, 120000));
+  // The book is chosen at random; the game goes on until the search has
+  // played too.
+  const auto searched = [this] {
+    const Lines lines = Log();
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("score ", 0) == 0; });
+  };
+  ASSERT_TRUE(queue.ServeUntil(
+      [&] { return engine.GameOver || game->MoveNumber >= 100 || (game->MoveNumber >= 24 && searched()); }, 120000));
   game->AbortGame();
   ExpectLegalGame(start, White);
   const Lines lines = Log();
@@ -81,7 +88,7 @@ TEST_F(GameAgainstEngineTest, EnginePlaysBothSides) {
   EXPECT_GE(before, static_cast<int>(moves.size()));
   EXPECT_EQ(reported, static_cast<int>(moves.size()));
   EXPECT_TRUE(Logged("book 0"));
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("score ", 0) == 0; }));
+  EXPECT_TRUE(searched());
   EXPECT_TRUE(SamePosition(engine.CurrentBoard, game->Board));
 }
 
@@ -97,21 +104,23 @@ TEST_F(GameAgainstEngineTest, EngineMatesAtOnce) {
   EXPECT_EQ(engine.Player, White);
 }
 
-// A person's move, then the engine's reply from its search.
+// A person's move, then the engine's reply from its search; pondering goes
+// on meanwhile and stops when the person moves.
 TEST_F(GameAgainstEngineTest, PersonAgainstTheEngine) {
   Sides(false, true);
-  SetPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  SetPosition("r3k2r/ppp2ppp/2n5/3q4/8/2N5/PPP2PPP/R2QK2R w KQkq - 0 1");
   ASSERT_TRUE(Play("a2", "a4"));
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(game->MoveNumber, 2);
   EXPECT_TRUE(Logged("score 1 " + std::to_string(-engine.LastSearchScore)));
   EXPECT_EQ(engine.Player, White);
   EXPECT_TRUE(SamePosition(engine.CurrentBoard, game->Board));
-  for (const TMove& m : game->LegalMovesFrom(Sq("h2"))) {
-    ASSERT_TRUE(game->TryHumanMove(m.From, m.To, 0));
-    break;
-  }
+  EXPECT_EQ(engine.Pondering(), !engine.LastCommittedPonderMove().IsNone());
+  const std::vector<TMove> replies = LegalMoves(game->Board, White);
+  ASSERT_FALSE(replies.empty());
+  ASSERT_TRUE(game->TryHumanMove(replies.front().From, replies.front().To, replies.front().Piece));
   EXPECT_TRUE(game->Busy());
+  EXPECT_FALSE(engine.Pondering()) << "the person's move stops the pondering";
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(game->MoveNumber, 4);
 }
@@ -137,7 +146,7 @@ TEST_F(GameAgainstEngineTest, CloseDuringALongSearch) {
   engine.SetSearchNodeLimit(0);
   clock.ConfigureFixedPerMove(60000);
   Sides(false, true);
-  SetPosition("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  SetPosition("r3k2r/ppp2ppp/2n5/3q4/8/2N5/PPP2PPP/R2QK2R w KQkq - 0 1");
   ASSERT_TRUE(Play("a2", "a4"));
   EXPECT_TRUE(game->CloseQuery());
   EXPECT_FALSE(game->Busy());
