@@ -167,6 +167,7 @@ class TCECPController {
 
   // Developer commands (U_CECP_Developer.cpp).
   void CommandEval(const std::string& args);
+  void CommandBench(const std::string& args);
   void CommandNnue(const std::string& args);
   void CommandNnueSimd(const std::string& args);
   void CommandNnueVerify(const std::string& args);
@@ -176,6 +177,7 @@ class TCECPController {
   void CommandEvalParams(const std::string& args);
   void CommandTune(const std::string& args);
   void CommandDatagenBook(const std::string& args);
+  void CommandDatagen(const std::string& args);
   // The console's line writer and position set-up for the developer commands.
   TConsoleAccess DeveloperConsole();
 

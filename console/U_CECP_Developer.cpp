@@ -2,30 +2,19 @@
 // its kernels, the evaluation weights, tuning and self-play data.
 #include <fmt/format.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "U_BenchCommand.h"
 #include "U_CECP.h"
 #include "U_CECP_Text.h"
+#include "U_DataGen.h"
 #include "U_DataGenBook.h"
 #include "U_Engine.h"
 #include "U_EvalParams.h"
 #include "U_NNUE.h"
 #include "U_Tune.h"
-
-namespace {
-
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  for (size_t at = 0; at < text.size();) {
-    const size_t blank = std::min(text.find(' ', at), text.size());
-    if (blank > at) words.push_back(text.substr(at, blank - at));
-    at = blank + 1;
-  }
-  return words;
-}
-
-}  // namespace
 
 TConsoleAccess TCECPController::DeveloperConsole() {
   return {[this](std::string_view line) { SendLine(line); },
@@ -68,7 +57,7 @@ void TCECPController::CommandCutStats(const std::string&) {
 
 void TCECPController::CommandEvalParam(const std::string& args) {
   if (args.empty()) return SendLine(DumpEvalParams());
-  const std::vector<std::string_view> words = Words(args);
+  const std::vector<std::string_view> words = BlankSeparatedWords(args);
   const std::optional<int> value = words.size() >= 2 ? ParseInteger(words[1]) : std::nullopt;
   if (!value || !SetEvalParam(words[0], *value)) return SendLine("evalparam error");
   GlobalEngine->ClearEvaluationCaches();
@@ -81,6 +70,18 @@ void TCECPController::CommandEvalParams(const std::string& args) {
   SendLine("evalparams loaded " + args);
 }
 
+void TCECPController::CommandBench(const std::string& args) {
+  RunBenchCommand(*GlobalEngine, args, DeveloperConsole());
+  NewGame(true);
+}
+
 void TCECPController::CommandTune(const std::string& args) { RunTune(*GlobalEngine, args, DeveloperConsole()); }
 
 void TCECPController::CommandDatagenBook(const std::string& args) { SendLine(RunDatagenBookCommand(args)); }
+
+void TCECPController::CommandDatagen(const std::string& args) {
+  const std::optional<TDatagenArguments> arguments = ParseDatagenArguments(args, DefaultDatagenSeed());
+  if (!arguments) return SendLine(DatagenUsage);
+  RunDatagen(*GlobalEngine, *arguments, DeveloperConsole());
+  NewGame(true);
+}

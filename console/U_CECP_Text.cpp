@@ -17,6 +17,15 @@ char LowerAsciiChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c 
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+template <typename T>
+std::optional<T> ParseWholeNumber(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  T value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::string LowerAscii(std::string_view text) {
@@ -41,12 +50,18 @@ std::string WithoutEnclosingQuotes(std::string_view text) {
   return std::string(text);
 }
 
-std::optional<int> ParseInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
+std::optional<int> ParseInteger(std::string_view text) { return ParseWholeNumber<int>(text); }
+
+std::optional<int64_t> ParseInteger64(std::string_view text) { return ParseWholeNumber<int64_t>(text); }
+
+std::vector<std::string_view> BlankSeparatedWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t blank = std::min(text.find(' ', at), text.size());
+    if (blank > at) words.push_back(text.substr(at, blank - at));
+    at = blank + 1;
+  }
+  return words;
 }
 
 int RequireInteger(std::string_view text) {

@@ -3,11 +3,13 @@
 // log, and local time stamps.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 std::string LowerAscii(std::string_view text);
 
@@ -24,6 +26,10 @@ std::string WithoutEnclosingQuotes(std::string_view text);
 
 // A whole decimal number with an optional sign, nothing else.
 std::optional<int> ParseInteger(std::string_view text);
+std::optional<int64_t> ParseInteger64(std::string_view text);
+
+// The words of a text split at blanks, empty ones left out.
+std::vector<std::string_view> BlankSeparatedWords(std::string_view text);
 
 // Text that should have been a number.
 class EConvertError : public std::invalid_argument {

@@ -33,26 +33,34 @@ std::string TBenchResult::Text() const {
 }
 
 bool RunBench(TEngine& engine, int depth, TBenchResult& result, int& rejectedPosition) {
+  const TBenchSetUp setUp = [&engine](const std::string& fen) {
+    TBoard board{};
+    int side = White;
+    if (!ParseFEN(fen, board, side)) return false;
+    engine.CurrentBoard = board;
+    engine.Player = side;
+    engine.ResetPositionHistory(side);
+    return true;
+  };
+  return RunBench(engine, depth, setUp, result, rejectedPosition);
+}
+
+bool RunBench(TEngine& engine, int depth, const TBenchSetUp& setUp, TBenchResult& result, int& rejectedPosition) {
   using TClock = std::chrono::steady_clock;
   result = TBenchResult{};
   result.Depth = std::clamp(depth, 1, 30);
   rejectedPosition = -1;
   TClock::duration elapsed{};
   for (int i = 0; i < BenchPositionCount; ++i) {
-    TBoard board{};
-    int side = White;
-    if (!ParseFEN(BenchPositions[i], board, side)) {
+    if (!setUp(BenchPositions[i])) {
       rejectedPosition = i;
       return false;
     }
-    engine.CurrentBoard = board;
-    engine.Player = side;
-    engine.ResetPositionHistory(side);
     engine.ClearHash();
     engine.ClearKillers();
     int score = 0;
     const TClock::time_point start = TClock::now();
-    engine.SearchFixedDepthForTest(side, result.Depth, score);
+    engine.SearchFixedDepthForTest(engine.Player, result.Depth, score);
     elapsed += TClock::now() - start;
     result.Nodes += engine.NumberOfNodes;
     result.QNodes += engine.QuiescenceNodes;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TEngine;
@@ -28,3 +29,9 @@ extern const std::array<const char*, BenchPositionCount> BenchPositions;
 // position, when a position cannot be set up; the engine is left at the last
 // position searched.
 bool RunBench(TEngine& engine, int depth, TBenchResult& result, int& rejectedPosition);
+
+// Sets up a bench position on the engine; False when it is refused.
+using TBenchSetUp = std::function<bool(const std::string& fen)>;
+// The same with each position set up by setUp, before the table and the
+// search memory are cleared.
+bool RunBench(TEngine& engine, int depth, const TBenchSetUp& setUp, TBenchResult& result, int& rejectedPosition);
