@@ -1,7 +1,7 @@
-// Lazy SMP: how deep the main search gets in a fixed time with one search
-// thread and with helpers. Each run searches every position for the same
-// time from a cleared table; the counters are per position.
-// Run: vessick_bench --benchmark_filter=BM_SmpTimedSearch
+// Lazy SMP: how deep the main search gets in a fixed time, and how long it
+// takes to a fixed depth, with one search thread and with helpers. Each run
+// searches every position from a cleared table; the counters are per position.
+// Run: vessick_bench --benchmark_filter=BM_Smp
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,32 +19,46 @@ const char* const Positions[] = {
     "2r3k1/pp3ppp/4p3/3pP3/3P1P2/1P2Q3/P5PP/2q3K1 w - - 0 1",
 };
 constexpr int SearchMs = 1500;
+constexpr int FixedDepth = 15;
 
-// Argument: thread count.
-void BM_SmpTimedSearch(benchmark::State& state) {
+// Searches every position once under the engine's limits.
+void SearchPositions(TEngine& engine, int64_t& depthSum, int64_t& nodes, int64_t& searches) {
+  for (const char* fen : Positions) {
+    int side = White;
+    ParseFEN(fen, engine.CurrentBoard, side);
+    engine.Player = side;
+    engine.ResetPositionHistory(side);
+    engine.ClearHash();
+    engine.ClearKillers();
+    engine.IterativeSearch(0, side, -100000, 100000);
+    depthSum += engine.CompletedDepth;
+    nodes += engine.NumberOfNodes;
+    ++searches;
+  }
+}
+
+// Arguments: thread count; level (0: a fixed time per position instead).
+void BM_SmpSearch(benchmark::State& state) {
   auto engine = TEngine::CreateDetached(64);
   engine->SetThreadCount(static_cast<int>(state.range(0)));
+  const bool fixedDepth = state.range(1) > 0;
+  engine->Level = fixedDepth ? static_cast<int>(state.range(1)) : 99;
+  engine->TimePerMove = fixedDepth ? 600000 : SearchMs;
   int64_t depthSum = 0;
   int64_t nodes = 0;
   int64_t searches = 0;
-  for (auto _ : state) {
-    for (const char* fen : Positions) {
-      int side = White;
-      ParseFEN(fen, engine->CurrentBoard, side);
-      engine->Player = side;
-      engine->ResetPositionHistory(side);
-      engine->ClearHash();
-      engine->ClearKillers();
-      engine->TimePerMove = SearchMs;
-      engine->IterativeSearch(0, side, -100000, 100000);
-      depthSum += engine->CompletedDepth;
-      nodes += engine->NumberOfNodes;
-      ++searches;
-    }
-  }
+  for (auto _ : state) SearchPositions(*engine, depthSum, nodes, searches);
   state.counters["depth"] = static_cast<double>(depthSum) / static_cast<double>(searches);
   state.counters["main_nodes"] = static_cast<double>(nodes) / static_cast<double>(searches);
 }
-BENCHMARK(BM_SmpTimedSearch)->Arg(1)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SmpSearch)
+    ->ArgNames({"threads", "level"})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({1, FixedDepth})
+    ->Args({4, FixedDepth})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
