@@ -210,6 +210,7 @@ bool TEngine::EndGameIfDrawn() {
 }
 
 void TEngine::RecoverFromSearchException(const TBoard& rootBoard, int sideToMove) {
+  StopHelpers();  // they have no deadline and would search on forever
   FSearchDeadline = 0;
   FNodesUntilTimeCheck = 0;
   FInMessagePump = false;

@@ -270,3 +270,14 @@ TEST(SmpThreads, ReloadingTheTablebasesStopsPonderingFirst) {
   EXPECT_FALSE(engine->InitializeSyzygy("/nonexistent/libFathomProbe.so", "/nonexistent"));
   EXPECT_FALSE(engine->Pondering());
 }
+
+TEST(SmpThreads, RecoveringFromAFailedSearchStopsItsHelpers) {
+  auto engine = EngineAt(Middlegame, 3);
+  const TBoard root = engine->CurrentBoard;
+  engine->OnSearchPoll = [](TEngine&) { throw std::runtime_error("poll failed"); };
+  engine->TimePerMove = 60000;
+  EXPECT_THROW(engine->IterativeSearch(0, White, -100000, 100000), std::runtime_error);
+  EXPECT_EQ(A::HelperThreads(*engine).size(), 2u) << "the helpers outlive the failed search";
+  engine->RecoverFromSearchException(root, White);
+  EXPECT_TRUE(A::HelperThreads(*engine).empty());
+}
