@@ -177,3 +177,44 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
   }
   return found;
 }
+
+TXboardEngine::TXboardEngine(const std::vector<std::string>& args)
+    : FSyncFile(MakeTempFolder("xboard") + "/game.sync"), FProcess([&] {
+        std::vector<std::string> all = args;
+        all.push_back("-gui-sync=" + FSyncFile);
+        return TEngineProcess(BuiltExecutable("VessickEngine"), all);
+      }()) {}
+
+std::optional<std::vector<std::string>> TXboardEngine::ReadUntil(std::string_view prefix, int timeoutMs) {
+  const int64_t deadline = MonotonicMs() + timeoutMs;
+  std::vector<std::string> lines;
+  while (std::optional<std::string> line =
+             FProcess.ReadLine(static_cast<int>(std::max<int64_t>(deadline - MonotonicMs(), 0)))) {
+    lines.push_back(*line);
+    if (line->starts_with(prefix)) return lines;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> TXboardEngine::Barrier(int timeoutMs) {
+  const std::string pong = "pong " + std::to_string(++FPings);
+  Send("ping " + std::to_string(FPings));
+  std::optional<std::vector<std::string>> lines = ReadUntil(pong, timeoutMs);
+  if (lines) lines->pop_back();
+  return lines;
+}
+
+std::optional<std::string> TXboardEngine::WaitForSync(std::string_view prefix, size_t skip, int timeoutMs) const {
+  const int64_t deadline = MonotonicMs() + timeoutMs;
+  do {
+    const std::vector<std::string> found = LinesStartingWith(Sync(), prefix);
+    if (found.size() > skip) return found[skip];
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (MonotonicMs() < deadline);
+  return std::nullopt;
+}
+
+std::optional<int> TXboardEngine::Quit() {
+  Send("quit");
+  return FProcess.WaitExit();
+}

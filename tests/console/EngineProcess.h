@@ -64,3 +64,34 @@ TEngineSession RunEngineSession(const std::vector<std::string>& input, const std
 std::vector<std::string> ReadLines(const std::string& path);
 // The lines that begin with prefix.
 std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines, std::string_view prefix);
+
+// A console engine with a fresh sync file, driven by scripted exchanges. A
+// "ping" makes a barrier: its "pong" comes after everything the lines
+// before it caused (after the move of a think they started).
+class TXboardEngine {
+ public:
+  explicit TXboardEngine(const std::vector<std::string>& args = {});
+
+  bool Send(std::string_view line) { return FProcess.SendLine(line); }
+  // Sends "ping N" with a fresh N and answers the output lines before its
+  // "pong N"; nullopt when it did not come in time.
+  std::optional<std::vector<std::string>> Barrier(int timeoutMs = 10000);
+  // The lines read until one beginning with prefix, that one included;
+  // nullopt when it did not come in time.
+  std::optional<std::vector<std::string>> ReadUntil(std::string_view prefix, int timeoutMs = 10000);
+  std::optional<std::string> WaitForLine(std::string_view prefix, int timeoutMs = 10000) {
+    return FProcess.WaitForLine(prefix, timeoutMs);
+  }
+  // The sync file as written so far.
+  std::vector<std::string> Sync() const { return ReadLines(FSyncFile); }
+  // Waits until the sync file holds a line beginning with prefix after the
+  // first skip such lines; answers it.
+  std::optional<std::string> WaitForSync(std::string_view prefix, size_t skip = 0, int timeoutMs = 10000) const;
+  // Sends "quit" and answers the exit code.
+  std::optional<int> Quit();
+
+ private:
+  std::string FSyncFile;
+  TEngineProcess FProcess;
+  int FPings = 0;
+};

@@ -1,0 +1,62 @@
+#include "GameReferee.h"
+
+#include <stdexcept>
+
+#include "U_FEN.h"
+
+namespace {
+
+bool ReadSquare(const std::string& text, size_t at, int8_t& square) {
+  if (text.size() < at + 2 || text[at] < 'a' || text[at] > 'h' || text[at + 1] < '1' || text[at + 1] > '8') return false;
+  square = static_cast<int8_t>((text[at] - 'a') + 8 * (text[at + 1] - '1'));
+  return true;
+}
+
+int8_t PromotionOf(char letter) {
+  switch (letter) {
+    case 'n': return Knight;
+    case 'b': return Bishop;
+    case 'r': return Rook;
+    default: return Queen;
+  }
+}
+
+std::string CoordText(const TCoordMove& coord) {
+  std::string text{static_cast<char>('a' + coord.FromSquare % 8), static_cast<char>('1' + coord.FromSquare / 8),
+                   static_cast<char>('a' + coord.ToSquare % 8), static_cast<char>('1' + coord.ToSquare / 8)};
+  if (coord.Promotion != 0) text += "nbrq"[coord.Promotion - Knight];
+  return text;
+}
+
+}  // namespace
+
+TGameReferee::TGameReferee(const std::string& fen) {
+  if (!ParseFEN(fen, FBoard, FSide)) throw std::invalid_argument("bad FEN: " + fen);
+}
+
+bool TGameReferee::Play(const std::string& text) {
+  TCoordMove coord;
+  if (!ReadSquare(text, 0, coord.FromSquare) || !ReadSquare(text, 2, coord.ToSquare)) return false;
+  const bool pawnToLastRank =
+      (FBoard[coord.FromSquare] == Pawn * FSide) && (coord.ToSquare / 8 == (FSide == White ? 7 : 0));
+  if (pawnToLastRank) coord.Promotion = PromotionOf(text.size() > 4 ? text[4] : 'q');
+  TMove move;
+  if (!FindLegalMove(FBoard, FSide, coord, move)) return false;
+  FEarlierKeys.push_back(RepetitionKey(FBoard, FSide));
+  PlayMove(FBoard, FSide, move);
+  return true;
+}
+
+std::vector<std::string> TGameReferee::LegalMoveTexts() const {
+  std::vector<std::string> texts;
+  for (const TMove& move : LegalMoves(FBoard, FSide)) texts.push_back(CoordText(MoveToCoord(FBoard, move)));
+  return texts;
+}
+
+std::string ResultText(TGameStatus status, int sideToMove) {
+  switch (status) {
+    case gsPlaying: return "";
+    case gsCheckmate: return sideToMove == White ? "0-1" : "1-0";
+    default: return "1/2-1/2";
+  }
+}
