@@ -141,6 +141,7 @@ std::optional<int> TEngineProcess::WaitExit(int timeoutMs) {
 
 TEngineSession RunEngineSession(const std::vector<std::string>& input, const std::vector<std::string>& args,
                                 const std::string& exe) {
+  constexpr int SessionLimitMs = 120000;
   const std::string syncFile = MakeTempFolder("session") + "/game.sync";
   std::vector<std::string> allArgs = args;
   allArgs.push_back("-gui-sync=" + syncFile);
@@ -148,8 +149,10 @@ TEngineSession RunEngineSession(const std::vector<std::string>& input, const std
   for (const std::string& line : input) engine.SendLine(line);
   engine.CloseInput();
   TEngineSession session;
-  session.Output = engine.ReadRemainingLines();
-  session.ExitCode = engine.WaitExit();
+  // The engine ends at the close of its input; the generous limits only stop a
+  // hung engine, they never decide how long a busy machine may take.
+  session.Output = engine.ReadRemainingLines(SessionLimitMs);
+  session.ExitCode = engine.WaitExit(SessionLimitMs);
   session.Sync = ReadLines(syncFile);
   return session;
 }
