@@ -14,6 +14,7 @@
 #include "U_CECP.h"
 #include "U_Engine.h"
 #include "U_FEN.h"
+#include "U_TimeControl.h"
 
 struct TCECPControllerTestAccess {
   // The engine plays engineSide from fen; nothing thinks.
@@ -37,6 +38,8 @@ struct TCECPControllerTestAccess {
     c.FPonderActive = true;
     return true;
   }
+  static void TakePonderHit(TCECPController& c) { c.TakePonderHit(); }
+  static void CommandLevel(TCECPController& c, const std::string& args) { c.CommandLevel(args); }
   static void SendEngineMove(TCECPController& c, TMove move) { c.SendEngineMove(move); }
   static void PlayEmergencyMove(TCECPController& c, int side) {
     c.PlayEmergencyMove(GlobalEngine->CurrentBoard, side, "test");
@@ -171,6 +174,17 @@ TEST_F(ControllerTest, LoopRecoveryNeverMovesOnTheOpponentsTurn) {
   Controller->HandleApplicationException(std::runtime_error("boom"));
   EXPECT_TRUE(output.Text().starts_with("move "));
   EXPECT_EQ(TAccess::SideToMove(*Controller), Black);
+}
+
+TEST_F(ControllerTest, APredictedReplyCountsOnTheOpponentsClock) {
+  TAccess::SetUp(*Controller, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", White);
+  TAccess::CommandLevel(*Controller, "40 5 0");
+  TChessTimeControl& clock = GlobalTimeControl();
+  ASSERT_EQ(clock.MovesUntilControl(Black), 40);
+  ASSERT_TRUE(TAccess::BeginPonder(*Controller, TMove{60, 59, -King, 0}));
+  TAccess::TakePonderHit(*Controller);
+  EXPECT_EQ(clock.MovesUntilControl(Black), 39);
+  EXPECT_EQ(clock.ActiveSide(), White);
 }
 
 TEST(EmergencyMove, PrefersTheBestExchangeAndAThreatenedPiece) {
