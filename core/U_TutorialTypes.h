@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "U_ChessTypes.h"
 
@@ -31,3 +32,102 @@ std::string SquareToText(int square);
 // promotion letter n, b, r or q.
 bool TryParseCoordMove(std::string_view text, TCoordMove& move);
 bool SameCoordMove(const TCoordMove& a, const TCoordMove& b);
+
+// ---- Course model -------------------------------------------------------
+// Courses made of lessons, lessons made of typed steps, and the board
+// annotations that steps, hints and demonstration plies carry. Plain values,
+// copied freely; a loaded course is never changed afterwards.
+
+enum TOverlayKind { okHighlight, okArrow, okLine, okStar, okBadge, okLabel, okBox };
+enum TOverlayStyle { osHint, osGood, osDanger, osTarget, osMotif, osLastMove };
+enum TSelectMode { smAll, smAny };
+enum TEngineAccept { eaNone, eaMateIn, eaWithinCp };
+enum TPlayOutGoal { pgCheckmate, pgPromote, pgReachSquare, pgDrawHeld, pgWinMaterial, pgSurvive, pgFullGame };
+enum TOpponent { opBest, opGentle, opAdaptive };
+
+// One board annotation. Highlight and star items use Squares; badge and
+// label items the first of Squares; arrow, line and box items FromSquare and
+// ToSquare (a box's opposite corners).
+struct TOverlayItem {
+  TOverlayKind Kind = okHighlight;
+  TOverlayStyle Style = osHint;
+  std::vector<int> Squares;
+  int FromSquare = NoSquare;
+  int ToSquare = NoSquare;
+  std::string Text;  // label items: plain text, not markup
+  bool Pulse = false;
+};
+
+struct THint {
+  std::string Text;
+  std::vector<TOverlayItem> Overlays;
+};
+
+struct TQuizChoice {
+  std::string Text;
+  bool Correct = false;
+  std::string Explanation;
+};
+
+// The author's reply to one particular wrong move, matched exactly.
+struct TMoveFeedback {
+  TCoordMove Move;
+  std::string Text;
+};
+
+// One ply of a demonstration or sequence line. Alternatives: other moves the
+// learner may play instead, on the learner's plies (0, 2, 4 ...) of a sequence.
+struct TLinePly {
+  TCoordMove Move;
+  std::string Say;
+  std::vector<TOverlayItem> Overlays;
+  std::vector<TCoordMove> Alternatives;
+};
+
+// Which fields carry meaning depends on Kind; the others keep their defaults.
+struct TLessonStep {
+  TStepKind Kind = skExplain;
+  std::string Text;
+  std::vector<TOverlayItem> Overlays;
+  bool HasBoard = false;
+  bool FromPlacement = false;  // a bare placement: no side, castling or en passant given
+  TBoard Board{};              // a setup step's target arrangement
+  int SideToMove = White;
+  TSelectMode SelectMode = smAll;
+  std::vector<int> CorrectSquares;
+  std::vector<int> Targets;
+  int Par = 0;
+  TBoard StartBoard{};  // setup steps: the position the learner builds from
+  std::vector<TCoordMove> Accept;
+  TEngineAccept EngineAccept = eaNone;
+  int EngineValue = 0;  // mate-in moves, or the centipawn tolerance
+  std::vector<TLinePly> Line;
+  std::vector<TMoveFeedback> Feedback;
+  std::vector<THint> Hints;
+  TPlayOutGoal Goal = pgCheckmate;
+  int GoalSquare = NoSquare;
+  int GoalMaterial = 0;  // pawns' worth to win
+  int MoveLimit = 0;     // learner moves allowed or to hold out; 0 = none
+  TOpponent Opponent = opBest;
+  std::string Question;
+  std::vector<TQuizChoice> Choices;
+};
+
+// Exactly one of Planned and Steps is non-empty in a loaded lesson; a
+// planned lesson is listed but not written yet.
+struct TLesson {
+  std::string Id;  // unique across the courses; the key of saved progress
+  std::string Title;
+  std::string Objective;
+  int Orientation = White;  // the side shown at the bottom
+  bool Unverified = false;
+  std::vector<TStepKind> Planned;
+  std::vector<TLessonStep> Steps;
+};
+
+struct TCourse {
+  std::string Id;
+  std::string Title;
+  std::vector<TLesson> Lessons;
+};
+// ---- End of course model ------------------------------------------------

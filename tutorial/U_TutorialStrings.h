@@ -1,0 +1,60 @@
+// Every text the tutorial shows the learner. A text with "%s" or "%d" is a
+// template filled with fmt::sprintf; course texts, moves and squares are only
+// ever its arguments, never templates themselves.
+#pragma once
+
+// Coaching feedback on a wrong move.
+inline constexpr char SIllegalNoPiece[] = "There is no piece on %s to move.";
+inline constexpr char SIllegalNotYours[] = "That %s belongs to your opponent. You are playing the %s pieces.";
+inline constexpr char SIllegalPawn[] =
+    "A pawn moves straight ahead, one square at a time (two on its very first move), and never backwards.";
+inline constexpr char SIllegalKnight[] = "A knight jumps in an L: two squares one way, then one square to the side.";
+inline constexpr char SIllegalBishop[] =
+    "A bishop moves diagonally, as far as it likes, and so stays on its own colour.";
+inline constexpr char SIllegalRook[] = "A rook moves in straight lines, along a rank or a file.";
+inline constexpr char SIllegalQueen[] =
+    "The queen moves in straight lines and along diagonals, but never jumps like a knight.";
+inline constexpr char SIllegalKing[] = "The king moves one square in any direction.";
+inline constexpr char SIllegalPawnBlocked[] =
+    "A pawn cannot capture straight ahead, and %s is occupied. Pawns capture one square diagonally forward.";
+inline constexpr char SIllegalPawnCapturesOnly[] =
+    "A pawn moves diagonally only to capture, and there is nothing to take on %s.";
+inline constexpr char SIllegalPathBlocked[] =
+    "The way is blocked: there is a piece on %s. Only the knight can jump over pieces.";
+inline constexpr char SIllegalOwnPiece[] = "Your own %s is already standing on %s.";
+inline constexpr char SIllegalKingIntoCheck[] = "Your king cannot go to %s: the %s on %s attacks that square.";
+inline constexpr char SIllegalPinned[] = "Your %s is **pinned**: if it moved, the %s on %s would attack your king.";
+inline constexpr char SIllegalMustAnswerCheck[] =
+    "Your king is in **check** from the %s on %s. You must deal with that first: move the king, block the check, "
+    "or capture the attacker.";
+inline constexpr char SIllegalCastlingMoved[] =
+    "You cannot castle on that side: the king or that rook has already moved.";
+inline constexpr char SIllegalCastlingNoRook[] = "You cannot castle on that side: the rook is no longer on %s.";
+inline constexpr char SIllegalCastlingBlocked[] =
+    "You cannot castle yet: every square between the king and the rook must be empty, and %s is not.";
+inline constexpr char SIllegalCastlingInCheck[] = "You cannot castle while your king is in check (from the %s on %s).";
+inline constexpr char SIllegalCastlingThrough[] =
+    "You cannot castle through check: the %s on %s attacks %s, the square your king must cross.";
+inline constexpr char SIllegalCastlingInto[] =
+    "You cannot castle into check: the %s on %s attacks %s, where your king would land.";
+inline constexpr char SIllegalEnPassantExpired[] =
+    "En passant is only allowed on the very next move, just after the enemy pawn has moved two squares. That "
+    "moment has passed for the pawn on %s.";
+inline constexpr char SIllegalChoosePromotion[] = "Choose the piece your pawn becomes.";
+inline constexpr char SIllegalEnemyPiece[] =
+    "Leave the %s on %s alone: in this exercise, keep clear of the enemy pieces.";
+inline constexpr char SIllegalGuarded[] = "The %s on %s guards %s: your %s would be captured there.";
+inline constexpr char SIllegalKingGuarded[] =
+    "The king may never step onto a square the enemy attacks, and the %s on %s attacks %s.";
+inline constexpr char SBlunderStalemate[] =
+    "Stalemate! Your opponent has no legal move and is not in check, so the game is a draw. When you are winning, "
+    "always leave the enemy king a square.";
+inline constexpr char SBlunderMissedMate[] =
+    "Not quite. There is a **checkmate** in one move here: look for a check the king cannot escape.";
+inline constexpr char SBlunderAllowsMate[] =
+    "Look out! After that, your opponent has checkmate with %s. Before each move, ask what your opponent threatens.";
+inline constexpr char SBlunderHangsFree[] = "Careful: the %s on %s can simply take your %s, and nothing takes back.";
+inline constexpr char SBlunderHangsCheaper[] = "Careful: your %s can be taken by the %s on %s, a cheaper piece.";
+inline constexpr char SBlunderLeftHanging[] =
+    "Not quite: this leaves your %s on %s unprotected, and the %s on %s can take it.";
+inline constexpr char SNotQuite[] = "Not quite. Try again!";
