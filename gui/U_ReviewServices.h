@@ -1,5 +1,6 @@
 // What the main window uses of the game review: a game read from PGN or FEN
-// text, the choice among several games, and the review's depth presets.
+// text, the choice among several games, and the review's depth presets
+// (TReviewPreset, declared with the review records).
 // The review subsystem defines the functions declared here.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "U_ChessTypes.h"
+#include "U_ReviewTypes.h"
 
 struct TPGNTags {
   std::string White;
@@ -26,8 +28,6 @@ struct TPGNGame {
 
 // The 0-based index of the chosen game, or a negative value to cancel.
 using TChooseGame = std::function<int(const std::vector<TPGNGame>& games)>;
-
-enum TReviewPreset { rpQuick, rpStandard, rpDeep };
 
 // The trimmed text as FEN, else as PGN; Choose picks among several games.
 bool ParseGameText(const std::string& text, const TChooseGame& choose, TPGNGame& game, std::string& error);

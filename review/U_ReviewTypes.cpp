@@ -1,0 +1,79 @@
+#include "U_ReviewTypes.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "U_ExpectedScore.h"
+
+TReviewThresholds DefaultThresholds() { return TReviewThresholds{}; }
+
+int64_t PresetNodes(TReviewPreset preset) {
+  switch (preset) {
+    case rpQuick:
+      return 30000;
+    case rpDeep:
+      return 600000;
+    case rpStandard:
+      break;
+  }
+  return 120000;
+}
+
+TReviewOptions DefaultReviewOptions(TReviewPreset preset) {
+  TReviewOptions options;
+  options.Preset = preset;
+  return options;
+}
+
+TReviewScoreBand ScoreBand(int32_t score) {
+  if (score >= MateScoreFloor) return sbMateFor;
+  if (score <= -MateScoreFloor) return sbMateAgainst;
+  if (score >= TablebaseScoreFloor) return sbTablebaseWin;
+  if (score <= -TablebaseScoreFloor) return sbTablebaseLoss;
+  return sbEvaluation;
+}
+
+int32_t MatePlies(int32_t score) {
+  const int64_t magnitude = std::llabs(static_cast<int64_t>(score));
+  if (magnitude < MateScoreFloor) return -1;
+  return magnitude >= 99999 ? 0 : static_cast<int32_t>(99999 - magnitude);
+}
+
+int32_t BoardMaterialIndex(const TBoard& board) {
+  int32_t counts[7] = {};
+  for (int square = 0; square < 64; ++square) counts[std::abs(board[square])]++;
+  return MaterialIndex(counts[Pawn], counts[Knight], counts[Bishop], counts[Rook], counts[Queen]);
+}
+
+float ScoreExpectedPercent(int32_t score, const TBoard& board) {
+  switch (ScoreBand(score)) {
+    case sbMateFor:
+    case sbTablebaseWin:
+      return 100;
+    case sbMateAgainst:
+    case sbTablebaseLoss:
+      return 0;
+    case sbEvaluation:
+      break;
+  }
+  return ExpectedPercent(score, BoardMaterialIndex(board));
+}
+
+int32_t MoveNumberOf(const TReviewMove& move) {
+  const int32_t parity = (move.Ply & 1) ^ (move.Side < 0 ? 1 : 0);
+  return (move.Ply + parity) / 2 + (move.StartNumber > 0 ? move.StartNumber : 1);
+}
+
+int32_t AbsolutePly(const TReviewMove& move) { return 2 * MoveNumberOf(move) - 2 + (move.Side < 0 ? 1 : 0); }
+
+bool BlackMovesFirst(const std::vector<TReviewMove>& moves) {
+  if (moves.empty()) return false;
+  const TReviewMove& first = moves.front();
+  return ((first.Ply & 1) ^ (first.Side < 0 ? 1 : 0)) != 0;
+}
+
+bool IsNoMove(const TMove& move) { return move.From < 0 || move.To < 0; }
+
+bool SameMove(const TMove& a, const TMove& b) { return a.From == b.From && a.To == b.To && a.Piece == b.Piece; }
+
+int32_t RoundHalfEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
