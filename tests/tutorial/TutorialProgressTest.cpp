@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unistd.h>
+
+#include "TestEnvironment.h"
+#include "U_Settings.h"
+#include "U_TutorialProgress.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ProgressPath() { return MakeTempFolder("progress") + "/TutorialProgress.json"; }
+
+TTutorialProgress Loaded(const std::string& path) {
+  TTutorialProgress progress(path);
+  progress.Load();
+  return progress;
+}
+
+}  // namespace
+
+TEST(TutorialProgress, LoadKeepsWholeNumbersClampedAndIgnoresTheRest) {
+  const std::string path = ProgressPath();
+  WriteFile(path, "\xEF\xBB\xBF{\"lastLesson\": \"b\", \"lessons\": {\"a\": 5, \"b\": -1, \"c\": \"3\", \"d\": 2.5, "
+                  "\"e\": 99999999999999999999, \"f\": -99999999999999999999, \"g\": 3.0, \"h\": 1, \"h\": 2}}");
+  const TTutorialProgress progress = Loaded(path);
+  EXPECT_EQ(progress.LastLesson, "b");
+  const struct {
+    const char* id;
+    int stars;
+    bool started;
+  } cases[] = {{"a", 3, true},  {"b", 0, true},  {"c", 0, false}, {"d", 0, false}, {"e", 3, true},
+               {"f", 0, true},  {"g", 0, false}, {"h", 2, true},  {"z", 0, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(progress.Stars(c.id), c.stars) << c.id;
+    EXPECT_EQ(progress.Started(c.id), c.started) << c.id;
+  }
+}
+
+TEST(TutorialProgress, BadFilesGiveEmptyProgress) {
+  for (const char* text : {"", "not json", "[1]", "{\"lastLesson\": 4, \"lessons\": [\"a\"]}"}) {
+    const std::string path = ProgressPath();
+    WriteFile(path, text);
+    const TTutorialProgress progress = Loaded(path);
+    EXPECT_EQ(progress.LastLesson, "") << text;
+    EXPECT_FALSE(progress.Started("a")) << text;
+  }
+  EXPECT_FALSE(Loaded(ProgressPath()).Started("a"));
+}
+
+TEST(TutorialProgress, StarsOnlyRise) {
+  TTutorialProgress progress(ProgressPath());
+  progress.RecordStars("a", 3);
+  progress.RecordStars("a", 1);
+  progress.MarkStarted("a");
+  progress.RecordStars("b", 2);
+  progress.RecordStars("c", 7);
+  progress.RecordStars("d", -4);
+  progress.MarkStarted("e");
+  EXPECT_EQ(progress.Stars("a"), 3);
+  EXPECT_EQ(progress.Stars("b"), 2);
+  EXPECT_EQ(progress.Stars("c"), 3);
+  EXPECT_EQ(progress.Stars("d"), 0);
+  EXPECT_TRUE(progress.Started("d"));
+  EXPECT_TRUE(progress.Started("e"));
+  EXPECT_EQ(progress.Stars("e"), 0);
+}
+
+TEST(TutorialProgress, SavesAndReadsBack) {
+  const std::string path = ProgressPath();
+  TTutorialProgress empty(path);
+  empty.Save();
+  const std::string text = ReadWholeFile(path);
+  ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(nlohmann::json::parse(text.substr(3)),
+            nlohmann::json::parse(R"({"version": 1, "lastLesson": "", "lessons": {}})"));
+  EXPECT_NE(text.find("\n    \"lessons\""), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+  TTutorialProgress progress(path);
+  progress.RecordStars("pieces.rook", 2);
+  progress.MarkStarted("board.squares");
+  progress.LastLesson = "pieces.rook";
+  progress.Save();
+  const TTutorialProgress read = Loaded(path);
+  EXPECT_EQ(read.LastLesson, "pieces.rook");
+  EXPECT_EQ(read.Stars("pieces.rook"), 2);
+  EXPECT_TRUE(read.Started("board.squares"));
+}
+
+TEST(TutorialProgress, AnUnfinishedSaveIsReadFromItsTemporaryFile) {
+  const std::string path = ProgressPath();
+  WriteFile(path + ".tmp", "\xEF\xBB\xBF{\"lessons\": {\"a\": 2}}");
+  EXPECT_EQ(Loaded(path).Stars("a"), 2);
+  WriteFile(path, "{\"lessons\": {\"a\": ");
+  EXPECT_EQ(Loaded(path).Stars("a"), 2);
+  WriteFile(path, "{\"lessons\": {\"a\": 1}}");
+  EXPECT_EQ(Loaded(path).Stars("a"), 1);
+}
+
+TEST(TutorialProgress, SavingIntoAnUnwritableFolderThrows) {
+  const std::string folder = MakeTempFolder("locked");
+  const std::string path = folder + "/TutorialProgress.json";
+  WriteFile(path, "{\"lessons\": {\"a\": 3}}");
+  TTutorialProgress progress(folder + "/missing/TutorialProgress.json");
+  EXPECT_THROW(progress.Save(), fs::filesystem_error);
+
+  TTutorialProgress full(path);
+  full.RecordStars("b", 1);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  if (access(folder.c_str(), W_OK) != 0) {
+    EXPECT_THROW(full.Save(), fs::filesystem_error);
+    EXPECT_EQ(Loaded(path).Stars("a"), 3);
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+}
+
+TEST(TutorialProgress, AnEmptyNameMeansTheSettingsFolder) {
+  EXPECT_EQ(TTutorialProgress().FileName(), SettingsFolder() + "/TutorialProgress.json");
+}
