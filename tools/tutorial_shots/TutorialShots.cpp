@@ -1,0 +1,122 @@
+// Pictures of the tutorial's widgets as a learner sees them, for docs/:
+// the lesson board with annotations, a selected piece and the promotion
+// picker, the setup tray, and the home and lesson panels.
+// Usage: vessick_tutorial_shots <output folder>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "U_FEN.h"
+#include "U_TutorialBoard.h"
+
+namespace {
+
+TBoard Fen(const char* fen) {
+  TBoard board{};
+  int side = White;
+  if (!ParseFEN(fen, board, side)) throw std::runtime_error(std::string("bad position ") + fen);
+  return board;
+}
+
+TOverlayItem Item(TOverlayKind kind, TOverlayStyle style, std::vector<int> squares, int from = -1, int to = -1,
+                  const char* text = "") {
+  TOverlayItem item;
+  item.Kind = kind;
+  item.Style = style;
+  item.Squares = std::move(squares);
+  item.FromSquare = from;
+  item.ToSquare = to;
+  item.Text = text;
+  return item;
+}
+
+void Click(QWidget& widget, QPointF point) {
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, point, widget.mapToGlobal(point), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+  }
+}
+
+QPointF Centre(const TTutorialBoard& board, int square) {
+  return board.BoardRect().topLeft() + board.SquareRect(square).center();
+}
+
+// Lets the pieces sharpen before the picture is taken.
+void Settle() {
+  for (int i = 0; i < 40; ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(10);
+  }
+}
+
+QImage AnnotatedBoard() {
+  TTutorialBoard board;
+  board.resize(560, 560);
+  board.SetPosition(Fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 2 3"), NoMove, false);
+  board.SetOverlays({Item(okHighlight, osLastMove, {57, 42}), Item(okArrow, osHint, {}, 6, 21),
+                     Item(okHighlight, osDanger, {36}), Item(okBadge, osDanger, {36}),
+                     Item(okStar, osTarget, {35, 27}), Item(okLabel, osHint, {42}, -1, -1, "N"),
+                     Item(okBox, osMotif, {}, 16, 25), Item(okLine, osMotif, {}, 2, 29),
+                     Item(okBadge, osGood, {21}), Item(okHighlight, osGood, {21})});
+  board.SetInput(biMoves);
+  board.OnQueryTargets = [](int) { return (uint64_t{1} << 19) | (uint64_t{1} << 27) | (uint64_t{1} << 36); };
+  board.show();
+  Settle();
+  Click(board, Centre(board, 5));
+  return board.grab().toImage();
+}
+
+QImage PickerAndTray() {
+  TTutorialBoard board;
+  board.resize(560, 560);
+  board.SetInverted(true);
+  board.SetPosition(Fen("4k3/8/8/8/8/8/p7/4K3 b - - 0 1"), NoMove, false);
+  board.SetTray({King, Queen, Rook, Rook, Pawn, Pawn, Pawn, -King, -Pawn});
+  board.SetInput(biMoves);
+  board.OnQueryTargets = [](int) { return uint64_t{1}; };
+  board.show();
+  Settle();
+  Click(board, Centre(board, 8));
+  Click(board, Centre(board, 0));
+  return board.grab().toImage();
+}
+
+void Save(const QImage& image, const QString& path) {
+  if (!image.save(path)) throw std::runtime_error("cannot write " + path.toStdString());
+  std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
+}
+
+QImage SideBySide(const QImage& left, const QImage& right) {
+  QImage sheet(left.width() + right.width(), std::max(left.height(), right.height()), QImage::Format_RGB32);
+  sheet.fill(QColor(0x2a, 0x2a, 0x2a));
+  QPainter painter(&sheet);
+  painter.drawImage(0, 0, left);
+  painter.drawImage(left.width(), 0, right);
+  return sheet;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: vessick_tutorial_shots <output folder>\n");
+    return 2;
+  }
+  try {
+    InitChessCore();
+    const QString folder = argv[1];
+    Save(SideBySide(AnnotatedBoard(), PickerAndTray()), folder + "/tutorial-board.png");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
