@@ -169,3 +169,37 @@ QRectF TierBarRect(double width, double height, int bar) {
   const double base = height - 4;
   return QRectF(QPointF(x0, base - 4 - 3 * bar), QPointF(x0 + 3, base));
 }
+
+double CardBodyWidth(double width) { return std::max(40.0, width - 38); }
+
+double CardTitleX(bool hasIcon) { return hasIcon ? 43 : 19; }
+
+double CardHeight(double bodyHeight) { return bodyHeight + 61; }
+
+double SummaryNameWidth(double width) { return std::max(96.0, width - 351); }
+
+int SummaryColumns(double width) {
+  return std::max(1, static_cast<int>(std::trunc((width - 24 - SummaryNameWidth(width) - 52) / 31)));
+}
+
+QRectF SummaryChipRect(double width, int chip) {
+  const int columns = SummaryColumns(width);
+  return QRectF(SummaryNameWidth(width) + 10 + (chip % columns) * 31, (chip / columns) * 24 + 3, 31, 24);
+}
+
+double SummaryPreferredHeight(double width, int chips) {
+  const int columns = SummaryColumns(width);
+  return std::max(1, (chips + columns - 1) / columns) * 24 + 6;
+}
+
+std::string AccuracyText(float accuracy) { return fmt::format("{:.0f} %", accuracy); }
+
+QString ElideToWidth(const QString& text, double maxWidth, const std::function<double(const QString&)>& widthOf) {
+  if (widthOf(text) <= maxWidth) return text;
+  QString shortened = text;
+  while (!shortened.isEmpty() && widthOf(shortened + "...") > maxWidth) {
+    shortened.chop(1);
+    if (!shortened.isEmpty() && shortened.back().isHighSurrogate()) shortened.chop(1);
+  }
+  return shortened + "...";
+}

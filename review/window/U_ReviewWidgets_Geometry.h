@@ -6,7 +6,9 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -123,3 +125,23 @@ double LegendPreferredHeight(int classes, bool collapsed);
 int LegendRowsThatFit(int classes, double height);
 // Bar i (0..2) of the tier button, 3 wide and 4, 7, 10 high on a common base.
 QRectF TierBarRect(double width, double height, int bar);
+
+// The move card: its body is max(40, W - 38) wide at (19, 38); the title
+// starts at x 43 after a class icon, else at 19; the card is 61 higher than
+// its body (38 above, 12 below, 11 of shadow).
+double CardBodyWidth(double width);
+double CardTitleX(bool hasIcon);
+double CardHeight(double bodyHeight);
+
+// The summary card: a title column max(96, W - 351) wide, then chips 31 x 24,
+// as many a row as fit.
+double SummaryNameWidth(double width);
+int SummaryColumns(double width);
+QRectF SummaryChipRect(double width, int chip);
+// Rows of chips for that many classes (at least one row) x 24 + 6.
+double SummaryPreferredHeight(double width, int chips);
+// "88 %": the figure rounded to a whole number, whatever the user's locale.
+std::string AccuracyText(float accuracy);
+// The text shortened from its end until it, followed by "...", fits; the text
+// itself when it fits already.
+QString ElideToWidth(const QString& text, double maxWidth, const std::function<double(const QString&)>& widthOf);
