@@ -241,3 +241,41 @@ class TReviewTierButton : public QWidget {
   TReviewTheme FTheme = LightReviewTheme();
   std::function<void()> FOnPick;
 };
+
+// The classes a summary card shows chips for, in order; forced and
+// unclassified moves never get one.
+inline constexpr std::array<TMoveClass, 9> SummaryClasses = {
+    mcBrilliant, mcGreat, mcBest, mcExcellent, mcGood, mcInaccuracy, mcMistake, mcBlunder, mcBook};
+
+// One player's card at the top of the review panel: the title, the accuracy
+// figure and one icon-and-count chip per class played, wrapping onto further
+// rows when narrow. Its height follows its chips.
+class TReviewSummaryCard : public QWidget {
+ public:
+  explicit TReviewSummaryCard(QWidget* parent = nullptr);
+
+  void SetSummary(const QString& title, const TReviewPlayerSummary& summary);
+  double PreferredHeight() const;
+  bool ShowAccuracy() const { return FShowAccuracy; }
+  // Shows or hides the figure and its hint area; the caller repaints.
+  void SetShowAccuracy(bool value);
+  // The area over the figure that carries the explanation of accuracy.
+  QWidget* AccuracyHint() const { return FAccuracyHint; }
+  const QString& Title() const { return FTitle; }
+  const TReviewTheme& Theme() const { return FTheme; }
+  void SetTheme(const TReviewTheme& theme) { FTheme = theme; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int ChipCount() const;
+  void FitHeight();
+
+  QString FTitle;
+  TReviewPlayerSummary FSummary;
+  TReviewTheme FTheme = LightReviewTheme();
+  bool FShowAccuracy = true;
+  QWidget* FAccuracyHint;
+};

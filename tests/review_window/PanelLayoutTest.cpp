@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <locale>
+
 #include "U_ChessTypes.h"
 #include "U_ReviewPanel_Layout.h"
 #include "U_ReviewWidgets_Geometry.h"
@@ -40,6 +42,18 @@ TEST(CardGeometryTest, AccuracyRoundsToWholePercent) {
   EXPECT_EQ(AccuracyText(99.4f), "99 %");
   EXPECT_EQ(AccuracyText(100), "100 %");
   EXPECT_EQ(AccuracyText(0), "0 %");
+}
+
+// A numeric locale that writes a decimal comma.
+struct CommaPunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+TEST(CardGeometryTest, NumbersIgnoreTheUsersLocale) {
+  const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  EXPECT_EQ(AccuracyText(87.6f), "88 %");
+  EXPECT_EQ(SwingMomentText(1, White, "e4", "Mistake", 12.5f), "1. e4 - Mistake, 12 points");
+  std::locale::global(before);
 }
 
 TEST(CardGeometryTest, TitlesTooWideEndInDots) {
