@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
   libfmt-dev nlohmann-json3-dev libssl-dev libfathom-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  scid-data fairymax libqt5core5a pgn-extract
+  scid-data fairymax libqt5core5a pgn-extract stockfish
 )
 
 missing=()

@@ -31,7 +31,7 @@ enum TDirection : int {
 
 struct TMagicEntry {
   uint64_t Mask = 0;        // relevant occupancy: the rays without their edge squares
-  uint64_t Multiplier = 0;  // found by the start-up search
+  uint64_t Multiplier = 0;  // maps each subset of Mask to a slot of its own attack set
   int32_t Offset = 0;       // first index of the square's block in SlidingAttacks
   int32_t Shift = 0;        // 64 minus the bits in Mask
 };
@@ -56,10 +56,15 @@ extern TMagicEntry RookMagics[64];
 extern TMagicEntry BishopMagics[64];
 extern uint64_t SlidingAttacks[SlidingTableSize];
 
-// Builds every table above, the magic multipliers included. Throws
-// std::runtime_error ("Magic init: ...") should the search fail. Called once
-// from InitChessCore.
+// Builds every table above from the built-in magic multipliers. Throws
+// std::runtime_error ("Magic init: ...") should a multiplier not fit. Called
+// once from InitChessCore.
 void InitBitboardTables();
+
+// True when the multiplier sends every subset of the square's relevant
+// occupancy to a slot that no subset with other attacks shares. Needs the
+// tables built.
+bool MagicMultiplierFits(int square, bool bishop, uint64_t multiplier);
 
 constexpr int ColourIndex(int side) { return side > 0 ? 0 : 1; }
 constexpr bool OnBoard(int square) { return square >= 0 && square < 64; }

@@ -1,9 +1,9 @@
-// Construction of the square-set tables and the start-up magic search.
+// Construction of the square-set tables and the magic slider blocks.
 #include <fmt/format.h>
 
 #include <cstring>
-#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "U_BitboardPosition.h"
 
@@ -31,9 +31,6 @@ constexpr int DirectionRank[8] = {0, 0, 1, -1, 1, 1, -1, -1};
 constexpr int OppositeDirection[8] = {1, 0, 3, 2, 7, 6, 5, 4};
 constexpr int KnightFile[8] = {1, 2, 2, 1, -1, -2, -2, -1};
 constexpr int KnightRank[8] = {2, 1, -1, -2, -2, -1, 1, 2};
-
-constexpr uint64_t MagicSeed = 0xD6E8FEB86659FD93ULL;
-constexpr uint64_t CandidateLimit = 100000000;
 
 // Directions whose squares ascend from the origin: the nearest blocker is the
 // lowest square of the ray.
@@ -117,82 +114,82 @@ uint64_t RelevantOccupancy(int square, int firstDirection) {
   return mask;
 }
 
-class TMagicSearch {
- public:
-  // Finds the multipliers of one slider kind, filling its blocks from the
-  // running offset on.
-  void Run(TMagicEntry (&entries)[64], int firstDirection) {
-    for (int square = 0; square < 64; ++square) FindMagic(entries[square], square, firstDirection);
-  }
-  int Offset() const { return FOffset; }
+// Fills a block of slots, which must start empty, with the attack set of
+// every subset of the entry's mask (carry-rippler order). A slider always
+// attacks some square, so a filled slot is never zero: two subsets may share a
+// slot only when their attack sets agree, else the multiplier does not fit.
+bool FillMagicSlots(const TMagicEntry& entry, int square, int firstDirection, uint64_t* slots) {
+  uint64_t occupancy = 0;
+  do {
+    const uint64_t attacks = RayAttacks(square, occupancy, firstDirection);
+    uint64_t& slot = slots[(occupancy * entry.Multiplier) >> entry.Shift];
+    if (slot != 0 && slot != attacks) return false;
+    slot = attacks;
+    occupancy = (occupancy - entry.Mask) & entry.Mask;
+  } while (occupancy != 0);
+  return true;
+}
 
- private:
-  uint64_t FState = MagicSeed;
-  int FOffset = 0;
-  uint32_t FStamp = 0;
-  uint64_t FOccupancies[4096];
-  uint64_t FAttacks[4096];
-  uint64_t FSlotAttacks[4096];
-  uint32_t FSlotStamp[4096] = {};
+TMagicEntry MagicEntryFor(int square, int firstDirection, uint64_t multiplier, int offset) {
+  TMagicEntry entry;
+  entry.Mask = RelevantOccupancy(square, firstDirection);
+  entry.Multiplier = multiplier;
+  entry.Offset = offset;
+  entry.Shift = 64 - std::popcount(entry.Mask);
+  return entry;
+}
 
-  uint64_t MagicRandom() {
-    FState ^= FState << 13;
-    FState ^= FState >> 7;
-    FState ^= FState << 17;
-    return FState;
-  }
-  uint64_t SparseMagicRandom() { return MagicRandom() & MagicRandom() & MagicRandom(); }
-
-  void FindMagic(TMagicEntry& entry, int square, int firstDirection) {
-    entry.Mask = RelevantOccupancy(square, firstDirection);
-    const int bits = std::popcount(entry.Mask);
-    const int size = 1 << bits;
-    entry.Shift = 64 - bits;
-    entry.Offset = FOffset;
-    FOffset += size;
-
-    int count = 0;
-    uint64_t occupancy = 0;
-    do {
-      FOccupancies[count] = occupancy;
-      FAttacks[count] = RayAttacks(square, occupancy, firstDirection);
-      ++count;
-      occupancy = (occupancy - entry.Mask) & entry.Mask;
-    } while (occupancy != 0 && count < size);
-    if (count != size || occupancy != 0) {
-      throw std::runtime_error(
-          fmt::format("Magic init: square {} enumerated {} of {} occupancies", square, count, size));
-    }
-
-    for (uint64_t tried = 0; tried < CandidateLimit; ++tried) {
-      const uint64_t candidate = SparseMagicRandom();
-      if (std::popcount((entry.Mask * candidate) >> 56) < 6) continue;
-      if (Fits(candidate, entry.Shift, size)) {
-        entry.Multiplier = candidate;
-        for (int i = 0; i < size; ++i) {
-          SlidingAttacks[entry.Offset + ((FOccupancies[i] * candidate) >> entry.Shift)] = FAttacks[i];
-        }
-        return;
-      }
-    }
-    throw std::runtime_error(fmt::format("Magic init: no multiplier found for square {}", square));
-  }
-
-  // Two occupancies may share a slot only when their attack sets agree.
-  bool Fits(uint64_t candidate, int shift, int size) {
-    ++FStamp;
-    for (int i = 0; i < size; ++i) {
-      const auto slot = static_cast<size_t>((FOccupancies[i] * candidate) >> shift);
-      if (FSlotStamp[slot] != FStamp) {
-        FSlotStamp[slot] = FStamp;
-        FSlotAttacks[slot] = FAttacks[i];
-      } else if (FSlotAttacks[slot] != FAttacks[i]) {
-        return false;
-      }
-    }
-    return true;
-  }
+// Multipliers found once by a sparse random search; MagicMultiplierFits
+// checks them at every start.
+constexpr uint64_t RookMultipliers[64] = {
+    0x0080008020400010ULL, 0x9040001000200840ULL, 0x02000A0010804020ULL, 0x8100042209001000ULL,
+    0x2080040108008002ULL, 0x8200020010844108ULL, 0x0400010800841002ULL, 0x4080004820801500ULL,
+    0x0005800088400020ULL, 0x0001002081004008ULL, 0x0002808010002000ULL, 0x8000801000080086ULL,
+    0x0240808004000800ULL, 0x08D1000300080400ULL, 0x1004002801640210ULL, 0x00010000A0420100ULL,
+    0x28800440062000C0ULL, 0x0010004000200040ULL, 0x0020048010008020ULL, 0x0190004008004400ULL,
+    0x0414008080080004ULL, 0x2020808002000400ULL, 0x1020808002000100ULL, 0x0681A200050290C4ULL,
+    0x0020800080204004ULL, 0x1932200640025000ULL, 0x0084100480200080ULL, 0x0040080480100080ULL,
+    0x0000080080800400ULL, 0x7240040080800200ULL, 0x01D0020400100108ULL, 0x420100460004810CULL,
+    0x0000400494800021ULL, 0x0000201000404000ULL, 0x1005801004802002ULL, 0x2144840800801001ULL,
+    0x8000040080800800ULL, 0x0040040080800200ULL, 0x4081001405000600ULL, 0x0040006902000884ULL,
+    0x0400400080048022ULL, 0x04A0200040008080ULL, 0x0020008030018023ULL, 0x1089001000890020ULL,
+    0x0048001009010004ULL, 0x300210C020080104ULL, 0x9081011230240038ULL, 0x0010011246820004ULL,
+    0x0900214000801280ULL, 0x0210004000200140ULL, 0x8000200102124100ULL, 0x0000080090008280ULL,
+    0x0200080080040280ULL, 0x1880041020400801ULL, 0x1142000408010200ULL, 0x2094104C11008200ULL,
+    0x0006210214800041ULL, 0x0300821041002A02ULL, 0x0004082012004082ULL, 0x0002002041100806ULL,
+    0x1422016048100402ULL, 0x2081000208140031ULL, 0x0801004200008421ULL, 0x1900010410204082ULL
 };
+
+constexpr uint64_t BishopMultipliers[64] = {
+    0x1028120088121080ULL, 0x0020411131010040ULL, 0x0044080097021001ULL, 0x0004410420010000ULL,
+    0x0884042010000800ULL, 0x0C08220920003000ULL, 0x0000411038200801ULL, 0x8000410800822004ULL,
+    0x0000102102142041ULL, 0x0201440808504882ULL, 0x004004810A020411ULL, 0x01A2020A02020000ULL,
+    0x0090C20210820504ULL, 0xA00001012010000CULL, 0x8011004404A44000ULL, 0x0001004200842000ULL,
+    0x0008282020040090ULL, 0x8020080841012220ULL, 0x0804400808010110ULL, 0x2508806812004002ULL,
+    0x0204004A00A20000ULL, 0x0822800110100900ULL, 0x4090800500B82041ULL, 0x7082000080414800ULL,
+    0x1002100040044800ULL, 0x40825000A0044082ULL, 0x0104010810005084ULL, 0x0004040040401080ULL,
+    0x0811001185004001ULL, 0x09100880C0405000ULL, 0x8082008040480800ULL, 0x2602048100240140ULL,
+    0x6001212000080800ULL, 0x0022012004100210ULL, 0x002950D000080080ULL, 0x00084008200A0200ULL,
+    0x0004010010040040ULL, 0x8420140100002084ULL, 0x0010041480005200ULL, 0x0004040020208880ULL,
+    0x0208280404001014ULL, 0x011100E210202000ULL, 0x01800A0090008200ULL, 0x0008842104006040ULL,
+    0xC000209410411400ULL, 0x002000B904400200ULL, 0x4008010850800602ULL, 0xA10210820202A198ULL,
+    0x00008404A0040200ULL, 0x1C40208210118400ULL, 0x0088008048080008ULL, 0x0802000205043000ULL,
+    0x2000001A42FC0200ULL, 0x008040022CAD0000ULL, 0x0020820401040000ULL, 0x00021009012B0400ULL,
+    0x0000804410040202ULL, 0x0140012125101042ULL, 0x0481000304012402ULL, 0x801000C020940C00ULL,
+    0x01820420A0020490ULL, 0x8000206104410200ULL, 0x0001200210820090ULL, 0x020820608A004500ULL
+};
+
+// Lays out one slider kind's blocks from the running offset on.
+void InitMagicKind(TMagicEntry (&entries)[64], const uint64_t (&multipliers)[64], int firstDirection,
+                   int& offset) {
+  for (int square = 0; square < 64; ++square) {
+    entries[square] = MagicEntryFor(square, firstDirection, multipliers[square], offset);
+    if (!FillMagicSlots(entries[square], square, firstDirection, SlidingAttacks + offset)) {
+      throw std::runtime_error(fmt::format("Magic init: multiplier of square {} does not fit", square));
+    }
+    offset += 1 << (64 - entries[square].Shift);
+  }
+}
 
 template <typename... Tables>
 void ClearTables(Tables&... tables) {
@@ -200,16 +197,14 @@ void ClearTables(Tables&... tables) {
 }
 
 void InitMagics() {
-  auto search = std::make_unique<TMagicSearch>();
-  search->Run(RookMagics, DirEast);
-  if (search->Offset() != RookTableSize) {
-    throw std::runtime_error(
-        fmt::format("Magic init: rook table is {}, expected {}", search->Offset(), RookTableSize));
+  int offset = 0;
+  InitMagicKind(RookMagics, RookMultipliers, DirEast, offset);
+  if (offset != RookTableSize) {
+    throw std::runtime_error(fmt::format("Magic init: rook table is {}, expected {}", offset, RookTableSize));
   }
-  search->Run(BishopMagics, DirNorthEast);
-  if (search->Offset() != SlidingTableSize) {
-    throw std::runtime_error(
-        fmt::format("Magic init: sliding table is {}, expected {}", search->Offset(), SlidingTableSize));
+  InitMagicKind(BishopMagics, BishopMultipliers, DirNorthEast, offset);
+  if (offset != SlidingTableSize) {
+    throw std::runtime_error(fmt::format("Magic init: sliding table is {}, expected {}", offset, SlidingTableSize));
   }
 }
 
@@ -240,4 +235,11 @@ void InitBitboardTables() {
   for (int a = 0; a < 64; ++a) InitLineTables(a);
 
   InitMagics();
+}
+
+bool MagicMultiplierFits(int square, bool bishop, uint64_t multiplier) {
+  const int firstDirection = bishop ? DirNorthEast : DirEast;
+  const TMagicEntry entry = MagicEntryFor(square, firstDirection, multiplier, 0);
+  std::vector<uint64_t> slots(size_t{1} << (64 - entry.Shift));
+  return FillMagicSlots(entry, square, firstDirection, slots.data());
 }

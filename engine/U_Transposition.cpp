@@ -1,8 +1,12 @@
 #include "U_Transposition.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <mutex>
+#include <new>
 
 std::array<std::array<uint64_t, 64>, 13> ZobristPieceKeys{};
 std::array<uint64_t, 4> ZobristCastlingKeys{};
@@ -67,9 +71,9 @@ uint32_t MetaWord(int depth, uint8_t boundByte, uint8_t generation) {
 
 // Where an entry's words lie in its cluster.
 struct TEntryView {
-  std::atomic<uint64_t>& KeyWord;
-  std::atomic<uint64_t>& Data;
-  std::atomic<uint64_t>& MetaHolder;
+  std::atomic_ref<uint64_t> KeyWord;
+  std::atomic_ref<uint64_t> Data;
+  std::atomic_ref<uint64_t> MetaHolder;
   int MetaShift;
 
   uint32_t Meta() const { return static_cast<uint32_t>(MetaHolder.load(std::memory_order_relaxed) >> MetaShift); }
@@ -96,7 +100,8 @@ bool KeyCheckHolds(uint64_t key, uint64_t keyWord, uint64_t data, uint32_t meta)
 
 template <typename Cluster>
 TEntryView EntryOf(Cluster& cluster, int i) {
-  return TEntryView{cluster.Words[2 * i], cluster.Words[2 * i + 1], cluster.Words[6 + i / 2], 32 * (i % 2)};
+  return TEntryView{std::atomic_ref<uint64_t>(cluster.Words[2 * i]), std::atomic_ref<uint64_t>(cluster.Words[2 * i + 1]),
+                    std::atomic_ref<uint64_t>(cluster.Words[6 + i / 2]), 32 * (i % 2)};
 }
 
 }  // namespace
@@ -108,9 +113,22 @@ int TTranspositionTable::ClusterCountFor(int sizeInMegabytes) {
 
 TTranspositionTable::TTranspositionTable(int sizeInMegabytes) : FClusterCount(ClusterCountFor(sizeInMegabytes)) {
   InitZobristKeys();
-  // Value-initialised: every slot starts empty.
-  FClusters = std::make_unique<TTranspositionCluster[]>(FClusterCount);
+  // Anonymous pages read as zero, so every slot starts empty; they are page
+  // aligned, which keeps each cluster on one cache line.
+  FMappedBytes = size_t(FClusterCount) * sizeof(TTranspositionCluster);
+  void* memory = mmap(nullptr, FMappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  FClusters = static_cast<TTranspositionCluster*>(memory);
   FMask = static_cast<uint32_t>(FClusterCount - 1);
+  FWrittenPages = std::make_unique<std::atomic<uint8_t>[]>(PageCount());
+}
+
+TTranspositionTable::~TTranspositionTable() { munmap(FClusters, FMappedBytes); }
+
+void TTranspositionTable::MarkWritten(uint32_t clusterIndex) {
+  std::atomic<uint8_t>& flag = FWrittenPages[clusterIndex / ClustersPerPage];
+  // Read first, so that a page's flag line is shared between threads once set.
+  if (flag.load(std::memory_order_relaxed) == 0) flag.store(1, std::memory_order_relaxed);
 }
 
 bool TTranspositionTable::Probe(uint64_t key, int& searchDepth, int& score, uint8_t& bound, TMove& bestMove,
@@ -136,7 +154,8 @@ bool TTranspositionTable::Probe(uint64_t key, int& searchDepth, int& score, uint
 void TTranspositionTable::Store(uint64_t key, int searchDepth, int score, uint8_t bound, TMove bestMove,
                                 uint8_t writerProfile) {
   if ((bound & 3) == BoundEmpty) return;
-  TTranspositionCluster& cluster = ClusterOf(key);
+  const uint32_t clusterIndex = ClusterIndexOf(key);
+  TTranspositionCluster& cluster = FClusters[clusterIndex];
   const uint8_t generation = Generation();
   int chosen = -1;
   int victim = -1;
@@ -162,6 +181,7 @@ void TTranspositionTable::Store(uint64_t key, int searchDepth, int score, uint8_
     }
   }
   const TEntryView entry = EntryOf(cluster, chosen >= 0 ? chosen : victim);
+  MarkWritten(clusterIndex);
   const uint64_t data = DataWord(score, bestMove);
   const uint32_t meta = MetaWord(searchDepth, static_cast<uint8_t>((writerProfile & 3) << 2 | (bound & 3)), generation);
   entry.Data.store(data, std::memory_order_relaxed);
@@ -180,7 +200,11 @@ void TTranspositionTable::NewGeneration() {
 }
 
 void TTranspositionTable::Clear() {
-  for (int c = 0; c < FClusterCount; ++c) {
-    for (std::atomic<uint64_t>& word : FClusters[c].Words) word.store(0, std::memory_order_relaxed);
+  for (int page = 0; page < PageCount(); ++page) {
+    if (FWrittenPages[page].load(std::memory_order_relaxed) == 0) continue;
+    const int first = page * ClustersPerPage;
+    const int count = std::min(ClustersPerPage, FClusterCount - first);
+    std::memset(static_cast<void*>(FClusters + first), 0, size_t(count) * sizeof(TTranspositionCluster));
+    FWrittenPages[page].store(0, std::memory_order_relaxed);
   }
 }

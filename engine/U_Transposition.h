@@ -58,8 +58,11 @@ uint64_t ComputeZobristKey(const TBoard& board);
 class TTranspositionTable {
  public:
   // Clusters of three entries, one cache line each; the cluster count is the
-  // largest power of two that fits the size (at least one cluster).
+  // largest power of two that fits the size (at least one cluster). The
+  // memory comes straight from the system as zero pages, so a table costs
+  // neither time nor resident memory until its entries are written.
   explicit TTranspositionTable(int sizeInMegabytes);
+  ~TTranspositionTable();
   static int ClusterCountFor(int sizeInMegabytes);
   TTranspositionTable(const TTranspositionTable&) = delete;
   TTranspositionTable& operator=(const TTranspositionTable&) = delete;
@@ -76,6 +79,8 @@ class TTranspositionTable {
 
   // Once per search. After generation 255 the table starts over empty.
   void NewGeneration();
+  // Every slot empty. Only the pages written since the last clear are zeroed;
+  // the others still hold the system's zeros. Not while a search runs.
   void Clear();
 
   int SizeInMegabytes() const { return static_cast<int>(static_cast<uint64_t>(FClusterCount) * sizeof(TTranspositionCluster) / 1048576); }
@@ -92,17 +97,24 @@ class TTranspositionTable {
   // Words 0..5 are key and data word of each entry in turn. Words 6 and 7 hold
   // the 32-bit depth words of entries 0 and 1 and of entry 2; the depth word's
   // bits 24-31 are the generation, which takes no part in the key check.
+  // Every access goes through a relaxed std::atomic_ref.
   struct alignas(64) TTranspositionCluster {
-    std::array<std::atomic<uint64_t>, 8> Words{};
+    uint64_t Words[8];
   };
   static_assert(sizeof(TTranspositionCluster) == 64);
+  // A page of clusters is the unit of the written-page record.
+  static constexpr int ClustersPerPage = 4096 / sizeof(TTranspositionCluster);
 
-  TTranspositionCluster& ClusterOf(uint64_t key) const {
-    return FClusters[static_cast<uint32_t>(key) & FMask];
-  }
+  TTranspositionCluster& ClusterOf(uint64_t key) const { return FClusters[ClusterIndexOf(key)]; }
+  uint32_t ClusterIndexOf(uint64_t key) const { return static_cast<uint32_t>(key) & FMask; }
+  void MarkWritten(uint32_t clusterIndex);
+  int PageCount() const { return (FClusterCount + ClustersPerPage - 1) / ClustersPerPage; }
 
-  std::unique_ptr<TTranspositionCluster[]> FClusters;
+  TTranspositionCluster* FClusters = nullptr;
+  size_t FMappedBytes = 0;
   int FClusterCount = 0;
   uint32_t FMask = 0;
   std::atomic<uint8_t> FGeneration{1};
+  // One flag per page of clusters, set by the first store to it.
+  std::unique_ptr<std::atomic<uint8_t>[]> FWrittenPages;
 };

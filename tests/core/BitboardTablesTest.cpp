@@ -58,6 +58,17 @@ TEST(BitboardTables, MagicLookupsMatchSteppedRaysOverRandomOccupancies) {
   }
 }
 
+TEST(BitboardTables, BuiltInMultipliersFitAndAPoorOneIsRefused) {
+  for (int square = 0; square < 64; ++square) {
+    EXPECT_TRUE(MagicMultiplierFits(square, false, RookMagics[square].Multiplier)) << square;
+    EXPECT_TRUE(MagicMultiplierFits(square, true, BishopMagics[square].Multiplier)) << square;
+    // A product that keeps only the mask's own bits sends subsets with other
+    // attacks to one slot.
+    EXPECT_FALSE(MagicMultiplierFits(square, false, 1)) << square;
+    EXPECT_FALSE(MagicMultiplierFits(square, true, 0)) << square;
+  }
+}
+
 TEST(BitboardTables, MaskSizesAndBlockOffsets) {
   EXPECT_EQ(std::popcount(RookMagics[Sq("a1")].Mask), 12);
   EXPECT_EQ(RookMagics[Sq("a1")].Shift, 52);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -9,7 +10,7 @@
 struct TTranspositionTableTestAccess {
   // Flips bits of one stored word, as a write racing with a reader would.
   static void FlipWord(TTranspositionTable& table, uint64_t key, int word, uint64_t bits) {
-    table.ClusterOf(key).Words[word].fetch_xor(bits, std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(table.ClusterOf(key).Words[word]).fetch_xor(bits, std::memory_order_relaxed);
   }
 };
 
@@ -37,6 +38,14 @@ constexpr TMove G1F3{6, 21, 2, 0};
 constexpr uint64_t Base = 0x1234567800000042ull;
 constexpr uint64_t SameCluster(int i) { return Base + (uint64_t(i) << 32); }
 
+// Resident memory of this process, from the kernel's own count.
+int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * 4096;
+}
+
 }  // namespace
 
 TEST(Transposition, SizingRoundsDownToPowerOfTwoClusters) {
@@ -53,6 +62,26 @@ TEST(Transposition, SizingRoundsDownToPowerOfTwoClusters) {
   EXPECT_EQ(table.Capacity(), 3 * 32768);
   EXPECT_FALSE(table.UsesLargePages());
   EXPECT_EQ(table.Generation(), 1);
+}
+
+// The table's memory is only taken as entries are written, and a clear zeroes
+// only what was written: neither creating a large table nor clearing it after
+// a few stores brings its other pages in.
+TEST(Transposition, MemoryIsTakenAsEntriesAreWritten) {
+  constexpr int64_t Megabyte = 1048576;
+  const int64_t before = ResidentBytes();
+  TTranspositionTable table(1024);
+  EXPECT_LT(ResidentBytes() - before, 16 * Megabyte);
+  for (int i = 0; i < 3; ++i) table.Store(SameCluster(i), 5, i, BoundExact, E2E4, 0);
+  constexpr uint64_t FarKey = 0x00ABCDEF00FFFFF0ull;  // a cluster near the far end
+  table.Store(FarKey, 5, 9, BoundExact, E2E4, 0);
+  table.Clear();
+  table.Clear();
+  EXPECT_LT(ResidentBytes() - before, 16 * Megabyte);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(ProbeOf(table, SameCluster(i)).Found) << i;
+  EXPECT_FALSE(ProbeOf(table, FarKey).Found);
+  table.Store(Base, 5, 1, BoundExact, E2E4, 0);
+  EXPECT_TRUE(ProbeOf(table, Base).Found) << "a cleared page takes entries again";
 }
 
 TEST(Transposition, StoreAndProbeKeepEveryField) {
