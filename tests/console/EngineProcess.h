@@ -7,6 +7,11 @@
 #include <string_view>
 #include <vector>
 
+// How long a wait for a line, a sync record or an exit may last before the
+// engine counts as hung. Generous on purpose: it only catches a hang and never
+// decides how fast a busy machine must be.
+constexpr int HangLimitMs = 60000;
+
 // The path of an executable built beside the tests.
 std::string BuiltExecutable(const std::string& name);
 
@@ -29,15 +34,15 @@ class TEngineProcess {
 
   // The next output line without its line feed; nullopt when none came in
   // time or the output ended.
-  std::optional<std::string> ReadLine(int timeoutMs = 5000);
+  std::optional<std::string> ReadLine(int timeoutMs = HangLimitMs);
   // Skips lines until one begins with prefix.
-  std::optional<std::string> WaitForLine(std::string_view prefix, int timeoutMs = 5000);
+  std::optional<std::string> WaitForLine(std::string_view prefix, int timeoutMs = HangLimitMs);
   // Every line until the output ends (or the time-out).
-  std::vector<std::string> ReadRemainingLines(int timeoutMs = 5000);
+  std::vector<std::string> ReadRemainingLines(int timeoutMs = HangLimitMs);
 
   // The exit code, 128 + the signal number after a signal; nullopt when the
   // child still runs after the time-out.
-  std::optional<int> WaitExit(int timeoutMs = 5000);
+  std::optional<int> WaitExit(int timeoutMs = HangLimitMs);
 
  private:
   int FPid = -1;
@@ -75,18 +80,18 @@ class TXboardEngine {
   bool Send(std::string_view line) { return FProcess.SendLine(line); }
   // Sends "ping N" with a fresh N and answers the output lines before its
   // "pong N"; nullopt when it did not come in time.
-  std::optional<std::vector<std::string>> Barrier(int timeoutMs = 10000);
+  std::optional<std::vector<std::string>> Barrier(int timeoutMs = HangLimitMs);
   // The lines read until one beginning with prefix, that one included;
   // nullopt when it did not come in time.
-  std::optional<std::vector<std::string>> ReadUntil(std::string_view prefix, int timeoutMs = 10000);
-  std::optional<std::string> WaitForLine(std::string_view prefix, int timeoutMs = 10000) {
+  std::optional<std::vector<std::string>> ReadUntil(std::string_view prefix, int timeoutMs = HangLimitMs);
+  std::optional<std::string> WaitForLine(std::string_view prefix, int timeoutMs = HangLimitMs) {
     return FProcess.WaitForLine(prefix, timeoutMs);
   }
   // The sync file as written so far.
   std::vector<std::string> Sync() const { return ReadLines(FSyncFile); }
   // Waits until the sync file holds a line beginning with prefix after the
   // first skip such lines; answers it.
-  std::optional<std::string> WaitForSync(std::string_view prefix, size_t skip = 0, int timeoutMs = 10000) const;
+  std::optional<std::string> WaitForSync(std::string_view prefix, size_t skip = 0, int timeoutMs = HangLimitMs) const;
   // Sends "quit" and answers the exit code.
   std::optional<int> Quit();
 

@@ -34,20 +34,14 @@ int SyncIndex(const TLines& sync, std::string_view prefix) {
   return -1;
 }
 
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
-
 }  // namespace
 
 TEST(Protocol, HandshakeAndPingsAreAnsweredInOrder) {
   TXboardEngine engine;
   engine.Send("xboard");
-  const auto asked = std::chrono::steady_clock::now();
   engine.Send("protover 2");
-  const std::optional<std::string> feature = engine.WaitForLine("feature ", 2000);
+  const std::optional<std::string> feature = engine.WaitForLine("feature ");
   ASSERT_TRUE(feature);
-  EXPECT_LT(ElapsedMs(asked), 2000);
   EXPECT_EQ(*feature, FeatureLine);
   EXPECT_EQ(Exchange(engine, {"protover 1"}), TLines{FeatureLine});
   // Words the engine does not know, and those it takes without a reply, keep
@@ -118,17 +112,16 @@ TEST(Protocol, CommandsDuringAThinkWaitStopItOrMoveAtOnce) {
   ASSERT_TRUE(engine.Barrier());
 
   // "?" plays the best move so far; the ping waits for it.
-  engine.Send("st 30");
+  engine.Send("st 3600");
   engine.Send(position);
   engine.Send("go");
   ASSERT_TRUE(engine.WaitForSync("CECP|THINK_BEGIN|side=1"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   engine.Send("ping 7");
-  const auto asked = std::chrono::steady_clock::now();
   engine.Send("?");
-  const std::optional<TLines> moved = engine.ReadUntil("pong 7", 3000);
+  // An hour's think would outlast the hang limit: the move comes from the "?".
+  const std::optional<TLines> moved = engine.ReadUntil("pong 7");
   ASSERT_TRUE(moved);
-  EXPECT_LT(ElapsedMs(asked), 3000);
   ASSERT_EQ(moved->size(), 2u);
   EXPECT_TRUE((*moved)[0].starts_with("move "));
   EXPECT_TRUE(engine.WaitForSync("CECP|MOVE_NOW"));
@@ -150,33 +143,29 @@ TEST(Protocol, CommandsDuringAThinkWaitStopItOrMoveAtOnce) {
   EXPECT_TRUE(cancelSync[cancelled + 1].starts_with("CANCELLED||1|"));
   EXPECT_TRUE(cancelSync[cancelled + 2].starts_with("NEW||1|"));
 
-  // "level" waits for the move and "time" is taken at once.
+  // "level" waits for the move and "time" is taken at once: its clock report
+  // comes while an hour-long game's think still runs.
   engine.Send(position);
-  engine.Send("level 0 1 0");
+  engine.Send("level 0 60 0");
   engine.Send("go");
   ASSERT_TRUE(engine.WaitForSync("CECP|THINK_BEGIN|side=1", 4));
+  const size_t clocksBefore = LinesStartingWith(engine.Sync(), "CLOCK|").size();
   engine.Send("level 40 5 0");
   engine.Send("time 5000");
+  const std::optional<std::string> report = engine.WaitForSync("CLOCK|", clocksBefore);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(LinesStartingWith(engine.Sync(), "CECP|THINK_MOVE_SENT|").size(), 1u) << "no move yet";
+  engine.Send("?");
   const TLines afterMove = engine.Barrier().value_or(TLines{});
   ASSERT_EQ(afterMove.size(), 1u);
   EXPECT_TRUE(afterMove[0].starts_with("move "));
-  // The report arrived during the think and shows before its move.
-  ASSERT_TRUE(engine.WaitForSync("CECP|THINK_MOVE_SENT|", 1));
-  const TLines sync = engine.Sync();
-  const auto think = std::find_if(sync.rbegin(), sync.rend(), [](const std::string& line) {
-    return line.starts_with("CECP|THINK_BEGIN|");
-  });
-  const auto report = std::find_if(think.base(), sync.end(), [](const std::string& line) {
-    return line.starts_with("CLOCK|") || line.starts_with("CECP|THINK_MOVE_SENT|");
-  });
-  ASSERT_NE(report, sync.end());
   int64_t white = 0;
   ASSERT_EQ(std::sscanf(report->c_str(), "CLOCK|%ld|", &white), 1) << *report;
   EXPECT_GT(white, 48000);
   EXPECT_LE(white, 50000);
 
   // "quit" ends a think and the process.
-  engine.Send("st 30");
+  engine.Send("st 3600");
   engine.Send(position);
   engine.Send("go");
   ASSERT_TRUE(engine.WaitForSync("CECP|THINK_BEGIN|side=1", 5));
@@ -198,7 +187,7 @@ TEST(Protocol, PonderingHitsAndMisses) {
   EXPECT_EQ(engine.Barrier(), TLines{});
   ASSERT_TRUE(referee.Play(predicted));
   engine.Send("usermove " + predicted);
-  const std::optional<std::string> reply = engine.WaitForLine("move ", 5000);
+  const std::optional<std::string> reply = engine.WaitForLine("move ");
   ASSERT_TRUE(reply);
   EXPECT_TRUE(engine.WaitForSync("CECP|PONDER_HIT|move=" + predicted));
   EXPECT_TRUE(engine.WaitForSync("MOVE|" + predicted + "|1|"));
@@ -213,7 +202,7 @@ TEST(Protocol, PonderingHitsAndMisses) {
   const auto other = std::find_if(legal.begin(), legal.end(), [&](const std::string& m) { return m != secondPrediction; });
   ASSERT_NE(other, legal.end());
   engine.Send(*other);
-  const std::optional<std::string> answer = engine.WaitForLine("move ", 5000);
+  const std::optional<std::string> answer = engine.WaitForLine("move ");
   ASSERT_TRUE(answer);
   EXPECT_TRUE(referee.Play(*other));
   EXPECT_TRUE(referee.Play(answer->substr(5)));

@@ -26,10 +26,11 @@ bool WaitForFileText(const std::string& path, const std::string& text, int timeo
 TEST(SyncFile, IsCreatedOnTheFirstRecordAndReadableWhileTheEngineRuns) {
   const std::string syncFile = MakeTempFolder("sync") + "/game.sync";
   TEngineProcess engine(BuiltExecutable("VessickEngine"), {"-gui-sync=" + syncFile});
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(fs::exists(syncFile));
+  engine.SendLine("ping 1");
+  ASSERT_EQ(engine.ReadLine(), "pong 1");
+  EXPECT_FALSE(fs::exists(syncFile)) << "the engine runs and has written no record";
   engine.SendLine("result 1-0");
-  EXPECT_TRUE(WaitForFileText(syncFile, "RESULT|1-0\n", 5000));
+  EXPECT_TRUE(WaitForFileText(syncFile, "RESULT|1-0\n", HangLimitMs));
   EXPECT_FALSE(engine.WaitExit(0));
   engine.SendLine("quit");
   EXPECT_EQ(engine.WaitExit(), 0);

@@ -5,7 +5,9 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <regex>
 #include <sstream>
@@ -32,6 +34,25 @@ int TimedSearch(TEngine& engine, int ms) {
   return engine.IterativeSearch(0, engine.Player, -100000, 100000);
 }
 
+// A minute: only a hung search reaches it.
+constexpr int HangLimitMs = 60000;
+
+// Searches until done holds at one of the main search's polls, however long
+// the helpers had to wait for a core; done runs on the searching thread.
+void SearchUntil(TEngine& engine, const std::function<bool(TEngine&)>& done) {
+  engine.OnSearchPoll = [&done](TEngine& searching) {
+    if (done(searching)) searching.AbortSearch();
+  };
+  TimedSearch(engine, HangLimitMs);
+  engine.OnSearchPoll = nullptr;
+}
+
+bool EveryHelperSearched(TEngine& engine) {
+  const auto& helpers = A::Helpers(engine);
+  return engine.CompletedDepth >= 1 && !helpers.empty() &&
+         std::all_of(helpers.begin(), helpers.end(), [](const auto& h) { return h->NumberOfNodes.load() > 0; });
+}
+
 // Standard output, sent to a temporary file while it lives.
 class StdoutCapture {
  public:
@@ -43,6 +64,16 @@ class StdoutCapture {
   ~StdoutCapture() {
     Restore();
     std::fclose(FFile);
+  }
+  // Lines captured so far, read without moving the writers' file offset.
+  int LineCount() const {
+    int lines = 0;
+    char chunk[4096];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(fileno(FFile), chunk, sizeof chunk, at)) > 0; at += n) {
+      lines += static_cast<int>(std::count(chunk, chunk + n, '\n'));
+    }
+    return lines;
   }
   std::string Text() {
     Restore();
@@ -130,7 +161,7 @@ TEST(SmpThreads, EverySearchStopsAndJoinsItsHelpers) {
   auto engine = EngineAt(Middlegame, 4);
   std::vector<const TEngine*> helpers;
   for (int search = 0; search < 2; ++search) {
-    TimedSearch(*engine, 150);
+    SearchUntil(*engine, EveryHelperSearched);
     EXPECT_TRUE(A::HelperThreads(*engine).empty());
     EXPECT_EQ(engine->TotalSearchNodes(), engine->NumberOfNodes.load());
     ASSERT_EQ(A::Helpers(*engine).size(), 3u);
@@ -140,6 +171,8 @@ TEST(SmpThreads, EverySearchStopsAndJoinsItsHelpers) {
       EXPECT_TRUE(helper.*A::AbortFlag);
       if (search == 0) helpers.push_back(&helper);
       EXPECT_EQ(&helper, helpers[i]) << "the same engines serve the next search";
+      // The next search's wait must see that search's nodes only.
+      A::Helpers(*engine)[i]->NumberOfNodes = 0;
     }
     EXPECT_GE(engine->BestMove[0].From, 0);
   }
@@ -158,9 +191,9 @@ TEST(SmpThreads, FourThreadsFindTheSameMates) {
     auto one = EngineAt(fen, 1);
     auto four = EngineAt(fen, 4);
     one->Level = four->Level = 9;
-    const int expected = TimedSearch(*one, 20000);
+    const int expected = TimedSearch(*one, HangLimitMs);
     ASSERT_GE(expected, 99000) << fen;
-    EXPECT_EQ(TimedSearch(*four, 20000), expected) << fen;
+    EXPECT_EQ(TimedSearch(*four, HangLimitMs), expected) << fen;
     EXPECT_EQ(four->BestMove[0], one->BestMove[0]) << fen;
     EXPECT_TRUE(A::HelperThreads(*four).empty());
   }
@@ -170,7 +203,7 @@ TEST(SmpThreads, HelperLinesReachTheOutputWhole) {
   auto engine = EngineAt(Middlegame, 6);
   SmpDebugOutput = true;
   StdoutCapture capture;
-  TimedSearch(*engine, 300);
+  SearchUntil(*engine, [&capture](TEngine&) { return capture.LineCount() >= 5; });
   SmpDebugOutput = false;
   const std::vector<std::string> lines = Lines(capture.Text());
   const std::regex line(R"(# helper start[12] depth \d+ score -?\d+ nodes \d+ at \d+ ms)");
@@ -182,7 +215,7 @@ TEST(SmpThreads, StatisticsLinesAfterASearchWithHelpers) {
   auto engine = EngineAt(Middlegame, 3, {"--smp-stats=on"});
   engine->Level = 5;
   StdoutCapture capture;
-  TimedSearch(*engine, 20000);
+  TimedSearch(*engine, HangLimitMs);
   const std::vector<std::string> lines = Lines(capture.Text());
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "# smpconfig threads=3 hash_mb=1 asymmetric=1 mix=0 restricted=0 root=0");
@@ -235,7 +268,9 @@ TEST(SmpThreads, PonderingSearchesThePositionAfterThePredictedReply) {
   ASSERT_TRUE(engine->StartPondering(EngineMove(*engine, "e7e5"), Black));
   EXPECT_TRUE(engine->Pondering());
   // The ponder search deepens on its own until it is stopped.
-  for (int wait = 0; wait < 1000 && tableDepth() < 4; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int waited = 0; waited < HangLimitMs && tableDepth() < 4; waited += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   engine->StopPondering();
   EXPECT_FALSE(engine->Pondering());
   EXPECT_GE(tableDepth(), 4);
