@@ -58,3 +58,24 @@ inline constexpr char SBlunderHangsCheaper[] = "Careful: your %s can be taken by
 inline constexpr char SBlunderLeftHanging[] =
     "Not quite: this leaves your %s on %s unprotected, and the %s on %s can take it.";
 inline constexpr char SNotQuite[] = "Not quite. Try again!";
+
+// Play-out verdicts.
+inline constexpr char SGoalCheckmate[] = "Checkmate! Splendid.";
+inline constexpr char SGoalPromoted[] = "Your pawn has reached the end of the board. Splendid!";
+inline constexpr char SGoalReached[] = "You made it. Splendid!";
+inline constexpr char SGoalMaterialWon[] = "Material won. Well played!";
+inline constexpr char SGoalHeld[] = "You held on. Well defended!";
+inline constexpr char SGoalDrawn[] = "A draw: %s. Well defended!";
+inline constexpr char SGoalMated[] = "Your king has been checkmated. Not quite; shall we try again?";
+inline constexpr char SGoalDrawNotEnough[] = "The game is drawn (%s), and here we were playing to win. Try again!";
+inline constexpr char SGoalMaterialLost[] = "Your opponent has won material, so the draw is gone. Try again!";
+inline constexpr char SGoalOutOfMoves[] = "Not quite: the goal was to do it within %d moves. Try again!";
+inline constexpr char SDrawStalemate[] = "stalemate";
+inline constexpr char SDrawMaterial[] = "neither side has enough material left to checkmate";
+inline constexpr char SDrawFifty[] = "fifty moves without a capture or a pawn move";
+inline constexpr char SDrawRepetition[] = "the same position three times";
+inline constexpr char SGameWon[] = "Checkmate! You have won your first game. Splendid!";
+inline constexpr char SGameLost[] =
+    "Checkmated this time. Every game teaches something, and you played it to the end. Well done!";
+inline constexpr char SGameResigned[] =
+    "You resigned. There is no shame in it; a new game is waiting whenever you like.";

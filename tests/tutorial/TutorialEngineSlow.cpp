@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "../core/RulesFixture.h"
+#include "FakeMainThreadQueue.h"
+#include "U_TutorialEngine.h"
+
+namespace {
+
+struct TResult {
+  TMove Move;
+  int Score;
+};
+
+TResult SearchOnce(TTutorialEngine& adapter, TFakeQueue& queue, const std::vector<TBoard>& positions, int side,
+                   TSearchLimits limits) {
+  std::optional<TResult> result;
+  adapter.Search(positions, side, limits, [&](int, const TMove& move, int score) { result = TResult{move, score}; });
+  EXPECT_TRUE(queue.ServeUntil([&] { return result.has_value(); }, 60000));
+  return result.value_or(TResult{NoMove, 0});
+}
+
+}  // namespace
+
+TEST(TutorialEngineSearch, FindsMatesAndScoresThemByDistance) {
+  const auto queue = std::make_shared<TFakeQueue>();
+  TTutorialEngine adapter(16, queue);
+
+  const TFenPosition mateInOne = FromFEN("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  const TResult mate = SearchOnce(adapter, *queue, {mateInOne.Board}, White, OpponentLimits(opBest));
+  EXPECT_TRUE(mate.Move == LegalMove(mateInOne, "a1a8"));
+  EXPECT_EQ(mate.Score, 99998);
+
+  // After Re8+ the defender is mated in two: the reply search must score
+  // exactly at the inclusive bound 2N - 100001 of a mate in N = 2.
+  const TFenPosition start = FromFEN("1r4k1/5ppp/8/8/8/8/4RPPP/4R1K1 w - - 0 1");
+  TBoard after = start.Board;
+  int side = start.Side;
+  PlayMove(after, side, LegalMove(start, "e2e8"));
+  const TResult reply = SearchOnce(adapter, *queue, {start.Board, after}, side, JudgeLimits(6));
+  EXPECT_EQ(reply.Score, 2 * 2 - 100001);
+  EXPECT_TRUE(adapter.Shutdown(20000));
+}
+
+TEST(TutorialEngineSearch, TheEngineMovesTheAdaptiveLevel) {
+  const auto searcher = MakeEngineSearcher(1);
+  const TFenPosition winning = FromFEN("4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1");
+  const TSearchAnswer ahead = searcher->Run({{winning.Board}, White, 3, 1000, true});
+  EXPECT_GT(ahead.Score, 0);
+  EXPECT_EQ(ahead.Level, 2);
+  const TSearchAnswer behind = searcher->Run({{winning.Board}, Black, 99, 200, true});
+  EXPECT_EQ(behind.Level, 99);
+  const TSearchAnswer fixed = searcher->Run({{winning.Board}, White, 3, 1000, false});
+  EXPECT_EQ(fixed.Level, 3);
+}

@@ -1,0 +1,123 @@
+// Engine answers for the lessons without blocking the window: one private
+// engine, at most one search at a time on a worker thread, at most one more
+// request waiting, and every result handed back on the main thread. Only the
+// newest request is answered; Cancel forgets every request made so far.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "U_ChessTypes.h"
+#include "U_MainThreadQueue.h"
+#include "U_TutorialTypes.h"
+
+struct TSearchLimits {
+  int Level = 99;  // depth cap: iterations 1..min(Level, 63)
+  int TimeMs = 800;
+  // Search at the adapter's adaptive level, let the engine move it, and keep
+  // the moved level for the next adaptive search.
+  bool Adaptive = false;
+};
+
+// Job id, the move found (From -1 when none) and the score in centipawns for
+// the searching side (mates 100000 minus the plies, negative when mated).
+// Always called on the main thread.
+using TEngineDone = std::function<void(int id, const TMove& move, int score)>;
+
+class ITutorialEngine {
+ public:
+  virtual ~ITutorialEngine() = default;
+  // Positions: the game up to the position to search, whose side to move is
+  // Side; the sides alternate backwards, and the earlier positions only let
+  // the engine see repetitions. Answers the job id at once.
+  virtual int Search(std::vector<TBoard> positions, int side, TSearchLimits limits, TEngineDone done) = 0;
+  virtual void Cancel() = 0;
+  // The adaptive level back to 1, at the start of each play-out.
+  virtual void NewGame() = 0;
+};
+
+TSearchLimits OpponentLimits(TOpponent opponent);
+TSearchLimits JudgeLimits(int level);
+
+// The side to move in the first of Count positions whose last has Side to move.
+int FirstSideToMove(int count, int side);
+
+// One search as the worker runs it.
+struct TSearchRequest {
+  std::vector<TBoard> Positions;
+  int Side = White;
+  int Level = 99;
+  int TimeMs = 0;
+  bool Adaptive = false;
+};
+
+struct TSearchAnswer {
+  TMove Move = NoMove;
+  int Score = 0;
+  int Level = 0;  // the level after the search (an adaptive search may move it)
+};
+
+// What the adapter searches with: the private engine, or a fake in tests.
+class ITutorialSearcher {
+ public:
+  virtual ~ITutorialSearcher() = default;
+  // On the worker thread, one call at a time.
+  virtual TSearchAnswer Run(const TSearchRequest& request) = 0;
+  // From any thread: the running search ends soon.
+  virtual void Abort() = 0;
+};
+
+std::shared_ptr<ITutorialSearcher> MakeEngineSearcher(int hashMegabytes);
+
+class TTutorialEngine : public ITutorialEngine {
+ public:
+  // Over a private detached engine of that hash size.
+  TTutorialEngine(int hashMegabytes, std::shared_ptr<TMainThreadQueue> queue);
+  TTutorialEngine(std::shared_ptr<ITutorialSearcher> searcher, std::shared_ptr<TMainThreadQueue> queue);
+  // Shutdown(3000); a worker still running then keeps what it uses alive
+  // and finishes on its own.
+  ~TTutorialEngine() override;
+  TTutorialEngine(const TTutorialEngine&) = delete;
+  TTutorialEngine& operator=(const TTutorialEngine&) = delete;
+
+  int Search(std::vector<TBoard> positions, int side, TSearchLimits limits, TEngineDone done) override;
+  void Cancel() override;
+  void NewGame() override;
+  // Stops the adapter for good, serving the main-thread queue while it waits;
+  // True when no worker runs any more. Main thread only.
+  bool Shutdown(int timeoutMs);
+  bool Busy() const { return FBusy; }
+
+ private:
+  struct TJob {
+    int Id = 0;
+    int Generation = 0;
+    std::vector<TBoard> Positions;
+    int Side = White;
+    TSearchLimits Limits;
+    TEngineDone Done;
+  };
+  // Shared with the workers; Alive is read and written on the main thread.
+  struct TLifeline {
+    bool Alive = true;
+  };
+
+  void Start(TJob job);
+  void Deliver(TJob& job, const TSearchAnswer& answer);
+
+  std::shared_ptr<ITutorialSearcher> FSearcher;
+  std::shared_ptr<TMainThreadQueue> FQueue;
+  std::shared_ptr<TLifeline> FLifeline = std::make_shared<TLifeline>();
+  std::shared_ptr<std::atomic<bool>> FWorkerFinished = std::make_shared<std::atomic<bool>>(true);
+  std::thread FWorker;
+  bool FBusy = false;
+  bool FStopped = false;
+  TJob FPending;
+  bool FHasPending = false;
+  int FLatestId = 0;
+  int FGeneration = 0;
+  int FAdaptiveLevel = 1;
+};
