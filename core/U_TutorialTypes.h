@@ -131,3 +131,57 @@ struct TCourse {
   std::vector<TLesson> Lessons;
 };
 // ---- End of course model ------------------------------------------------
+
+// ---- Motif model ----------------------------------------------------------
+// Tactical motifs: what the review's motif detection reports about a move and
+// what the commentary names.
+
+enum TMotifKind : uint8_t {
+  mkFork,
+  mkPin,
+  mkSkewer,
+  mkDiscoveredAttack,
+  mkDoubleCheck,
+  mkRemovingTheDefender,
+  mkBackRank,
+  mkHangingPiece,
+  mkOverloadedDefender,
+  mkTrappedPiece,
+  mkMateThreat,
+  mkPromotionThreat,
+};
+
+enum TMotifRole : uint8_t {
+  mrAttacker,  // the piece that does the attacking
+  mrTarget,    // a piece that is attacked or won
+  mrPinned,    // the front piece of a pin
+  mrRear,      // the piece behind on a pin or skewer line
+  mrRevealer,  // the piece whose move uncovers a discovered attack
+  mrDefender,  // a defender that is removed or overloaded
+};
+
+struct TMotifParticipant {
+  int Square = NoSquare;
+  int8_t Piece = 0;  // the code on Square in the board the detector examined
+  TMotifRole Role = mrAttacker;
+};
+
+struct TMotif {
+  TMotifKind Kind = mkFork;
+  std::vector<int> Squares;  // the participants' squares, in the order added
+  std::vector<TMotifParticipant> Participants;
+  std::vector<int> Ray;      // the line of a pin, skewer or discovered attack
+  int Ply = 0;               // 0 around the reviewed move, 1 for the reply
+  int GainPawns = 0;         // 100 stands for a mate
+  bool Verified = false;
+  int8_t Side = 0;           // the side that profits: +1 White, -1 Black
+};
+
+// Finds the motifs that Side's move creates on Board (the position before the
+// move, Side to move).
+class IMotifDetector {
+ public:
+  virtual ~IMotifDetector() = default;
+  virtual std::vector<TMotif> Detect(const TBoard& board, int side, const TMove& move) = 0;
+};
+// ---- End of motif model ---------------------------------------------------
