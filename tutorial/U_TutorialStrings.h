@@ -79,3 +79,13 @@ inline constexpr char SGameLost[] =
     "Checkmated this time. Every game teaches something, and you played it to the end. Well done!";
 inline constexpr char SGameResigned[] =
     "You resigned. There is no shame in it; a new game is waiting whenever you like.";
+
+// The lesson runner.
+inline constexpr char SCollectOverPar[] = "Every star collected, in %d moves. It can be done in %d: shall we try again?";
+inline constexpr char SCollectDone[] = "Splendid! Every star in %d moves.";
+inline constexpr char SSetupWrong[] = "Not quite: the %s does not belong on %s.";
+inline constexpr char SCoachAreYouSure[] = "Are you sure? %s";
+inline constexpr char SPraise1[] = "Splendid!";
+inline constexpr char SPraise2[] = "Well played!";
+inline constexpr char SPraise3[] = "Excellent, quite right.";
+inline constexpr char SPraise4[] = "Just so!";
