@@ -1,0 +1,134 @@
+// Commentary on a reviewed move: the facts collected about it (what it wins,
+// what it allows, what changes on the board) with their weights, and the
+// small helpers fact collection relies on. Pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "U_ChessTypes.h"
+#include "U_ReviewFeatures.h"
+#include "U_ReviewLanguage.h"
+#include "U_ReviewTypes.h"
+#include "U_TutorialTypes.h"
+
+// The reader level: one or two facts in plain words; up to three with the
+// better line; up to three with symbols, lines and numbers.
+enum TCommentTier : uint8_t { ctNovice, ctIntermediate, ctAdvanced };
+
+// What one fact says. The order keys the template table, the tier weights
+// and the narrative ranks.
+enum TFactKind : uint8_t {
+  fkCapture,
+  fkRecapture,
+  fkWinsMaterial,
+  fkEvenTrade,
+  fkUnevenTrade,
+  fkPromotes,
+  fkCheck,
+  fkCheckmate,
+  fkStalemate,
+  fkDraw,
+  fkForcesMate,
+  fkSlowerMate,
+  fkRefutationWinsMaterial,
+  fkRefutationMates,
+  fkRefutationMotif,  // never produced
+  fkRefutationHolds,
+  fkBetterMove,
+  fkMissedWin,
+  fkMissedMate,
+  fkMotifCreated,
+  fkMotifAllowed,
+  fkHangingLeft,
+  fkMateThreatCreated,
+  fkMateThreatAllowed,
+  fkOpeningName,
+  fkCastled,
+  fkKingInCentre,
+  fkDevelops,
+  fkEarlyQueen,
+  fkSamePieceTwice,  // never produced
+  fkPassedPawnMade,
+  fkIsolatedPawnMade,
+  fkDoubledPawnMade,
+  fkBishopPairGiven,
+  fkRookOpenFile,
+  fkRookSeventh,
+  fkKnightOutpost,
+  fkPieceLowMobility,
+  fkDefends,
+  fkAttacks,
+  fkEscapes,
+  fkCentrePawn,
+  fkOpensLine,
+  fkPassedPawnAdvances,
+  fkShelterBroken,
+  fkOpenFileTowardKing,
+  fkAttackersNearKing,
+  fkKingActivated,
+  fkPassedPawnRace,
+  fkUnstoppablePawn,
+  fkOppositionHeld,
+  fkTablebaseVerdict,
+  fkAssessment,
+};
+constexpr int FactKindCount = fkAssessment + 1;
+
+struct TFact {
+  TFactKind Kind = fkCapture;
+  int8_t Side = 0;           // the side the fact is about
+  std::vector<int> Squares;  // the first is {sq}, the second {sq2}
+  int8_t Piece = 0;          // kinds 1..6, the colour is Side's business
+  int8_t Piece2 = 0;
+  int Variant = 0;           // which wording of the kind applies
+  bool HasBoards = false;    // the material text comes from FromBoard to ToBoard
+  TBoard FromBoard{};
+  TBoard ToBoard{};
+  int Number = 0;
+  int Number2 = 0;
+  float Impact = 0;          // importance in expected-score points
+  bool CausedByMove = false;
+  bool FromSearch = false;
+  TMotif Motif;
+  bool HasMotif = false;
+  std::string SAN;           // the better move, the reply, the capture; the opening's name
+  float Salience = 0;        // set when the facts are ordered for a tier
+};
+
+struct TCommentaryOptions {
+  TCommentTier Tier = ctIntermediate;
+  TLanguage Language = lgEnglish;
+  bool SpoilerFree = false;  // hide the better move and the best line
+  int MaxLinePlies = 6;
+};
+
+TCommentaryOptions DefaultCommentaryOptions();
+int FactsPerComment(TCommentTier tier, TMoveClass moveClass);
+TFact NewFact(TFactKind kind, int side);
+TFactKind MotifFactKind(const TMotif& motif, bool created);
+bool MotifWorthMentioning(const TMotif& motif);
+// The motifs of the move and, for a costly analysed move, the verified
+// winning motifs of the reply (Ply 1).
+std::vector<TMotif> MotifsForMove(const TReviewMove& move);
+const TSideFeatures& SideFeaturesOf(const TPositionFeatures& features, int side);
+bool ContainsSquare(const std::vector<int>& squares, int square);
+std::vector<int> SquaresAdded(const std::vector<int>& before, const std::vector<int>& after);
+// As SquaresAdded, leaving out the move's target when its origin was listed.
+std::vector<int> SquaresGained(const std::vector<int>& before, const std::vector<int>& after, const TMove& move);
+int CapturedValue(const TReviewMove& move);
+// Follows Line from First for four plies, then only while it captures, at
+// most ten plies, stopping before a move that is not legal.
+TBoard PlayOutLine(const TBoard& board, int side, const std::vector<TMove>& line, int first);
+// The opponent's material gain along the played line from the reply on,
+// measured from the board before the move.
+int ReplyLineGain(const TReviewMove& move, TBoard& endBoard);
+bool OpenedLineSquare(const TReviewMove& move, int& square);
+bool DefendedSquare(const TReviewMove& move, int& square);
+
+// The facts about the move, in the order they were found. FeaturesBefore is
+// of Before with the mover to move, FeaturesAfter of After with the opponent
+// to move.
+std::vector<TFact> CollectFacts(const TReviewMove& move, const TPositionFeatures& featuresBefore,
+                                const TPositionFeatures& featuresAfter, const std::vector<TMotif>& motifs);
