@@ -6,6 +6,8 @@
 #include "../core/RulesFixture.h"
 #include "FakeMainThreadQueue.h"
 #include "U_TutorialEngine.h"
+#include "U_TutorialLoader.h"
+#include "U_TutorialRunner.h"
 
 namespace {
 
@@ -54,4 +56,34 @@ TEST(TutorialEngineSearch, TheEngineMovesTheAdaptiveLevel) {
   EXPECT_EQ(behind.Level, 99);
   const TSearchAnswer fixed = searcher->Run({{winning.Board}, White, 3, 1000, false});
   EXPECT_EQ(fixed.Level, 3);
+}
+
+TEST(TutorialEngineSearch, TheRunnerPlaysTheEnginesRepliesAndJudgesWithIt) {
+  const auto queue = std::make_shared<TFakeQueue>();
+  const auto adapter = std::make_shared<TTutorialEngine>(16, queue);
+  std::vector<std::string> errors;
+  TCourse course;
+  ASSERT_TRUE(ParseCourseText(std::string(R"({"id": "c", "title": "C", "lessons": [{"id": "l", "title": "L",
+      "objective": "O", "steps": [
+        {"kind": "playOut", "text": "t", "fen": ")") + StartPositionFEN + R"(", "goal": "fullGame"},
+        {"kind": "findMove", "text": "t", "fen": "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
+         "acceptEngine": {"withinCp": 100000}}]}]})",
+                              "T", errors, course));
+  ASSERT_TRUE(errors.empty());
+  TLessonRunner runner(course.Lessons.at(0), adapter);
+  runner.Start();
+  runner.MoveAttempted(Coord("e2e4"));
+  ASSERT_EQ(runner.State(), rsOpponentMoving);
+  ASSERT_TRUE(queue->ServeUntil([&] { return runner.State() != rsOpponentMoving; }, 60000));
+  EXPECT_EQ(runner.State(), rsAwaitingInput);
+  EXPECT_EQ(runner.Side(), White);
+  EXPECT_TRUE(runner.CanTakeBack());
+
+  runner.Resign();
+  runner.Next();
+  runner.MoveAttempted(Coord("e1d1"));
+  ASSERT_EQ(runner.State(), rsEvaluating);
+  ASSERT_TRUE(queue->ServeUntil([&] { return runner.State() != rsEvaluating; }, 60000));
+  EXPECT_EQ(runner.State(), rsStepComplete);
+  EXPECT_TRUE(adapter->Shutdown(20000));
 }
