@@ -132,3 +132,38 @@ bool DefendedSquare(const TReviewMove& move, int& square);
 // to move.
 std::vector<TFact> CollectFacts(const TReviewMove& move, const TPositionFeatures& featuresBefore,
                                 const TPositionFeatures& featuresAfter, const std::vector<TMotif>& motifs);
+
+// ---------------------------------------------------------------------------
+// Rendering: weighing the facts for a tier, choosing and ordering a few, and
+// wording them with the engine's lines.
+
+float TierWeight(TFactKind kind, TCommentTier tier);
+int NarrativeRank(const TFact& fact);
+float FactSalience(const TFact& fact, TCommentTier tier);
+// Highest salience first; equal saliences keep their order.
+std::vector<TFact> SortFactsBySalience(const std::vector<TFact>& facts, TCommentTier tier);
+std::vector<std::string> LookupTemplates(TFactKind kind, TLanguage language, bool novice, int variant);
+std::string MotifName(TLanguage language, TMotifKind kind);
+std::string ParticipantPhrase(const TMotif& motif, int index);
+std::string JoinList(const TMotif& motif, int first);
+// English only.
+std::string MotifSentence(const TMotif& motif, bool withGain);
+std::string LineLabel(TLanguage language, bool best);
+std::string SideName(TLanguage language, int side);
+// A White-side score: "+0.35", "-1.20", "#3", "#-3", "+win", "-loss".
+std::string EvalText(int score);
+std::string WDLText(int score, const TBoard& board, TLanguage language);
+// "12.Nf3 Nc6 13.Bb5"; ends before a no-move or a move that is not legal.
+std::string LineSAN(const TBoard& board, int side, const std::vector<TMove>& line, int maxPlies, TLanguage language,
+                    int moveNumber);
+std::string MoveSAN(const TReviewMove& move);
+std::vector<TTemplateValue> RenderFact(const TReviewMove& move, const TFact& fact, const TCommentaryOptions& options);
+std::string FinishSentence(const std::string& sentence, const std::string& prefix);
+bool HasFactKind(const std::vector<TFact>& facts, TFactKind kind);
+void ComposeComment(const TReviewMove& move, const std::vector<TFact>& facts, const TCommentaryOptions& options,
+                    std::vector<std::string>& sentences, std::vector<std::string>& extras);
+std::string RenderCommentary(const TReviewMove& move, const std::vector<TFact>& facts,
+                             const TCommentaryOptions& options);
+// Features, motifs (those given, else MotifsForMove), facts and text.
+std::string CommentaryForMove(const TReviewMove& move, const std::vector<TMotif>& motifs,
+                              const TCommentaryOptions& options);

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ReviewMoveBuilder.h"
+#include "U_Motifs.h"
+#include "U_ReviewCommentary.h"
+
+namespace {
+
+constexpr const char* LooseRookFen = "4k3/6b1/8/8/8/1N6/8/R3K3 w - - 0 1";
+
+TCommentaryOptions Options(TCommentTier tier, TLanguage language = lgEnglish) {
+  TCommentaryOptions options = DefaultCommentaryOptions();
+  options.Tier = tier;
+  options.Language = language;
+  return options;
+}
+
+TReviewMove LooseRookBlunder() {
+  TReviewMove m = ReviewMoveFrom(LooseRookFen, "b3c5");
+  Analyse(m, {"a1a2", "g7b2"}, 0, 50, {"b3c5", "g7a1", "c5d3"}, -300, 38, mcMistake);
+  return m;
+}
+
+std::vector<TFact> FactsOf(const TReviewMove& m) {
+  return CollectFacts(m, ComputePositionFeatures(m.Before, m.Side), ComputePositionFeatures(m.After, -m.Side),
+                      MotifsForMove(m));
+}
+
+void Compose(const TReviewMove& m, const std::vector<TFact>& facts, const TCommentaryOptions& options,
+             std::vector<std::string>& sentences, std::vector<std::string>& extras) {
+  ComposeComment(m, facts, options, sentences, extras);
+}
+
+bool AnyStartsWith(const std::vector<std::string>& texts, const std::string& start) {
+  for (const std::string& t : texts) {
+    if (t.rfind(start, 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(CommentaryRender, TiersAndSpoilers) {
+  const TReviewMove m = LooseRookBlunder();
+  const std::vector<TFact> facts = FactsOf(m);
+  std::vector<std::string> sentences, extras;
+  Compose(m, facts, Options(ctNovice), sentences, extras);
+  EXPECT_LE(sentences.size(), 2u);
+  EXPECT_FALSE(sentences.empty());
+  EXPECT_TRUE(extras.empty());
+
+  Compose(m, facts, Options(ctIntermediate), sentences, extras);
+  EXPECT_TRUE(AnyStartsWith(sentences, "Better was Ra2."));
+  EXPECT_TRUE(AnyStartsWith(extras, "Best line: 1.Ra2 Bb2"));
+  EXPECT_TRUE(AnyStartsWith(extras, "As played: 1.Nc5 Bxa1 2.Nd3"));
+
+  TCommentaryOptions spoilerFree = Options(ctIntermediate);
+  spoilerFree.SpoilerFree = true;
+  Compose(m, facts, spoilerFree, sentences, extras);
+  EXPECT_FALSE(AnyStartsWith(sentences, "Better was"));
+  EXPECT_FALSE(AnyStartsWith(extras, "Best line"));
+  EXPECT_TRUE(AnyStartsWith(extras, "As played: "));
+
+  Compose(m, facts, Options(ctAdvanced), sentences, extras);
+  ASSERT_FALSE(extras.empty());
+  EXPECT_EQ(extras.back().rfind("-3.00  W ", 0), 0u) << extras.back();
+  EXPECT_NE(extras.back().find("depth 0"), std::string::npos);
+}
+
+TEST(CommentaryRender, ChoosingAndWording) {
+  TReviewMove m = ReviewMoveFrom("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4");
+  m.Analysed = true;
+  m.Classification = mcGood;
+  m.Played.Valid = true;
+  m.Played.Expected = 52;
+  const std::vector<TFact> three = {NewFact(fkCentrePawn, White), NewFact(fkBishopPairGiven, White),
+                                    NewFact(fkPassedPawnRace, White)};
+  std::vector<std::string> sentences, extras;
+  Compose(m, three, Options(ctIntermediate), sentences, extras);
+  EXPECT_EQ(sentences.size(), 3u);
+  EXPECT_TRUE(extras.empty());
+
+  // Equal salience: the first collected wins the one novice place.
+  Compose(m, three, Options(ctNovice), sentences, extras);
+  ASSERT_EQ(sentences.size(), 1u);
+  EXPECT_EQ(sentences[0], "The pawn takes space in the centre.");
+
+  TFact still = NewFact(fkAssessment, White);
+  still.Variant = 1;
+  Compose(m, {still}, Options(ctIntermediate), sentences, extras);
+  ASSERT_EQ(sentences.size(), 1u);
+  EXPECT_EQ(sentences[0], "The position is still equal.");
+  TFact quiet = NewFact(fkCentrePawn, White);
+  quiet.Impact = 20;
+  Compose(m, {quiet, still}, Options(ctIntermediate), sentences, extras);
+  EXPECT_EQ(sentences.size(), 1u);
+  EXPECT_EQ(RenderCommentary(m, {}, Options(ctNovice)), "");
+}
+
+TEST(CommentaryRender, PawnCaptureKeepsItsSANAndForkBesideMaterialHasNoGainClause) {
+  TReviewMove m = ReviewMoveFrom("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5");
+  TFact capture = NewFact(fkCapture, White);
+  capture.Squares = {35};
+  capture.Piece = Pawn;
+  capture.SAN = m.SAN;
+  EXPECT_EQ(RenderCommentary(m, {capture}, Options(ctIntermediate)), "exd5 takes the pawn on d5.");
+
+  TReviewMove fork = ReviewMoveFrom("r3k3/8/8/3N4/8/8/8/4K3 w - - 0 1", "d5c7");
+  TMotif motif;
+  ASSERT_TRUE(BestVerifiedMotif(DetectMotifs(fork.Before, White, fork.Move, DefaultMotifOptions()), motif));
+  TFact created = NewFact(fkMotifCreated, White);
+  created.Motif = motif;
+  created.HasMotif = true;
+  created.Impact = 20;
+  EXPECT_EQ(RenderCommentary(fork, {created}, Options(ctIntermediate)),
+            "The knight on c7 forks the rook on a8 and the king on e8. It wins a rook.");
+  TFact won = NewFact(fkWinsMaterial, White);
+  won.Number = 5;
+  EXPECT_EQ(RenderCommentary(fork, {created, won}, Options(ctIntermediate)),
+            "Nc7+ wins a rook. The knight on c7 forks the rook on a8 and the king on e8.");
+}
+
+TEST(CommentaryRender, LineSANAndEvalText) {
+  const TSidedBoard start = FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const std::vector<TMove> ten = LineFrom(start.Board, White,
+      {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7"}, 0, 50).PV;
+  EXPECT_EQ(LineSAN(start.Board, White, ten, 6, lgEnglish, 1), "1.e4 e5 2.Nf3 Nc6 3.Bb5 a6");
+  EXPECT_EQ(LineSAN(start.Board, White, ten, 6, lgFrench, 1), "1.e4 e5 2.Cf3 Cc6 3.Fb5 a6");
+  std::vector<TMove> broken = ten;
+  broken[2] = NoMove;
+  EXPECT_EQ(LineSAN(start.Board, White, broken, 6, lgEnglish, 1), "1.e4 e5");
+  broken[2] = TMove{12, 28, Pawn, 0};  // e2-e4 again: not a move there
+  EXPECT_EQ(LineSAN(start.Board, White, broken, 6, lgEnglish, 1), "1.e4 e5");
+  EXPECT_EQ(LineSAN(FromFen("rnbqkbnr/pppppppp/8/8/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 12").Board, Black,
+                    LineFrom(FromFen("rnbqkbnr/pppppppp/8/8/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 12").Board, Black,
+                             {"b8c6", "f1b5", "a7a6"}, 0, 50).PV,
+                    6, lgEnglish, 12),
+            "12...Nc6 13.Bb5 a6");
+  struct TCase {
+    int Score;
+    const char* Text;
+  };
+  for (const TCase& c : {TCase{35, "+0.35"}, TCase{-120, "-1.20"}, TCase{0, "0.00"}, TCase{99994, "#3"},
+                         TCase{-99994, "#-3"}, TCase{90000, "+win"}, TCase{-90000, "-loss"}}) {
+    EXPECT_EQ(EvalText(c.Score), c.Text);
+  }
+}
+
+TEST(CommentaryRender, EveryProducedFactHasAWordingInBothLanguages) {
+  const TReviewMove m = LooseRookBlunder();
+  TMotif fork;
+  fork.Kind = mkFork;
+  fork.Participants = {{50, Knight, mrAttacker}, {56, -Rook, mrTarget}, {60, -King, mrTarget}};
+  fork.Squares = {50, 56, 60};
+  for (int k = 0; k < FactKindCount; ++k) {
+    const TFactKind kind = static_cast<TFactKind>(k);
+    if (kind == fkRefutationMotif || kind == fkSamePieceTwice) continue;
+    for (const TLanguage language : {lgEnglish, lgFrench}) {
+      for (const bool novice : {true, false}) {
+        for (int variant = 0; variant <= 2; ++variant) {
+          std::vector<std::string> rows = LookupTemplates(kind, language, novice, variant);
+          if (rows.empty()) rows = LookupTemplates(kind, language, novice, 0);
+          ASSERT_FALSE(rows.empty()) << k << " " << int(language) << " " << novice << " " << variant;
+          TFact fact = NewFact(kind, White);
+          fact.Variant = variant;
+          fact.Squares = {12, 28};
+          fact.Piece = Knight;
+          fact.Piece2 = Rook;
+          fact.Number = 2;
+          fact.Motif = fork;
+          fact.HasMotif = true;
+          fact.SAN = "Nf3";
+          const std::vector<TTemplateValue> values = RenderFact(m, fact, Options(ctIntermediate, language));
+          for (const std::string& row : rows) {
+            EXPECT_EQ(ExpandTemplate(language, row, values).find('{'), std::string::npos) << row;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(LookupTemplates(fkSlowerMate, lgFrench, true, 0),
+            LookupTemplates(fkSlowerMate, lgFrench, false, 0));
+}
+
+TEST(CommentaryRender, FrenchCommentsOfAGame) {
+  const std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "f3g5", "d7d5", "e4d5", "f6d5",
+                                          "g5f7", "e8f7", "d1f3", "f7e6"};
+  TSidedBoard b = FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  int ply = 0;
+  for (const std::string& text : moves) {
+    TReviewMove m = ReviewMoveFrom(BoardToFEN(b.Board, b.Side, ply / 2 + 1), text);
+    m.Ply = ply;
+    Analyse(m, {text}, 20, 53, {text}, 20, 53, ply % 5 == 4 ? mcMistake : mcBest);
+    const std::string comment = CommentaryForMove(m, {}, Options(ctAdvanced, lgFrench));
+    EXPECT_FALSE(comment.empty()) << text;
+    EXPECT_EQ(comment.find('{'), std::string::npos) << comment;
+    EXPECT_NE(comment.find("G "), std::string::npos) << comment;
+    b.Board = m.After;
+    b.Side = -b.Side;
+    ++ply;
+  }
+}
