@@ -200,6 +200,8 @@ class TReviewLegend : public QWidget {
                   std::vector<QString> meanings);
   double PreferredHeight() const { return LegendPreferredHeight(static_cast<int>(FKinds.size()), FCollapsed); }
   bool Collapsed() const { return FCollapsed; }
+  const QString& Heading() const { return FHeading; }
+  const std::vector<TMoveClass>& Kinds() const { return FKinds; }
   const TReviewTheme& Theme() const { return FTheme; }
   void SetTheme(const TReviewTheme& theme) { FTheme = theme; }
 
@@ -278,4 +280,31 @@ class TReviewSummaryCard : public QWidget {
   TReviewTheme FTheme = LightReviewTheme();
   bool FShowAccuracy = true;
   QWidget* FAccuracyHint;
+};
+
+class TMarkupView;
+
+// The floating card of the selected move: the class icon and a title on top,
+// the commentary below as marked-up text, on a rounded card with a soft
+// shadow. Its height follows its text. It starts hidden.
+class TReviewCard : public QWidget {
+ public:
+  explicit TReviewCard(QWidget* parent = nullptr);
+
+  void SetContent(const QString& title, TMoveClass kind, const std::string& body);
+  // Text and square names both take the look's text colour.
+  void ApplyTheme(const TReviewTheme& theme);
+  TMarkupView* Body() const { return FText; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void LayOut();
+
+  TReviewTheme FTheme = LightReviewTheme();
+  TMarkupView* FText;
+  QString FTitle;
+  TMoveClass FKind = mcUnclassified;
 };

@@ -1,7 +1,9 @@
 // Draws the review's widgets off screen, in the light and the dark look, into
 // a contact sheet: the class icons, the summary cards, the graph with a
 // caption, the move list, the evaluation bar and the tier button.
-// Usage: vessick_review_sheets <folder>   (writes review-widgets.png there)
+// A second sheet shows the review panel with the same game in both looks.
+// Usage: vessick_review_sheets <folder>
+// (writes review-widgets.png and review-panel.png there)
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +13,7 @@
 
 #include "SampleGame.h"
 #include "U_ChessTypes.h"
+#include "U_ReviewPanel.h"
 #include "U_ReviewWidgets.h"
 
 namespace {
@@ -111,6 +114,40 @@ QImage WidgetSheet() {
   return sheet;
 }
 
+QImage PanelPicture(const TReviewGame& game, const TReviewTheme& theme, TAlphaColor background) {
+  TReviewPanel panel;
+  panel.setAutoFillBackground(true);
+  QPalette palette = panel.palette();
+  palette.setColor(QPalette::Window, QColor::fromRgba(background));
+  panel.setPalette(palette);
+  panel.resize(340, 1000);
+  panel.ApplyTheme(theme);
+  panel.SetGame(game, 11, static_cast<int>(game.Moves.size()));
+  panel.ShowPly(6);
+  panel.SetCommentary("**Nxe5** grabs a pawn but walks into the trap: after **Qg5** the knight and the pawn on "
+                      "{sq:g2} are both attacked.",
+                      "Better was O-O");
+  panel.show();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 10), panel.Legend()->mapToGlobal(QPointF(20, 10)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel.Legend(), &press);
+  QApplication::processEvents();
+  return panel.grab().toImage();
+}
+
+QImage PanelSheet() {
+  const TReviewGame game = SampleReviewGame();
+  const QImage light = PanelPicture(game, LightReviewTheme(), 0xFFE4DFD2);
+  const QImage dark = PanelPicture(game, DarkReviewTheme(), 0xFF161513);
+  QImage sheet(light.width() + dark.width() + 3 * Margin, light.height() + 2 * Margin,
+               QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(QColor(0x80, 0x80, 0x80));
+  QPainter painter(&sheet);
+  painter.drawImage(Margin, Margin, light);
+  painter.drawImage(2 * Margin + light.width(), Margin, dark);
+  return sheet;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +160,7 @@ int main(int argc, char** argv) {
   InitChessCore();
   try {
     Save(WidgetSheet(), QString(argv[1]) + "/review-widgets.png");
+    Save(PanelSheet(), QString(argv[1]) + "/review-panel.png");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
