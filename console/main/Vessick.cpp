@@ -1,8 +1,7 @@
 // The desktop program; with an engine-mode switch the console engine.
-#include <fmt/core.h>
-
 #include "U_CECP.h"
 #include "U_CommandLine.h"
+#include "U_GUIProgram.h"
 #include "U_Startup.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +9,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = CommandLineArguments();
   StartProgram(arguments);
   if (IsEngineMode(arguments)) RunConsoleEngine(arguments);
-  fmt::print("The Vessick Tarvel 0.300\n");
-  return 0;
+  return RunWindowProgram(argc, argv);
 }

@@ -43,13 +43,12 @@ TEST(Startup, EngineModeSwitchesInAnyCaseStartTheConsole) {
   }
 }
 
-TEST(Startup, WithoutEngineSwitchTheProgramNamesItself) {
-  for (const char* other : {"-xboards", "xboard", "-ponder"}) {
-    SCOPED_TRACE(other);
-    TEngineProcess program(BuiltExecutable("vessick"), {other});
-    EXPECT_EQ(program.ReadLine(), "The Vessick Tarvel 0.300");
-    EXPECT_EQ(program.WaitExit(), 0);
+// Without one of them the program opens its window instead.
+TEST(Startup, OnlyTheEngineSwitchesSelectTheConsole) {
+  for (const char* other : {"-xboards", "xboard", "-ponder", "--xboard=1"}) {
+    EXPECT_FALSE(IsEngineMode({"vessick", other})) << other;
   }
+  EXPECT_TRUE(IsEngineMode({"vessick", "-ponder", "-XBoard"}));
 }
 
 TEST(Startup, RejectedNetworkGivenOnTheCommandLineIsReported) {

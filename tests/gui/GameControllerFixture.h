@@ -47,12 +47,16 @@ inline int Sq(const char* name) {
   return square;
 }
 
+// The one engine of the global kind that the window's tests share: each
+// holds a full transposition table.
+inline TEngine& SharedTestEngine() {
+  static TEngine engine(false);
+  return engine;
+}
+
 class GameControllerTest : public ::testing::Test {
  protected:
-  static TEngine& Engine() {
-    static TEngine engine(false);
-    return engine;
-  }
+  static TEngine& Engine() { return SharedTestEngine(); }
 
   TEngine& engine = Engine();
   TChessTimeControl& clock = GlobalTimeControl();

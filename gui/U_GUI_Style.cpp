@@ -1,0 +1,58 @@
+#include <array>
+
+#include "U_ClocksFrame.h"
+#include "U_FormTheme.h"
+#include "U_GUI.h"
+#include "U_GUI_Widgets.h"
+#include "U_HistoryFrame.h"
+#include "U_Settings.h"
+
+namespace {
+
+struct TBoardStyleArt {
+  const char* Board;       // nullptr: the custom colours
+  const char* Background;  // nullptr: generated
+};
+constexpr std::array<TBoardStyleArt, 5> BoardStyles = {{
+    {"NEWCHESSBOARD", "WOODBACKGROUND"},
+    {"BLUECHESSBOARD", "BLUEBACKGROUND"},
+    {"MARBLECHESSBOARD", "MARBLEBACKGROUND"},
+    {nullptr, nullptr},
+    {PenBoardArt, nullptr},
+}};
+constexpr int CustomStyle = 3;
+
+}  // namespace
+
+void TGUIForm::ApplyBoardStyle(int style) {
+  if (style < 0 || style >= static_cast<int>(BoardStyles.size())) style = 0;
+  const TBoardStyleArt& art = BoardStyles[style];
+  QImage background;
+  if (art.Background) background = LoadResourceBitmap(art.Background);
+  else background = MakeBackgroundBitmap(style == CustomStyle ? GUICustomDark : PenBackgroundColor);
+  if (style == CustomStyle) {
+    FRenderer.SetCustomBoardArt(GUICustomLight, GUICustomDark);
+    DerivePalette(GUICustomLight, GUICustomDark);
+  } else {
+    FRenderer.SetBoardArt(art.Board);
+    SelectPalette(style);
+  }
+  GUIBoardStyle = style;
+  FBackground->SetTile(background);
+  RestyleButtonStyle(this);
+  RestyleButtons(FHistoryFrame);
+  FClocksFrame->ApplyPalette();
+  FHistoryFrame->ApplyPalette();
+  SaveSetting([style] { WriteIntegerSetting("BoardStyle", style); });
+  RenderAtCurrentSize();
+  if (OnStyleChanged) OnStyleChanged();
+}
+
+void TGUIForm::ApplyPieceSet(int set) {
+  if (set < 0 || set >= static_cast<int>(PieceSheetNames.size())) return;
+  FRenderer.SetPieceArt(PieceSheetNames[set]);
+  GUIPieceSet = set;
+  SaveSetting([set] { WriteIntegerSetting("PieceSet", set); });
+  RenderAtCurrentSize();
+  if (OnStyleChanged) OnStyleChanged();
+}
