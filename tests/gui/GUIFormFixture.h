@@ -37,6 +37,7 @@ class GUIFormTest : public ::testing::Test {
     GUICustomLight = 0xFFEEEED2;
     GUICustomDark = 0xFF769656;
     clock.ConfigureSuddenDeath(600000);
+    clock.StartGame(White);
     engine.SetSearchNodeLimit(3000);
   }
 
@@ -100,14 +101,7 @@ class GUIFormTest : public ::testing::Test {
     game.WhiteIsComputer = whiteComputer;
     game.BlackIsComputer = blackComputer;
     game.ApplyClockRoles();
-    TBoard board;
-    int side = 0;
-    ASSERT_TRUE(ParseFEN(fen, board, side)) << fen;
-    engine.CurrentBoard = board;
-    engine.Player = side;
-    engine.ResetPositionHistory(side);
-    game.Board = board;
-    game.History[0] = board;
-    form->ShowPosition(board);
+    StartGameAt(engine, game, fen);
+    form->ShowPosition(game.Board);
   }
 };

@@ -54,6 +54,19 @@ inline TEngine& SharedTestEngine() {
   return engine;
 }
 
+// Puts the position on the engine's and the controller's board as the start
+// of a game.
+inline void StartGameAt(TEngine& engine, TGameController& game, const std::string& fen) {
+  TBoard board;
+  int side = 0;
+  ASSERT_TRUE(ParseFEN(fen, board, side)) << fen;
+  engine.CurrentBoard = board;
+  engine.Player = side;
+  engine.ResetPositionHistory(side);
+  game.Board = board;
+  game.History[0] = board;
+}
+
 class GameControllerTest : public ::testing::Test {
  protected:
   static TEngine& Engine() { return SharedTestEngine(); }
@@ -122,14 +135,7 @@ class GameControllerTest : public ::testing::Test {
 
   // Puts the position on the board as the start of a game.
   void SetPosition(const std::string& fen) {
-    TBoard board;
-    int side = 0;
-    ASSERT_TRUE(ParseFEN(fen, board, side)) << fen;
-    engine.CurrentBoard = board;
-    engine.Player = side;
-    engine.ResetPositionHistory(side);
-    game->Board = board;
-    game->History[0] = board;
+    StartGameAt(engine, *game, fen);
     Clear();
   }
 
