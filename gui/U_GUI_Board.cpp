@@ -42,9 +42,9 @@ void TGUIForm::PaintBoardFrame(QPainter& p) {
   p.setFont(font);
   for (int i = 1; i <= 8; ++i) {
     const QRectF rank(r.left() - 24, r.top() + (i - 1) * cell, 22, cell);
-    p.drawText(rank, Qt::AlignCenter, QString::fromStdString(RankLabel(i, GUIBoardFlipped)));
+    p.drawText(rank, Qt::AlignCenter, QString::fromStdString(CoordinateRank(i, GUIBoardFlipped)));
     const QRectF file(r.left() + (i - 1) * cell, r.bottom() + 2, cell, 22);
-    p.drawText(file, Qt::AlignCenter, QString::fromStdString(FileLabel(i, GUIBoardFlipped)));
+    p.drawText(file, Qt::AlignCenter, QString::fromStdString(CoordinateFile(i, GUIBoardFlipped)));
   }
 }
 

@@ -51,8 +51,8 @@ TPointF CellCentre(TCell cell, double cellSize);
 
 // The label of the rank beside view row i (1..8 from the top) and of the file
 // under view column i (1..8 from the left).
-std::string RankLabel(int i, bool flipped);
-std::string FileLabel(int i, bool flipped);
+std::string CoordinateRank(int i, bool flipped);
+std::string CoordinateFile(int i, bool flipped);
 // Font size of the coordinates for a window of that height.
 double CoordinateFontSize(double formHeight);
 

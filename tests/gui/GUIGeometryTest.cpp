@@ -49,10 +49,10 @@ TEST(GUIGeometryTest, CellsAndCoordinatesFollowTheBoardsOrientation) {
     }
   std::string ranks, files, flippedRanks, flippedFiles;
   for (int i = 1; i <= 8; ++i) {
-    ranks += RankLabel(i, false);
-    files += FileLabel(i, false);
-    flippedRanks += RankLabel(i, true);
-    flippedFiles += FileLabel(i, true);
+    ranks += CoordinateRank(i, false);
+    files += CoordinateFile(i, false);
+    flippedRanks += CoordinateRank(i, true);
+    flippedFiles += CoordinateFile(i, true);
   }
   EXPECT_EQ(ranks, "87654321");
   EXPECT_EQ(files, "ABCDEFGH");
