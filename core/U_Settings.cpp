@@ -64,7 +64,7 @@ void WriteAll(int fd, const std::string& text, const fs::path& path) {
   while (!rest.empty()) {
     const ssize_t n = write(fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseFileError("cannot write the settings file", path, errno);
+    if (n < 0) RaiseFileError("cannot write the file", path, errno);
     rest.remove_prefix(static_cast<size_t>(n));
   }
 }
@@ -74,10 +74,10 @@ void WriteAll(int fd, const std::string& text, const fs::path& path) {
 void ReplaceFile(const fs::path& path, const std::string& text) {
   std::string temp = path.string() + ".XXXXXX";
   const int fd = mkstemp(temp.data());
-  if (fd < 0) RaiseFileError("cannot create the settings file", path, errno);
+  if (fd < 0) RaiseFileError("cannot create the file", path, errno);
   try {
     WriteAll(fd, text, path);
-    if (fsync(fd) != 0) RaiseFileError("cannot save the settings file", path, errno);
+    if (fsync(fd) != 0) RaiseFileError("cannot save the file", path, errno);
   } catch (...) {
     close(fd);
     unlink(temp.c_str());
@@ -86,7 +86,7 @@ void ReplaceFile(const fs::path& path, const std::string& text) {
   if (close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
     const int error = errno;
     unlink(temp.c_str());
-    RaiseFileError("cannot save the settings file", path, error);
+    RaiseFileError("cannot save the file", path, error);
   }
   // Makes the rename itself durable; the file is complete either way.
   if (const int dir = open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
@@ -95,13 +95,17 @@ void ReplaceFile(const fs::path& path, const std::string& text) {
   }
 }
 
-// The settings file as lines, keeping everything it holds (other sections,
-// comments) as it was.
+// An ini file as lines, keeping everything it holds (other sections,
+// comments) as it was; keys are those of one section.
 class TIniText {
  public:
-  static TIniText Load() {
+  static TIniText Load() { return Load(SettingsFileName(), SectionName); }
+
+  static TIniText Load(const std::string& fileName, std::string_view section) {
     TIniText ini;
-    std::ifstream in(SettingsFileName(), std::ios::binary);
+    ini.fileName_ = fileName;
+    ini.section_ = section;
+    std::ifstream in(fileName, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       ini.lines_.push_back(std::move(line));
@@ -148,7 +152,7 @@ class TIniText {
       text += line;
       text += '\n';
     }
-    ReplaceFile(SettingsFileName(), text);
+    ReplaceFile(fileName_, text);
   }
 
  private:
@@ -162,7 +166,7 @@ class TIniText {
   std::optional<size_t> SectionStart() const {
     for (size_t i = 0; i < lines_.size(); ++i) {
       const std::optional<std::string_view> section = SectionOf(lines_[i]);
-      if (section && SameText(*section, SectionName)) return i + 1;
+      if (section && SameText(*section, section_)) return i + 1;
     }
     return std::nullopt;
   }
@@ -183,7 +187,7 @@ class TIniText {
     std::optional<size_t> start = SectionStart();
     if (!start) {
       if (!lines_.empty() && !Trim(lines_.back()).empty()) lines_.emplace_back();
-      lines_.push_back("[" + std::string(SectionName) + "]");
+      lines_.push_back("[" + section_ + "]");
       return lines_.size();
     }
     size_t end = *start;
@@ -193,6 +197,8 @@ class TIniText {
     return end;
   }
 
+  std::string fileName_;
+  std::string section_;
   std::vector<std::string> lines_;
   bool changed_ = false;
 };
@@ -221,6 +227,17 @@ bool ReadBoolSetting(std::string_view key, bool defaultValue) { return TIniText:
 void WriteStringSetting(std::string_view key, std::string_view value) {
   TIniText ini = TIniText::Load();
   ini.Set(key, value);
+  ini.SaveWhenChanged();
+}
+
+std::optional<std::string> ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key) {
+  return TIniText::Load(fileName, section).Get(key);
+}
+
+void WriteIniValues(const std::string& fileName, std::string_view section,
+                    const std::vector<std::pair<std::string, std::string>>& values) {
+  TIniText ini = TIniText::Load(fileName, section);
+  for (const auto& [key, value] : values) ini.Set(key, value);
   ini.SaveWhenChanged();
 }
 

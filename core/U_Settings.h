@@ -4,8 +4,11 @@
 // writes of different keys all survive. Keys match without regard to case.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The settings folder, created with any missing parents when it is missing.
 // Other files of the program live below it too.
@@ -26,6 +29,13 @@ bool ReadBoolSetting(std::string_view key, bool defaultValue);
 void WriteStringSetting(std::string_view key, std::string_view value);
 void WriteIntegerSetting(std::string_view key, int value);
 void WriteBoolSetting(std::string_view key, bool value);
+
+// Another ini file, read and written by the same rules: a key of Section
+// (none when the file, section or key is missing), and keys set in one
+// whole-file replacement that raises std::filesystem::filesystem_error.
+std::optional<std::string> ReadIniValue(const std::string& fileName, std::string_view section, std::string_view key);
+void WriteIniValues(const std::string& fileName, std::string_view section,
+                    const std::vector<std::pair<std::string, std::string>>& values);
 
 // A screen area; Right and Bottom lie just past its last pixel, so its width
 // is Right - Left.
