@@ -442,7 +442,7 @@ class TEngine {
   // At the root of a helper of rank 1 or 2 on an even depth from 4: the
   // move of that rank goes first when its last score was within 100 of the
   // first move's, so helpers spread over the close alternatives.
-  void DiversifyRootMoves(TListMoves& moves, TMoveFlags& threatFlags, TMoveFlags& checkFlags,
+  void DiversifyRootMoves(TListMoves& moves, TMoveFlagArray& threatFlags, TMoveFlagArray& checkFlags,
                           TMoveSeeValues& seeValues);
 
   // Game history (U_Engine_History.cpp).
@@ -684,7 +684,7 @@ class TEngine {
 
   // Move ordering and history (U_Engine_MoveScoring.cpp).
   void ScoreMoves(TListMoves& moves, const TBoard& board, int side, int ply, TMove ttMove, bool hasTTMove,
-                  TMoveFlags& threatFlags, TMoveFlags& checkFlags, TMoveSeeValues& seeValues, int startIndex);
+                  TMoveFlagArray& threatFlags, TMoveFlagArray& checkFlags, TMoveSeeValues& seeValues, int startIndex);
   static int StaticExchangeMailbox(const TBoard& board, TMove move, int side);
   void UpdateHistoryBonus(TMove move, int side, int ply, int depth);
   void UpdateHistoryMalus(TMove move, int side, int ply, int depth);

@@ -14,7 +14,7 @@
 namespace {
 
 // Brings the move at index from to the front; its flags read "not known".
-void MoveToFront(TListMoves& moves, TMoveFlags& a, TMoveFlags& b, TMoveSeeValues& c, int from) {
+void MoveToFront(TListMoves& moves, TMoveFlagArray& a, TMoveFlagArray& b, TMoveSeeValues& c, int from) {
   const TMove move = moves[from];
   for (int i = from; i > 0; --i) {
     moves[i] = moves[i - 1];

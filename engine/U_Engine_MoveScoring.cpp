@@ -123,7 +123,7 @@ int TEngine::StaticExchangeMailbox(const TBoard& board, TMove move, int side) {
 }
 
 void TEngine::ScoreMoves(TListMoves& moves, const TBoard& board, int side, int ply, TMove ttMove, bool hasTTMove,
-                         TMoveFlags& threatFlags, TMoveFlags& checkFlags, TMoveSeeValues& seeValues, int startIndex) {
+                         TMoveFlagArray& threatFlags, TMoveFlagArray& checkFlags, TMoveSeeValues& seeValues, int startIndex) {
   const bool detail = ply <= 3 && (FOrderTiers || FLmrVetoes || (ply == 0 && FRootTerms));
   const int c = ColourIndex(side);
   const TMove previous = ply > 0 && ply < 64 ? FSearchMovePath[ply - 1] : NoMove;

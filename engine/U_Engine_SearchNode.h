@@ -47,8 +47,8 @@ struct TEngine::TSearchNode {
   bool BestIsRepetition = false;
   bool AnyRepetition = false;
   TListMoves Moves;
-  TMoveFlags ThreatFlags{};
-  TMoveFlags CheckFlags{};
+  TMoveFlagArray ThreatFlags{};
+  TMoveFlagArray CheckFlags{};
   TMoveSeeValues SeeValues{};
   std::array<TMove, 256> QuietsTried;
   int QuietCount = 0;

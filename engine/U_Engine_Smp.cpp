@@ -255,7 +255,7 @@ std::string TEngine::SmpMoveText(TMove move) const {
   return text;
 }
 
-void TEngine::DiversifyRootMoves(TListMoves& moves, TMoveFlags& threatFlags, TMoveFlags& checkFlags,
+void TEngine::DiversifyRootMoves(TListMoves& moves, TMoveFlagArray& threatFlags, TMoveFlagArray& checkFlags,
                                  TMoveSeeValues& seeValues) {
   const int rank = FRootDiversificationRank;
   if (!FRootDiversification || (rank != 1 && rank != 2) || MaxDepth < 4 || MaxDepth % 2 != 0) return;

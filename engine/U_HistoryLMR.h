@@ -26,7 +26,7 @@ using TCounterMoves = std::array<std::array<TMove, 64>, 64>;
 // Per-move arrays that travel beside a move list through the ordering: the
 // threat and check flags (check: 0 not tested, 1 no check, 2 gives check)
 // and the exchange values (NoSeeValue when none was computed).
-using TMoveFlags = std::array<uint8_t, 256>;
+using TMoveFlagArray = std::array<uint8_t, 256>;
 using TMoveSeeValues = std::array<int16_t, 256>;
 constexpr int16_t NoSeeValue = -32768;
 

@@ -192,6 +192,10 @@ bool TOpeningBook::TryGetMove(const TBoard& board, int sideToMove, TMove& bookMo
   return true;
 }
 
+bool TOpeningBook::HasBookMove(const TBoard& board, int sideToMove) const {
+  return !FEntries.empty() && !Candidates(board, sideToMove).empty();
+}
+
 void AppendBookEntries(std::string_view bytes, std::vector<TPolyglotBookEntry>& entries) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   for (size_t offset = 0; offset + EntrySize <= bytes.size(); offset += EntrySize) {

@@ -53,6 +53,9 @@ class TOpeningBook {
   // A legal book move drawn by weight; False (and NoMove) when the position
   // has none.
   bool TryGetMove(const TBoard& board, int sideToMove, TMove& bookMove);
+  // Whether TryGetMove would find a move, without drawing one: it leaves the
+  // random generator alone, so threads may ask at once.
+  bool HasBookMove(const TBoard& board, int sideToMove) const;
 
   int EntryCount() const { return static_cast<int>(FEntries.size()); }
   // "resource:" and the name, the expanded path, or empty.

@@ -104,7 +104,7 @@ struct TEngineTestAccess {
   static void CountSmpProbe(TEngine& e, uint64_t key) { e.CountSmpProbe(key); }
   static std::string SmpStatsText(const TEngine& master, const TEngine& e) { return master.SmpStatsText(e); }
   static std::string SmpMoveText(const TEngine& e, TMove move) { return e.SmpMoveText(move); }
-  static void DiversifyRootMoves(TEngine& e, TListMoves& moves, TMoveFlags& threats, TMoveFlags& checks,
+  static void DiversifyRootMoves(TEngine& e, TListMoves& moves, TMoveFlagArray& threats, TMoveFlagArray& checks,
                                  TMoveSeeValues& see) {
     e.DiversifyRootMoves(moves, threats, checks, see);
   }
@@ -160,7 +160,7 @@ struct TEngineTestAccess {
   }
   static const TNnueAccumulator& NnueCurrentAccumulator(TEngine& e) { return e.NnueCurrentAccumulator(); }
   static void ScoreMoves(TEngine& e, TListMoves& moves, int side, int ply, TMove ttMove, bool hasTTMove,
-                         TMoveFlags& threats, TMoveFlags& checks, TMoveSeeValues& see) {
+                         TMoveFlagArray& threats, TMoveFlagArray& checks, TMoveSeeValues& see) {
     e.ScoreMoves(moves, e.CurrentBoard, side, ply, ttMove, hasTTMove, threats, checks, see, 0);
   }
   static void UpdateHistoryBonus(TEngine& e, TMove move, int side, int ply, int depth) {

@@ -45,8 +45,8 @@ class MoveOrdering : public SearchFixture {
     (Engine.get()->*A::HistoryScores)[0][10][18] = 2000;  // c2c3
   }
 
-  TMoveFlags Threats{};
-  TMoveFlags Checks{};
+  TMoveFlagArray Threats{};
+  TMoveFlagArray Checks{};
   TMoveSeeValues See{};
 };
 

@@ -201,6 +201,7 @@ TEST(OpeningBookPick, EntriesBecomeTheLegalMovesTheyName) {
     const TPositionOf p(c.Fen);
     TMove move;
     EXPECT_EQ(book.TryGetMove(p.Board, p.Side, move), c.Expected != nullptr) << c.Name;
+    EXPECT_EQ(book.HasBookMove(p.Board, p.Side), c.Expected != nullptr) << c.Name;
     if (c.Expected == nullptr) {
       EXPECT_TRUE(move.IsNone()) << c.Name;
       continue;

@@ -178,7 +178,7 @@ TEST(Smp, DiversifiedHelpersTryACloseAlternativeFirst) {
     const int allScores[3] = {50, c.score1, c.score2};
     TListMoves moves;
     moves.fill(NoMove);
-    TMoveFlags threats{}, checks{};
+    TMoveFlagArray threats{}, checks{};
     TMoveSeeValues see{};
     for (int i = 0; i < c.moveCount; ++i) {
       moves[i] = all[i];
