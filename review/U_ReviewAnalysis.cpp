@@ -1,0 +1,139 @@
+#include "U_ReviewAnalysis.h"
+
+#include <algorithm>
+
+#include "U_Engine.h"
+#include "U_LocalGameRules.h"
+#include "U_OpeningBook.h"
+#include "U_Openings.h"
+#include "U_ReviewClassify.h"
+#include "U_TutorialTypes.h"
+
+namespace {
+
+bool IsCaptureOn(const TBoard& before, const TMove& move) {
+  return before[move.To] != Empty || (std::abs(before[move.From]) == Pawn && FileOf(move.From) != FileOf(move.To));
+}
+
+}  // namespace
+
+bool ReplayGameInput(const TReviewGameInput& input, std::vector<TBoard>& boards) {
+  boards.assign(1, input.StartBoard);
+  int side = input.StartSide;
+  for (const TMove& move : input.Moves) {
+    TBoard board = boards.back();
+    const std::vector<TMove> legal = LegalMoves(board, side);
+    const auto found =
+        std::find_if(legal.begin(), legal.end(), [&](const TMove& candidate) { return SameMove(candidate, move); });
+    if (found == legal.end()) return false;
+    PlayMove(board, side, *found);
+    boards.push_back(board);
+  }
+  return true;
+}
+
+TReviewAnalyser::TReviewAnalyser(int hashMegabytes) : FEngine(TEngine::CreateDetached(hashMegabytes)) {
+  FEngine->AutoLevel = false;
+  FEngine->Level = 99;
+  FEngine->TimePerMove = 600000;
+  FEngine->SetThreadCount(1);
+  FBook = LoadDefaultOpeningBook().Book;
+}
+
+TReviewAnalyser::~TReviewAnalyser() { FBook.reset(); }
+
+TReviewGame TReviewAnalyser::Skeleton(const TReviewGameInput& input) const {
+  TReviewGame game;
+  game.StartBoard = input.StartBoard;
+  game.StartSide = input.StartSide;
+  game.StartNumber = input.StartNumber > 0 ? input.StartNumber : 1;
+  std::vector<TBoard> boards;
+  if (!ReplayGameInput(input, boards)) return game;
+  std::vector<std::string> coordinates;
+  bool inBook = true;
+  int8_t side = input.StartSide;
+  for (size_t i = 0; i < input.Moves.size(); ++i, side = static_cast<int8_t>(-side)) {
+    TReviewMove move;
+    move.Ply = static_cast<int32_t>(i);
+    move.Side = side;
+    move.StartNumber = game.StartNumber;
+    move.Move = input.Moves[i];
+    if (i < input.Clocks.size()) move.Clock = input.Clocks[i];
+    move.Before = boards[i];
+    move.After = boards[i + 1];
+    move.SAN = SANOfMove(move.Before, side, move.Move);
+    move.LegalMoveCount = static_cast<int32_t>(LegalMoves(move.Before, side).size());
+    move.InCheckBefore = InCheck(move.Before, side);
+    move.IsCapture = IsCaptureOn(move.Before, move.Move);
+    if (i > 0) {
+      const TReviewMove& previous = game.Moves.back();
+      move.IsRecapture = previous.IsCapture && previous.Move.To == move.Move.To;
+    }
+    inBook = inBook && FBook->HasBookMove(move.After, -side);
+    move.InBook = inBook;
+    coordinates.push_back(SquareToText(move.Move.From) + SquareToText(move.Move.To));
+    move.OpeningName = OpeningName(coordinates, static_cast<int>(i + 1));
+    game.Moves.push_back(std::move(move));
+  }
+  return game;
+}
+
+TReviewGame TReviewAnalyser::Analyse(const TReviewGameInput& input, const TReviewOptions& options,
+                                     const TReviewProgress& progress) {
+  // A Cancel that came after Arm still counts; without Arm a new analysis starts afresh.
+  if (!FArmed.exchange(false)) FCancelled = false;
+  FNodesSearched = 0;
+  FSearchesRun = 0;
+  TReviewGame game = Skeleton(input);
+  game.Signature = Signature(options);
+  if (game.Moves.empty()) {
+    game.StartLines = AnalysePosition({game.StartBoard}, game.StartSide, options);
+    game.Complete = !FCancelled;
+    return game;
+  }
+  std::vector<TBoard> boards;
+  ReplayGameInput(input, boards);
+  if (options.Reproducible) {
+    FEngine->SetThreadCount(1);
+    FEngine->ClearHash();
+    FEngine->ClearKillers();
+  }
+  AnalyseMoves(game, boards, options, progress);
+  return game;
+}
+
+void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>& boards,
+                                   const TReviewOptions& options, const TReviewProgress& progress) {
+  const auto total = static_cast<int32_t>(game.Moves.size());
+  int32_t done = 0;
+  for (int32_t k = 0; k < total && !FCancelled; ++k) {
+    const int32_t i = options.Backwards ? total - 1 - k : k;
+    TReviewMove& move = game.Moves[i];
+    const std::vector<TBoard> positions(boards.begin(), boards.begin() + i + 1);
+    move.Best = AnalysePosition(positions, move.Side, options);
+    if (FCancelled) break;
+    const auto reused = std::find_if(move.Best.begin(), move.Best.end(),
+                                     [&](const TReviewLine& line) { return SameMove(line.Move, move.Move); });
+    move.Played = reused != move.Best.end() ? *reused : AnalyseMove(positions, move.Side, move.Move, options);
+    move.Analysed = !move.Best.empty() && move.Played.Valid;
+    ClassifyMove(move, FThresholds);
+    ++done;
+    bool stop = false;
+    if (progress) progress(move, done, total, stop);
+    if (stop) FCancelled = true;
+  }
+  SummariseGame(game, FThresholds);
+  game.Complete = !FCancelled && done == total;
+}
+
+void TReviewAnalyser::Cancel() {
+  FCancelled = true;
+  FEngine->AbortSearch();
+}
+
+void TReviewAnalyser::Arm() {
+  FCancelled = false;
+  FArmed = true;
+}
+
+int TReviewAnalyser::RootExclusionsPending() const { return FEngine->RootExclusionCount(); }

@@ -1,0 +1,112 @@
+// The review analyser: turns a game into a TReviewGame. It builds the
+// skeleton (positions, SAN, book moves, opening names, clocks), then lets an
+// engine of its own search every position for its best lines and the line of
+// the move played, classifies each move and summarises the game. One
+// analyser serves one worker thread at a time; only Cancel and Arm may be
+// called from another thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "U_ReviewTypes.h"
+
+class TEngine;
+class TOpeningBook;
+
+struct TReviewGameInput {
+  TBoard StartBoard{};
+  int8_t StartSide = White;
+  int32_t StartNumber = 1;  // 0 or less counts as 1
+  std::vector<TMove> Moves;
+  std::vector<TMoveClock> Clocks;  // entry i belongs to move i; may be shorter
+};
+
+// Called after each analysed move; setting stop cancels the analysis.
+using TReviewProgress = std::function<void(const TReviewMove& move, int32_t done, int32_t total, bool& stop)>;
+// True when the position was found; wdl for the side to move: 2 or more a
+// win, -2 or less a loss, a draw in between.
+using TReviewTablebaseProbe = std::function<bool(const TBoard& board, int8_t sideToMove, int32_t& wdl)>;
+
+// What the analysis signature says about the running program.
+struct TAnalysisEnvironment {
+  std::string ExecutableDate;  // "yyyymmddhhnn"
+  int64_t ExecutableSize = 0;
+  std::string NetName;  // file name of the loaded network, empty when none
+  int64_t NetSize = 0;
+  std::string NetTime;  // "yyyymmddhhnnss", empty when unknown
+};
+
+// The running executable and the loaded network; the executable is read once.
+TAnalysisEnvironment CurrentAnalysisEnvironment();
+// The file's modification time as "yyyymmddhhnnss" in local time, empty when it cannot be read.
+std::string FileTimeText(const std::string& path);
+// "exe=%s/%d net=%s/%d/%s nodes=%d multipv=%d pv=%d repro=%d back=%d".
+std::string AnalysisSignature(const TReviewOptions& options, const TAnalysisEnvironment& environment);
+
+// The opponent's score one ply later seen by the mover: a mate one ply further away.
+int32_t NegateMateScore(int32_t score);
+// Not in check, and no legal capture wins material by exchange.
+bool IsQuietPosition(const TBoard& board, int side);
+// Boards[0] is the start; False when a move is not legal, the boards then
+// ending at the last good position.
+bool ReplayGameInput(const TReviewGameInput& input, std::vector<TBoard>& boards);
+
+class TReviewAnalyser {
+ public:
+  explicit TReviewAnalyser(int hashMegabytes);
+  ~TReviewAnalyser();
+  TReviewAnalyser(const TReviewAnalyser&) = delete;
+  TReviewAnalyser& operator=(const TReviewAnalyser&) = delete;
+
+  // The game without engine data; touches neither the engine nor the book's
+  // random generator, so it may run beside an analysis on another thread.
+  TReviewGame Skeleton(const TReviewGameInput& input) const;
+  TReviewGame Analyse(const TReviewGameInput& input, const TReviewOptions& options,
+                      const TReviewProgress& progress = {});
+  // The best lines of the last position (the earlier ones are its history,
+  // oldest first), highest score first.
+  std::vector<TReviewLine> AnalysePosition(const std::vector<TBoard>& positions, int side,
+                                           const TReviewOptions& options);
+  // The line of one given move from the last position.
+  TReviewLine AnalyseMove(const std::vector<TBoard>& positions, int side, const TMove& move,
+                          const TReviewOptions& options);
+  static std::string Signature(const TReviewOptions& options);
+
+  // Any thread: stops the current analysis.
+  void Cancel();
+  // Before a worker starts: the next Analyse keeps a Cancel that comes after this.
+  void Arm();
+  int RootExclusionsPending() const;
+
+  const TReviewTablebaseProbe& TablebaseProbe() const { return FProbe; }
+  void SetTablebaseProbe(TReviewTablebaseProbe probe) { FProbe = std::move(probe); }
+  const TReviewThresholds& Thresholds() const { return FThresholds; }
+  void SetThresholds(const TReviewThresholds& thresholds) { FThresholds = thresholds; }
+  int64_t NodesSearched() const { return FNodesSearched; }
+  int32_t SearchesRun() const { return FSearchesRun; }
+  bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
+
+ private:
+  std::unique_ptr<TEngine> FEngine;
+  std::unique_ptr<TOpeningBook> FBook;  // freed before the engine
+  std::atomic<bool> FCancelled{false};
+  std::atomic<bool> FArmed{false};
+  TReviewTablebaseProbe FProbe;
+  int64_t FNodesSearched = 0;
+  int32_t FSearchesRun = 0;
+  TReviewThresholds FThresholds = DefaultThresholds();
+
+  void AnalyseMoves(TReviewGame& game, const std::vector<TBoard>& boards, const TReviewOptions& options,
+                    const TReviewProgress& progress);
+  void LoadHistory(const std::vector<TBoard>& positions, int side);
+  int32_t Search(const std::vector<TBoard>& positions, int side, int64_t budget);
+  TReviewLine BuildLine(const TBoard& position, int side, const TMove& move, int32_t score,
+                        const TReviewOptions& options);
+  int32_t ExtendToQuiet(const TBoard& position, int side, TReviewLine& line, const TReviewOptions& options);
+  void ProbeTablebase(const TBoard& position, int side, TReviewLine& line) const;
+};

@@ -1,0 +1,224 @@
+#include <algorithm>
+#include <cstdlib>
+
+#include "U_BitboardPosition.h"
+#include "U_Engine.h"
+#include "U_LocalGameRules.h"
+#include "U_ReviewAnalysis.h"
+
+namespace {
+
+constexpr int SearchWindow = 100000;
+constexpr int MaxQuietPlies = 8;
+constexpr int32_t MateInOneScore = 99998;
+
+int64_t Budget(const TReviewOptions& options) {
+  return options.NodesPerPosition > 0 ? options.NodesPerPosition : PresetNodes(options.Preset);
+}
+
+int64_t QuietBudget(const TReviewOptions& options) {
+  return std::clamp<int64_t>(options.NodesPerPosition / 10, 1000, 5000);
+}
+
+// The generator's own record of move when it is legal on the board.
+bool FindSameLegal(const TBoard& board, int side, const TMove& move, TMove& legalMove) {
+  if (IsNoMove(move)) return false;
+  for (const TMove& candidate : LegalMoves(board, side)) {
+    if (SameMove(candidate, move)) {
+      legalMove = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The legal start of moves, at most limit of them.
+std::vector<TMove> LegalLine(const TBoard& position, int side, const std::vector<TMove>& moves, int limit) {
+  std::vector<TMove> line;
+  TBoard board = position;
+  const size_t count = std::min(moves.size(), static_cast<size_t>(std::max(0, limit)));
+  for (size_t i = 0; i < count; ++i) {
+    TMove legal;
+    if (!FindSameLegal(board, side, moves[i], legal)) break;
+    line.push_back(legal);
+    PlayMove(board, side, legal);
+  }
+  return line;
+}
+
+bool LinesContainMove(const std::vector<TReviewLine>& lines, const TMove& move) {
+  return std::any_of(lines.begin(), lines.end(), [&](const TReviewLine& line) { return SameMove(line.Move, move); });
+}
+
+// Highest score first; equal scores keep their order.
+void SortLines(std::vector<TReviewLine>& lines) {
+  for (size_t i = 1; i < lines.size(); ++i) {
+    TReviewLine line = std::move(lines[i]);
+    size_t j = i;
+    for (; j > 0 && lines[j - 1].Score < line.Score; --j) lines[j] = std::move(lines[j - 1]);
+    lines[j] = std::move(line);
+  }
+}
+
+// Clears the engine's root exclusions however the scope is left.
+class TRootExclusionGuard {
+ public:
+  explicit TRootExclusionGuard(TEngine& engine) : FEngine(engine) { FEngine.ClearRootExclusions(); }
+  ~TRootExclusionGuard() { FEngine.ClearRootExclusions(); }
+  TRootExclusionGuard(const TRootExclusionGuard&) = delete;
+  TRootExclusionGuard& operator=(const TRootExclusionGuard&) = delete;
+
+ private:
+  TEngine& FEngine;
+};
+
+}  // namespace
+
+int32_t NegateMateScore(int32_t score) {
+  if (std::abs(score) < MateScoreFloor) return -score;
+  return score > 0 ? 1 - score : -score - 1;
+}
+
+bool IsQuietPosition(const TBoard& board, int side) {
+  if (InCheck(board, side)) return false;
+  const TPosition position = TPosition::FromMailbox(board, side);
+  const TListMoves moves = position.GenerateLegalMoves();
+  for (const TMove& move : moves) {
+    if (move.IsNone()) break;
+    const bool capture = board[move.To] != Empty ||
+                         (std::abs(board[move.From]) == Pawn && FileOf(move.From) != FileOf(move.To));
+    if (capture && position.StaticExchangeEvaluation(move) > 0) return false;
+  }
+  return true;
+}
+
+void TReviewAnalyser::LoadHistory(const std::vector<TBoard>& positions, int side) {
+  int boardSide = positions.size() % 2 == 1 ? side : -side;
+  FEngine->CurrentBoard = positions.front();
+  FEngine->Player = boardSide;
+  FEngine->ResetPositionHistory(boardSide);
+  for (size_t i = 1; i < positions.size(); ++i) {
+    boardSide = -boardSide;
+    FEngine->CurrentBoard = positions[i];
+    FEngine->RecordCurrentPosition(boardSide);
+  }
+  FEngine->Player = side;
+}
+
+int32_t TReviewAnalyser::Search(const std::vector<TBoard>& positions, int side, int64_t budget) {
+  LoadHistory(positions, side);
+  FEngine->SetSearchNodeLimit(budget);
+  const int64_t before = FEngine->TotalSearchNodes();
+  const int32_t score = FEngine->IterativeSearch(0, side, -SearchWindow, SearchWindow);
+  ++FSearchesRun;
+  FNodesSearched += std::max<int64_t>(0, FEngine->TotalSearchNodes() - before);
+  return score;
+}
+
+std::vector<TReviewLine> TReviewAnalyser::AnalysePosition(const std::vector<TBoard>& positions, int side,
+                                                          const TReviewOptions& options) {
+  std::vector<TReviewLine> lines;
+  if (positions.empty()) return lines;
+  const TBoard& position = positions.back();
+  const size_t searches =
+      std::min(static_cast<size_t>(std::max(1, options.MultiPV)), LegalMoves(position, side).size());
+  TRootExclusionGuard guard(*FEngine);
+  for (size_t k = 0; k < searches && !FCancelled; ++k) {
+    const int32_t score = Search(positions, side, Budget(options));
+    const TMove move = FEngine->BestMove[0];
+    if (IsNoMove(move) || LinesContainMove(lines, move)) break;
+    FEngine->ClearRootExclusions();
+    TReviewLine line = BuildLine(position, side, move, score, options);
+    ProbeTablebase(position, side, line);
+    lines.push_back(std::move(line));
+    const bool allExcluded = std::all_of(lines.begin(), lines.end(),
+                                         [&](const TReviewLine& found) { return FEngine->ExcludeRootMove(found.Move); });
+    if (!allExcluded) break;
+  }
+  SortLines(lines);
+  return lines;
+}
+
+TReviewLine TReviewAnalyser::BuildLine(const TBoard& position, int side, const TMove& move, int32_t score,
+                                       const TReviewOptions& options) {
+  TReviewLine line;
+  line.Move = move;
+  line.Score = score;
+  line.Depth = FEngine->CompletedDepth;
+  line.Expected = ScoreExpectedPercent(score, position);
+  line.Valid = !IsNoMove(move);
+  if (!line.Valid) return line;
+  TBoard root;
+  line.PV = LegalLine(position, side, FEngine->LastCommittedPVMoves(root), options.MaxPVPlies);
+  if (line.PV.empty() || !SameMove(line.PV[0], move)) line.PV = LegalLine(position, side, {move}, 1);
+  line.QuietPlies = ExtendToQuiet(position, side, line, options);
+  return line;
+}
+
+TReviewLine TReviewAnalyser::AnalyseMove(const std::vector<TBoard>& positions, int side, const TMove& move,
+                                         const TReviewOptions& options) {
+  TReviewLine line;
+  line.Move = move;
+  if (positions.empty()) return line;
+  const TBoard& position = positions.back();
+  line.PV = LegalLine(position, side, {move}, 1);
+  line.Valid = line.PV.size() == 1 && SameMove(line.PV[0], move);
+  if (!line.Valid) return line;
+  TBoard after = position;
+  int opponent = side;
+  PlayMove(after, opponent, line.PV[0]);
+  const TGameStatus status = GameStatus(after, opponent, {});
+  if (status != gsPlaying) {
+    line.Score = status == gsCheckmate ? MateInOneScore : 0;
+    line.Expected = status == gsCheckmate ? 100 : ScoreExpectedPercent(0, position);
+    line.Depth = 1;
+    return line;
+  }
+  {
+    TRootExclusionGuard guard(*FEngine);
+    std::vector<TBoard> history = positions;
+    history.push_back(after);
+    line.Score = NegateMateScore(Search(history, opponent, Budget(options)));
+  }
+  line.Expected = ScoreExpectedPercent(line.Score, position);
+  line.Depth = FEngine->CompletedDepth;
+  TBoard root;
+  std::vector<TMove> moves{line.PV[0]};
+  const std::vector<TMove> reply = FEngine->LastCommittedPVMoves(root);
+  moves.insert(moves.end(), reply.begin(), reply.end());
+  line.PV = LegalLine(position, side, moves, options.MaxPVPlies);
+  if (line.PV.empty() || !SameMove(line.PV[0], move)) line.PV = LegalLine(position, side, {move}, 1);
+  line.QuietPlies = ExtendToQuiet(position, side, line, options);
+  ProbeTablebase(position, side, line);
+  return line;
+}
+
+int32_t TReviewAnalyser::ExtendToQuiet(const TBoard& position, int side, TReviewLine& line,
+                                       const TReviewOptions& options) {
+  TBoard board = position;
+  int toMove = side;
+  for (const TMove& move : line.PV) PlayMove(board, toMove, move);
+  int32_t appended = 0;
+  while (appended < MaxQuietPlies && !FCancelled && !IsQuietPosition(board, toMove) &&
+         GameStatus(board, toMove, {}) == gsPlaying) {
+    Search({board}, toMove, QuietBudget(options));
+    TMove move;
+    if (!FindSameLegal(board, toMove, FEngine->BestMove[0], move)) break;
+    line.PV.push_back(move);
+    PlayMove(board, toMove, move);
+    ++appended;
+  }
+  return appended;
+}
+
+void TReviewAnalyser::ProbeTablebase(const TBoard& position, int side, TReviewLine& line) const {
+  if (!FProbe || !line.Valid || line.PV.empty()) return;
+  TBoard after = position;
+  int opponent = side;
+  PlayMove(after, opponent, line.PV[0]);
+  int32_t wdl = 0;
+  if (!FProbe(after, static_cast<int8_t>(opponent), wdl)) return;
+  wdl = -wdl;
+  line.FromTablebase = true;
+  line.Expected = wdl >= 2 ? 100.0f : wdl > -2 ? 50.0f : 0.0f;
+}

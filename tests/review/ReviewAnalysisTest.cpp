@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "TestEnvironment.h"
+#include "U_FEN.h"
+#include "U_LocalGameRules.h"
+#include "U_Openings.h"
+#include "U_ReviewAnalysis.h"
+#include "U_TutorialTypes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+TReviewOptions TinyOptions(int multiPV = 3) {
+  TReviewOptions options = DefaultReviewOptions(rpQuick);
+  options.NodesPerPosition = 2000;
+  options.MultiPV = multiPV;
+  return options;
+}
+
+// A game from the FEN through the coordinate moves; an unknown move is kept as given.
+TReviewGameInput GameOf(const char* fen, const std::vector<const char*>& moves) {
+  TReviewGameInput input;
+  int side = White;
+  EXPECT_TRUE(ParseFEN(fen, input.StartBoard, side)) << fen;
+  input.StartSide = static_cast<int8_t>(side);
+  TBoard board = input.StartBoard;
+  for (const char* text : moves) {
+    TCoordMove coord;
+    EXPECT_TRUE(TryParseCoordMove(text, coord)) << text;
+    TMove move{coord.FromSquare, coord.ToSquare, board[coord.FromSquare], 0};
+    if (FindLegalMove(board, side, coord, move)) {
+      PlayMove(board, side, move);
+    } else {
+      side = -side;
+    }
+    input.Moves.push_back(move);
+  }
+  return input;
+}
+
+TMove MoveOn(const char* fen, const char* text) {
+  TBoard board{};
+  int side = White;
+  EXPECT_TRUE(ParseFEN(fen, board, side));
+  TCoordMove coord;
+  TMove move;
+  EXPECT_TRUE(TryParseCoordMove(text, coord));
+  EXPECT_TRUE(FindLegalMove(board, side, coord, move)) << text;
+  return move;
+}
+
+std::vector<TBoard> PositionOf(const char* fen) {
+  TBoard board{};
+  int side = White;
+  EXPECT_TRUE(ParseFEN(fen, board, side));
+  return {board};
+}
+
+class ReviewAnalysis : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Analyser = new TReviewAnalyser(4); }
+  static void TearDownTestSuite() {
+    delete Analyser;
+    Analyser = nullptr;
+  }
+  static TReviewAnalyser* Analyser;
+};
+TReviewAnalyser* ReviewAnalysis::Analyser = nullptr;
+
+TEST(ReviewAnalysisRules, NegateMateScore) {
+  const std::pair<int32_t, int32_t> cases[] = {
+      {300, -300}, {-300, 300}, {0, 0}, {98999, -98999}, {99990, -99989}, {-99990, 99989}, {-99999, 99998}};
+  for (auto [score, negated] : cases) EXPECT_EQ(NegateMateScore(score), negated) << score;
+}
+
+TEST(ReviewAnalysisRules, SignatureFormatAndWhatChangesIt) {
+  const TAnalysisEnvironment environment{"202612150800", 123456789, "vessick.nnue", 9876543210, "20261215080012"};
+  const TReviewOptions options = DefaultReviewOptions(rpStandard);
+  const std::string base = AnalysisSignature(options, environment);
+  EXPECT_EQ(base,
+            "exe=202612150800/123456789 net=vessick.nnue/9876543210/20261215080012 nodes=120000 multipv=3 pv=12 "
+            "repro=1 back=1");
+  EXPECT_EQ(AnalysisSignature(options, {"202612150800", 5, "", 0, ""}),
+            "exe=202612150800/5 net=/0/ nodes=120000 multipv=3 pv=12 repro=1 back=1");
+
+  std::vector<std::string> variants{base};
+  for (auto change : std::vector<void (*)(TAnalysisEnvironment&, TReviewOptions&)>{
+           [](TAnalysisEnvironment& e, TReviewOptions&) { e.ExecutableDate = "202612150801"; },
+           [](TAnalysisEnvironment& e, TReviewOptions&) { e.ExecutableSize += 1; },
+           [](TAnalysisEnvironment& e, TReviewOptions&) { e.NetName = "other.nnue"; },
+           [](TAnalysisEnvironment& e, TReviewOptions&) { e.NetTime = "20261215080013"; },
+           [](TAnalysisEnvironment&, TReviewOptions& o) { o.NodesPerPosition = 5000000000; },
+           [](TAnalysisEnvironment&, TReviewOptions& o) { o.Preset = rpDeep; },
+           [](TAnalysisEnvironment&, TReviewOptions& o) { o.MultiPV = 4; },
+           [](TAnalysisEnvironment&, TReviewOptions& o) { o.Backwards = false; },
+       }) {
+    TAnalysisEnvironment e = environment;
+    TReviewOptions o = options;
+    change(e, o);
+    variants.push_back(AnalysisSignature(o, e));
+  }
+  EXPECT_EQ(std::set<std::string>(variants.begin(), variants.end()).size(), variants.size());
+  EXPECT_NE(variants[5].find("nodes=5000000000 "), std::string::npos);
+}
+
+TEST(ReviewAnalysisRules, FileTimeTextInLocalTime) {
+  const std::string path = MakeTempFolder("net") + "/net.nnue";
+  std::ofstream(path) << "net";
+  std::tm local{};
+  local.tm_year = 2024 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 7;
+  local.tm_min = 18;
+  local.tm_sec = 9;
+  local.tm_isdst = -1;
+  const auto when = std::chrono::system_clock::from_time_t(std::mktime(&local));
+  fs::last_write_time(path, std::chrono::file_clock::from_sys(when));
+  EXPECT_EQ(FileTimeText(path), "20240305071809");
+  EXPECT_EQ(FileTimeText(path + ".missing"), "");
+  const TAnalysisEnvironment running = CurrentAnalysisEnvironment();
+  EXPECT_EQ(running.ExecutableDate.size(), 12u);
+  EXPECT_GT(running.ExecutableSize, 0);
+}
+
+TEST_F(ReviewAnalysis, LinesOfAPosition) {
+  struct Case {
+    const char* Name;
+    const char* Fen;
+    int MultiPV;
+    size_t Lines;
+  };
+  const Case cases[] = {
+      {"one legal move", "7k/8/8/8/8/4n3/8/r6K w - - 0 1", 3, 1},
+      {"checkmated", "6rk/8/8/8/8/8/6q1/7K w - - 0 1", 3, 0},
+      {"stalemated", "7k/8/8/8/8/8/5q2/7K w - - 0 1", 3, 0},
+      {"more lines than exclusions", StartFEN, 12, 9},
+  };
+  for (const Case& c : cases) {
+    TReviewOptions options = TinyOptions(c.MultiPV);
+    options.MaxPVPlies = 1;
+    const int32_t searchesBefore = Analyser->SearchesRun();
+    const std::vector<TReviewLine> lines = Analyser->AnalysePosition(PositionOf(c.Fen), White, options);
+    ASSERT_EQ(lines.size(), c.Lines) << c.Name;
+    EXPECT_EQ(Analyser->RootExclusionsPending(), 0) << c.Name;
+    std::set<std::pair<int, int>> moves;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(lines[i].Valid) << c.Name;
+      EXPECT_TRUE(SameMove(lines[i].PV.at(0), lines[i].Move)) << c.Name;
+      if (i > 0) {
+        EXPECT_GE(lines[i - 1].Score, lines[i].Score) << c.Name;
+      }
+      moves.insert({lines[i].Move.From, lines[i].Move.To});
+    }
+    EXPECT_EQ(moves.size(), lines.size()) << c.Name;
+    if (c.Lines == 1) {
+      EXPECT_EQ(Analyser->SearchesRun() - searchesBefore, 1) << c.Name;
+    }
+  }
+}
+
+TEST_F(ReviewAnalysis, ThePlayedMoveReusesABestLineOrGetsItsOwnSearch) {
+  const TReviewGame twoMoves =
+      Analyser->Analyse(GameOf("7k/8/8/8/8/8/P4q2/7K w - - 0 1", {"a2a3"}), TinyOptions(3));
+  ASSERT_EQ(twoMoves.Moves.size(), 1u);
+  const TReviewMove& reused = twoMoves.Moves[0];
+  ASSERT_EQ(reused.Best.size(), 2u);
+  const TReviewLine& same = SameMove(reused.Best[0].Move, reused.Move) ? reused.Best[0] : reused.Best[1];
+  EXPECT_EQ(reused.Played.Score, same.Score);
+  EXPECT_EQ(reused.Played.PV.size(), same.PV.size());
+  EXPECT_TRUE(reused.Analysed);
+
+  const TReviewGame hanging =
+      Analyser->Analyse(GameOf("6k1/8/8/4p3/8/8/8/3Q2K1 w - - 0 1", {"d1d4"}), TinyOptions(1));
+  const TReviewMove& own = hanging.Moves.at(0);
+  ASSERT_EQ(own.Best.size(), 1u);
+  EXPECT_FALSE(SameMove(own.Best[0].Move, own.Move));
+  EXPECT_TRUE(own.Played.Valid);
+  EXPECT_TRUE(SameMove(own.Played.Move, own.Move));
+  EXPECT_TRUE(SameMove(own.Played.PV.at(0), own.Move));
+  EXPECT_GE(own.Played.Depth, 1);
+  EXPECT_LT(own.Played.Score, own.Best[0].Score - 500);
+  EXPECT_EQ(own.Classification, mcBlunder);
+  EXPECT_GE(Analyser->SearchesRun(), 2);
+  EXPECT_GT(Analyser->NodesSearched(), 0);
+}
+
+TEST_F(ReviewAnalysis, AMoveThatEndsTheGameNeedsNoSearch) {
+  struct Case {
+    const char* Fen;
+    const char* Move;
+    int32_t Score;
+  };
+  const Case cases[] = {{"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 99998},
+                        {"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "f1f7", 0}};
+  for (const Case& c : cases) {
+    const int32_t searchesBefore = Analyser->SearchesRun();
+    const TReviewLine line = Analyser->AnalyseMove(PositionOf(c.Fen), White, MoveOn(c.Fen, c.Move), TinyOptions());
+    EXPECT_TRUE(line.Valid) << c.Move;
+    EXPECT_EQ(line.Score, c.Score) << c.Move;
+    EXPECT_EQ(line.Depth, 1) << c.Move;
+    EXPECT_EQ(line.PV.size(), 1u) << c.Move;
+    EXPECT_EQ(Analyser->SearchesRun(), searchesBefore) << c.Move;
+  }
+  EXPECT_EQ(Analyser->AnalyseMove(PositionOf(cases[0].Fen), White, MoveOn(cases[0].Fen, "a1a8"), TinyOptions())
+                .Expected,
+            100.0f);
+  const TReviewLine illegal =
+      Analyser->AnalyseMove(PositionOf(StartFEN), White, TMove{12, 36, Pawn, 0}, TinyOptions());
+  EXPECT_FALSE(illegal.Valid);
+}
+
+TEST_F(ReviewAnalysis, SkeletonFacts) {
+  TReviewGameInput input = GameOf(StartFEN, {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3"});
+  input.StartNumber = 0;
+  input.Clocks = {{true, 59000, 1000}};
+  const TReviewGame game = Analyser->Skeleton(input);
+  ASSERT_EQ(game.Moves.size(), 5u);
+  EXPECT_EQ(game.StartNumber, 1);
+  const TReviewMove& first = game.Moves[0];
+  EXPECT_EQ(first.SAN, "e4");
+  EXPECT_EQ(first.LegalMoveCount, 20);
+  EXPECT_EQ(first.Clock.LeftMs, 59000);
+  EXPECT_FALSE(game.Moves[1].Clock.Known);
+  EXPECT_EQ(game.Moves[1].Clock.UsedMs, -1);
+  EXPECT_EQ(game.Moves[1].Side, Black);
+  EXPECT_FALSE(first.OpeningName.empty());
+  EXPECT_EQ(first.OpeningName, OpeningName({"e2e4"}, 1));
+  EXPECT_EQ(game.Moves[4].OpeningName, OpeningName({"e2e4", "d7d5", "e4d5", "d8d5", "b1c3"}, 5));
+  EXPECT_TRUE(game.Moves[2].IsCapture);
+  EXPECT_FALSE(game.Moves[2].IsRecapture);
+  EXPECT_TRUE(game.Moves[3].IsRecapture);
+  EXPECT_FALSE(game.Moves[4].IsRecapture);
+  EXPECT_FALSE(game.Moves[4].InCheckBefore);
+
+  const TReviewGame enPassant = Analyser->Skeleton(GameOf(StartFEN, {"e2e4", "a7a6", "e4e5", "d7d5", "e5d6"}));
+  ASSERT_EQ(enPassant.Moves.size(), 5u);
+  EXPECT_TRUE(enPassant.Moves[4].IsCapture);
+  EXPECT_EQ(enPassant.Moves[4].SAN, "exd6");
+
+  const TReviewGame check = Analyser->Skeleton(GameOf(StartFEN, {"e2e4", "f7f6", "d1h5", "g7g6"}));
+  EXPECT_TRUE(check.Moves.at(3).InCheckBefore);
+}
+
+TEST_F(ReviewAnalysis, TheBookEndsAtItsFirstMiss) {
+  // After 2.Ng1 the book has no answer; 2...Ng8 is the start position again,
+  // which it knows, but the book has ended.
+  const TReviewGame game = Analyser->Skeleton(GameOf(StartFEN, {"g1f3", "g8f6", "f3g1", "f6g8"}));
+  ASSERT_EQ(game.Moves.size(), 4u);
+  const bool expected[] = {true, true, false, false};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(game.Moves[i].InBook, expected[i]) << i;
+  EXPECT_EQ(game.Moves[0].Classification, mcUnclassified);
+}
+
+TEST_F(ReviewAnalysis, AnIllegalMoveLeavesOnlyTheStartPosition) {
+  const TReviewGameInput input = GameOf(StartFEN, {"e2e4", "e7e5", "e1e3", "b8c6"});
+  EXPECT_TRUE(Analyser->Skeleton(input).Moves.empty());
+  const TReviewGame game = Analyser->Analyse(input, TinyOptions(2));
+  EXPECT_TRUE(game.Moves.empty());
+  EXPECT_EQ(game.StartLines.size(), 2u);
+  EXPECT_TRUE(game.Complete);
+  EXPECT_FALSE(game.Signature.empty());
+}
+
+TEST_F(ReviewAnalysis, OrderOfVisitsAndAStopFromProgress) {
+  const TReviewGameInput input = GameOf(StartFEN, {"e2e4", "e7e5", "g1f3"});
+  for (const bool backwards : {true, false}) {
+    TReviewOptions options = TinyOptions(1);
+    options.Backwards = backwards;
+    std::vector<int32_t> reported;
+    const TReviewGame game = Analyser->Analyse(input, options, [&](const TReviewMove& move, int32_t done,
+                                                                    int32_t total, bool&) {
+      reported.push_back(move.Ply);
+      EXPECT_EQ(done, static_cast<int32_t>(reported.size()));
+      EXPECT_EQ(total, 3);
+    });
+    const std::vector<int32_t> order = backwards ? std::vector<int32_t>{2, 1, 0} : std::vector<int32_t>{0, 1, 2};
+    EXPECT_EQ(reported, order);
+    EXPECT_TRUE(game.Complete);
+    for (const TReviewMove& move : game.Moves) EXPECT_TRUE(move.Analysed);
+  }
+
+  const TReviewGame stopped = Analyser->Analyse(
+      input, TinyOptions(1), [](const TReviewMove&, int32_t, int32_t, bool& stop) { stop = true; });
+  EXPECT_FALSE(stopped.Complete);
+  EXPECT_TRUE(Analyser->Cancelled());
+  EXPECT_TRUE(stopped.Moves[2].Analysed);
+  EXPECT_FALSE(stopped.Moves[0].Analysed);
+  EXPECT_FALSE(stopped.Moves[1].Analysed);
+  EXPECT_EQ(stopped.Moves[0].Classification, mcUnclassified);
+  EXPECT_EQ(stopped.White.Counts[mcUnclassified], 1);
+  EXPECT_EQ(stopped.White.ScoredMoves + stopped.White.Counts[mcBook], 1);
+}
+
+TEST_F(ReviewAnalysis, ACancelAfterArmCountsAndOneBeforeItDoesNot) {
+  const TReviewGameInput input = GameOf(StartFEN, {"e2e4"});
+  Analyser->Cancel();
+  EXPECT_TRUE(Analyser->Analyse(input, TinyOptions(1)).Complete);
+  Analyser->Arm();
+  Analyser->Cancel();
+  const TReviewGame cancelled = Analyser->Analyse(input, TinyOptions(1));
+  EXPECT_FALSE(cancelled.Complete);
+  EXPECT_FALSE(cancelled.Moves.at(0).Analysed);
+  EXPECT_EQ(Analyser->SearchesRun(), 0);
+}
+
+}  // namespace
