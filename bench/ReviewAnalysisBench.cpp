@@ -23,6 +23,7 @@ const char* const GameMoves[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6",
                                  "e4d5", "f6d5", "g5f7", "e8f7", "d1f3", "f7e6"};
 
 TReviewGameInput FixedGame() {
+  InitEngineUnits();
   TReviewGameInput input;
   int side = White;
   ParseFEN(StartFEN, input.StartBoard, side);
@@ -52,9 +53,8 @@ std::vector<std::string> FixedPositions() {
 }
 
 void AnalyseFixedGame(benchmark::State& state) {
-  InitEngineUnits();
-  TReviewAnalyser analyser(64);
   const TReviewGameInput input = FixedGame();
+  TReviewAnalyser analyser(64);
   const TReviewOptions options = DefaultReviewOptions(static_cast<TReviewPreset>(state.range(0)));
   int64_t moves = 0;
   for (auto _ : state) {
