@@ -202,7 +202,7 @@ class TEngine {
   // --- Static evaluation (U_Engine_Eval.cpp) ---
 
   // CurrentBoard in centipawns for player (+1 or -1): the network when one
-  // is loaded, else the handcrafted evaluation.
+  // is loaded, else the handcrafted evaluation; within +-EvaluationLimit.
   int Evaluate(int player);
   // Every handcrafted term on one line; its total equals the handcrafted
   // Evaluate of the same position and side.
@@ -489,6 +489,7 @@ class TEngine {
   // The search position while a search runs, else one built from CurrentBoard.
   const TPosition& EvaluationPosition(TPosition& scratch) const;
   int EvaluateNetwork(int player);
+  int EvaluateHandcrafted(int player);
   int EvalScaleByPawns(int score) const;
   int ImbalanceCaution(int score, int player) const;
   TScorePair PawnStructureTerm(const TPosition& pos);

@@ -14,6 +14,7 @@
 #include "U_EvalParams.h"
 #include "U_FEN.h"
 #include "U_NNUE.h"
+#include "U_SearchDecisions.h"
 
 namespace {
 
@@ -461,7 +462,11 @@ TScorePair TEngine::ActivityTerm(const TPosition& pos) {
 }
 
 int TEngine::Evaluate(int player) {
-  if (NnueNetLoaded) return EvaluateNetwork(player);
+  const int score = NnueNetLoaded ? EvaluateNetwork(player) : EvaluateHandcrafted(player);
+  return std::clamp(score, -EvaluationLimit, EvaluationLimit);
+}
+
+int TEngine::EvaluateHandcrafted(int player) {
   const bool cacheUsable = FSearchBitboardsActive && FHashActive;
   TEvalCacheEntry& cached = FEvalCache[FBoardHash & (EvalCacheEntries - 1)];
   if (cacheUsable && cached.Valid && cached.Key == FBoardHash) return player * cached.Score + Tempo;
@@ -493,6 +498,8 @@ int TEngine::EvaluateNetwork(int player) {
   } else {
     s = NnueEvaluateBoard(CurrentBoard, player);
   }
+  // Before the scalings, whose products must stay in range.
+  s = std::clamp(s, -EvaluationLimit, EvaluationLimit);
   if (FUseEvalScale) s = EvalScaleByPawns(s);
   if (FRule50Scale && FHalfmoveClock > 0) s = (200 - std::min(FHalfmoveClock, 100)) * s / 200;
   if (FImbCaution != 0) s = ImbalanceCaution(s, player);

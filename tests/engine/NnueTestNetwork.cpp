@@ -46,6 +46,15 @@ std::string SaveBytes(int64_t size) {
   return path;
 }
 
+std::string SaveRandomBytes(int64_t size, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  const std::string path = FreshFile();
+  std::ofstream(path, std::ios::binary).write(bytes.data(), size);
+  return path;
+}
+
 TBoard BoardFromPlacement(const std::string& placement) {
   TBoard board;
   if (!ParsePlacement(placement, board)) throw std::invalid_argument("bad placement " + placement);

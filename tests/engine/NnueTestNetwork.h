@@ -29,6 +29,8 @@ TTestNetwork RandomNetwork(int width, uint32_t seed, int outputRange);
 std::string SaveNetwork(const TTestNetwork& net, int extraBytes = 0);
 // A file of exactly Size zero bytes.
 std::string SaveBytes(int64_t size);
+// A file of Size bytes drawn from a generator seeded with seed.
+std::string SaveRandomBytes(int64_t size, uint32_t seed);
 
 // The board of a FEN piece placement ("rnbqkbnr/pppppppp/8/..."), kings
 // not required.
