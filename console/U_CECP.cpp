@@ -1,6 +1,7 @@
 #include "U_CECP.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -104,16 +105,31 @@ bool IsEngineMode(const std::vector<std::string>& arguments) {
 
 void SetStartupStage(const std::string& name) { StartupStage = name; }
 
-void AppendStartupErrorLog(const std::string& folder, const std::exception& e) {
-  const std::string path = folder + "cecp_startup_errors.log";
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
-  if (!file) return;
-  const std::string line =
-      fmt::format("{}|{}|{}|{}\n", LocalTimeText(true), StartupStage, ExceptionClassName(e), e.what());
-  std::fwrite(line.data(), 1, line.size(), file.get());
+namespace {
+
+std::string StartupErrorLine(const std::exception& e) {
+  return fmt::format("{}|{}|{}|{}\n", LocalTimeText(true), StartupStage, ExceptionClassName(e), e.what());
 }
 
-void ReportStartupException(const std::exception& e) { AppendStartupErrorLog(ExecutableDir(), e); }
+void AppendToStartupErrorLog(const std::string& folder, const std::string& line) {
+  const std::string path = folder + "cecp_startup_errors.log";
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "ab"), &std::fclose);
+  if (file) std::fwrite(line.data(), 1, line.size(), file.get());
+}
+
+}  // namespace
+
+void AppendStartupErrorLog(const std::string& folder, const std::exception& e) {
+  AppendToStartupErrorLog(folder, StartupErrorLine(e));
+}
+
+void ReportStartupException(const std::exception& e) {
+  const std::string line = StartupErrorLine(e);
+  AppendToStartupErrorLog(ExecutableDir(), line);
+  // A graphical interface sees standard error, not the log.
+  const std::string shown = EscapedText(std::string_view(line).substr(0, line.size() - 1)) + "\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, shown.data(), shown.size());
+}
 
 void LogLatency(std::string_view label) {
   if (!LatencyDebugEnabled) return;
@@ -197,7 +213,9 @@ void TCECPController::EngineSearchPoll() {
   DrainInput();
 }
 
-void TCECPController::SendLine(std::string_view text) {
+void TCECPController::SendLine(std::string_view text) { SendProgramText(EscapedText(text)); }
+
+void TCECPController::SendProgramText(std::string_view text) {
   std::string line(text);
   line += '\n';
   if (!WriteStdout(line)) Quit();

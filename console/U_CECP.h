@@ -74,7 +74,8 @@ bool IsEngineMode(const std::vector<std::string>& arguments);
 // The stage of console start-up that the start-up error log names.
 void SetStartupStage(const std::string& name);
 // Appends "time|stage|class|message" to "cecp_startup_errors.log" in the
-// executable's folder; a log that cannot be written is skipped silently.
+// executable's folder (a log that cannot be written is skipped) and writes
+// the same line, escaped, to standard error.
 void ReportStartupException(const std::exception& e);
 // The same line appended to the log in the given folder.
 void AppendStartupErrorLog(const std::string& folder, const std::exception& e);
@@ -104,9 +105,12 @@ class TCECPController {
   void ProcessCommand(const std::string& line);
   // Recovery from an exception that escaped a pass of the main loop.
   void HandleApplicationException(const std::exception& e);
-  // One protocol line on standard output, in one write. When the output is
+  // One protocol line on standard output, in one write, with its control
+  // characters and malformed UTF-8 escaped (EscapedText). When the output is
   // gone the engine ends as on "quit".
   void SendLine(std::string_view text);
+  // Text the program built itself, line ends included, as it stands.
+  void SendProgramText(std::string_view text);
   // The engine's poll during a search: takes the lines waiting meanwhile.
   void EngineSearchPoll();
 

@@ -56,7 +56,7 @@ void TCECPController::CommandCutStats(const std::string&) {
 }
 
 void TCECPController::CommandEvalParam(const std::string& args) {
-  if (args.empty()) return SendLine(DumpEvalParams());
+  if (args.empty()) return SendProgramText(DumpEvalParams());
   const std::vector<std::string_view> words = BlankSeparatedWords(args);
   const std::optional<int> value = words.size() >= 2 ? ParseInteger(words[1]) : std::nullopt;
   if (!value || !SetEvalParam(words[0], *value)) return SendLine("evalparam error");

@@ -1,6 +1,7 @@
 #include "U_CECP_SyncWriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,21 +53,48 @@ void TCECPSyncWriter::Execute() {
   CloseFile();
 }
 
-void TCECPSyncWriter::WriteText(const std::string& text) {
-  if (FFile < 0) FFile = open(FFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (FFile < 0) return;
+namespace {
+
+// Whether a non-empty file lacks the line feed at its end, as a writer that
+// was cut short leaves it.
+bool EndsMidLine(int file) {
+  struct stat status {};
+  if (fstat(file, &status) != 0 || status.st_size == 0) return false;
+  char last = '\n';
+  return pread(file, &last, 1, status.st_size - 1) == 1 && last != '\n';
+}
+
+bool WriteWhole(int file, const std::string& text) {
   const char* data = text.data();
   size_t left = text.size();
   while (left > 0) {
-    const ssize_t n = write(FFile, data, left);
+    const ssize_t n = write(file, data, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      CloseFile();
-      return;
-    }
+    if (n <= 0) return false;
     data += n;
     left -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+}  // namespace
+
+void TCECPSyncWriter::WriteText(const std::string& text) {
+  if (FFile < 0) {
+    FFile = open(FFileName.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (FFile < 0) return;
+    FStartsMidLine = EndsMidLine(FFile);
+  }
+  // Records begin on a fresh line, and a write that fails part-way is taken
+  // back, so that no record is glued to another or left torn.
+  const off_t before = lseek(FFile, 0, SEEK_END);
+  if (WriteWhole(FFile, FStartsMidLine ? "\n" + text : text)) {
+    FStartsMidLine = false;
+    return;
+  }
+  // A torn end that cannot be cut off is found by the next open.
+  [[maybe_unused]] const int truncated = before >= 0 ? ftruncate(FFile, before) : -1;
+  CloseFile();
 }
 
 void TCECPSyncWriter::CloseFile() {

@@ -26,9 +26,10 @@ class TCECPSyncWriter {
 
  private:
   void Execute();
-  // Writes text to the file, opening it first when needed. A file that cannot
-  // be opened or written is closed and this text is dropped; the next text
-  // tries again.
+  // Writes text to the file, opening it first when needed, on a fresh line
+  // when the file ends in the middle of one. A file that cannot be opened or
+  // written is closed and this text is dropped whole; the next text tries
+  // again.
   void WriteText(const std::string& text);
   void CloseFile();
 
@@ -39,5 +40,6 @@ class TCECPSyncWriter {
   bool FIdle = true;          // nothing handed over is still unwritten
   bool FTerminated = false;
   int FFile = -1;             // touched by the writer thread only
+  bool FStartsMidLine = false;  // the opened file lacks its last line feed
   std::thread FThread;
 };

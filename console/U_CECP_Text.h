@@ -44,6 +44,11 @@ std::string WithoutFieldSeparators(std::string_view text);
 // The same, and every carriage return and line feed replaced by a blank.
 std::string OneLineField(std::string_view text);
 
+// The text with every control character (C0, DEL and C1) and every byte that
+// is not part of well-formed UTF-8 written as "\xHH", so that text from a file
+// or an argument can never break or forge a protocol line.
+std::string EscapedText(std::string_view text);
+
 // The class name of the exception's dynamic type, readable.
 std::string ExceptionClassName(const std::exception& e);
 // Class name, ": " and message, as one field of one line.

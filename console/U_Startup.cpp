@@ -62,7 +62,10 @@ void LoadEvalParamsIgnoringFailure(const std::string& fileName) {
 
 std::string RejectionReason(const std::string& path) {
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) return "not found: " + path;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return "not found: " + path;
+  if (fs::is_directory(status)) return path + " is a folder";
+  if (!fs::is_regular_file(status)) return path + " is not a regular file";
   const uintmax_t size = fs::file_size(path, error);
   return fmt::format("{} is {} bytes, which is no width this build reads ({})", fs::path(path).filename().string(),
                      error ? 0 : size, NnueNetSizesText());
@@ -123,7 +126,7 @@ void StartupLoadEvalFiles(const TStartupSwitches& switches) {
   std::string line = fmt::format("# Vessick: failed to load NNUE \"{}\" - {} - continuing with the handcrafted evaluation.",
                                  path, NnueLoadFailure);
   if (switches.NnueGiven) line += " --nnue needs an absolute path.";
-  WriteStdout(line + "\n");
+  WriteStdout(EscapedText(line) + "\n");
 }
 
 std::string FindResourcePath(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -17,13 +18,19 @@ namespace {
 constexpr int DefaultPasses = 6;
 constexpr std::string_view Usage = "tune error: usage tune <positions.epd> [passes]";
 
-double ParseResult(std::string_view text) {
+double ParseResult(std::string_view text, size_t lineNumber) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
-    throw std::invalid_argument(fmt::format("'{}' is not a valid floating point value", text));
+    throw std::invalid_argument(fmt::format("line {}: '{}' is not a valid floating point value", lineNumber, text));
   }
   return value;
+}
+
+// The squared miss of the result against any prediction (0..1) fits a double.
+bool ScoresFinitely(double result) {
+  const double miss = std::max(std::abs(result), std::abs(result - 1));
+  return std::isfinite(miss * miss);
 }
 
 // The accepted lines set up one by one; a FEN the console refuses is dropped.
@@ -94,11 +101,16 @@ std::string TunedFileName(const std::string& fileName) {
 
 std::vector<TTuneLine> ReadTuneLines(const std::vector<std::string>& lines) {
   std::vector<TTuneLine> accepted;
-  for (const std::string& line : lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     const size_t separator = line.rfind(';');
     if (separator == std::string::npos || separator == 0) continue;
-    const double result = ParseResult(TrimControl(std::string_view(line).substr(separator + 1)));
+    const std::string_view field = TrimControl(std::string_view(line).substr(separator + 1));
+    const double result = ParseResult(field, i + 1);
     if (result < 0) continue;
+    if (!ScoresFinitely(result)) {
+      throw std::invalid_argument(fmt::format("line {}: the result '{}' gives no finite error", i + 1, field));
+    }
     accepted.push_back({std::string(TrimControl(std::string_view(line).substr(0, separator))), result});
   }
   return accepted;

@@ -33,7 +33,8 @@ struct TTuneLine {
 
 // The positions of "FEN ; result" lines in file order. A line whose last ";"
 // is missing or first is skipped, and so is a negative result; a result that
-// is not a number throws std::invalid_argument.
+// is not a finite number, or so large that the error could not stay finite,
+// throws std::invalid_argument naming its line (counted from 1).
 std::vector<TTuneLine> ReadTuneLines(const std::vector<std::string>& lines);
 
 struct TTunePosition {

@@ -71,6 +71,15 @@ TEST(Startup, RejectedNetworkGivenOnTheCommandLineIsReported) {
       {{"--nnue=\"" + small + "\""},
        NetworkFailure + "\"" + small + "\" - small.nnue is 1000 bytes, which is no width this build reads (" + sizes +
            ") - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+      {{"--nnue=" + folder.string()},
+       NetworkFailure + "\"" + folder.string() + "\" - " + folder.string() +
+           " is a folder - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+      {{"--nnue=/dev/null"},
+       NetworkFailure + "\"/dev/null\" - /dev/null is not a regular file"
+                        " - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+      {{"--nnue=" + missing + "\x1B[2J"},
+       NetworkFailure + "\"" + missing + "\\x1B[2J\" - not found: " + missing +
+           "\\x1B[2J - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
       {{"--nnue=" + missing, "--nnue", small},
        NetworkFailure + "\"" + small + "\" - small.nnue is 1000 bytes, which is no width this build reads (" + sizes +
            ") - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
@@ -148,6 +157,36 @@ TEST(Startup, StartupErrorLogAppendsOneLinePerException) {
   EXPECT_EQ(lines[0].substr(23), "|TEngine|std::invalid_argument|bad | value");
   EXPECT_EQ(lines[1].substr(23), "|RunCECPEngine|std::runtime_error|second");
   EXPECT_NO_THROW(AppendStartupErrorLog(folder + "missing/", std::runtime_error("lost")));
+}
+
+// A graphical interface only sees the process end: the reason goes to
+// standard error too, the same line as in the log.
+TEST(Startup, ABadEngineSwitchIsExplainedOnStandardError) {
+  const fs::path folder = MakeTempFolder("switches");
+  const std::string exe = CopyEngineTo(folder);
+  const struct {
+    const char* Switch;
+    const char* Reason;
+  } cases[] = {
+      {"--hash=abc", "|TEngine|std::invalid_argument|'abc' is not a valid integer value"},
+      {"--hash=0", "|TEngine|EArgumentException|Hash must be 1..1024 MB"},
+      {"--probcut=maybe", "|TEngine|EArgumentException|--probcut=maybe: use =on or =off"},
+      {"--dump-leaves=/no/such/folder",
+       "|TEngine|std::runtime_error|Cannot create the leaf dump file /no/such/folder/leaves_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Switch);
+    // Standard error to the pipe, standard output away.
+    TEngineProcess engine("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>&1 >/dev/null", exe, c.Switch});
+    const std::optional<std::string> shown = engine.ReadLine();
+    EXPECT_EQ(engine.WaitExit(), 1);
+    ASSERT_TRUE(shown);
+    ASSERT_GT(shown->size(), 23u);
+    EXPECT_TRUE(shown->substr(23).starts_with(c.Reason)) << *shown;
+    const std::vector<std::string> logged = ReadLines((folder / "cecp_startup_errors.log").string());
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), *shown);
+  }
 }
 
 TEST(Startup, ExceptionWhileTheEngineIsCreatedIsLoggedBesideTheExecutable) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <filesystem>
 #include <thread>
 
 #include "EngineProcess.h"
 #include "TestEnvironment.h"
 #include "U_CECP.h"
+#include "U_CECP_SyncWriter.h"
 #include "U_FEN.h"
 
 namespace fs = std::filesystem;
@@ -20,6 +24,26 @@ bool WaitForFileText(const std::string& path, const std::string& text, int timeo
   }
   return false;
 }
+
+// While it lives, files of this process cannot grow beyond the limit: a write
+// across it stops part-way, as on a full disk.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &FSaved);
+    FSavedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{bytes, FSaved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FSaved);
+    std::signal(SIGXFSZ, FSavedSignal);
+  }
+
+ private:
+  rlimit FSaved{};
+  void (*FSavedSignal)(int) = nullptr;
+};
 
 }  // namespace
 
@@ -76,4 +100,33 @@ TEST(SyncFile, AFileThatCannotBeWrittenDoesNotStopTheEngine) {
   engine.SendLine("quit");
   EXPECT_EQ(engine.WaitExit(), 0);
   EXPECT_FALSE(fs::exists(syncFile));
+}
+
+TEST(SyncFile, ARunBeginsOnAFreshLineAfterATornLastLine) {
+  const std::string syncFile = MakeTempFolder("sync") + "/game.sync";
+  std::ofstream(syncFile, std::ios::binary) << "RESULT|1-0\nCECP|THINK_BEG";
+  TEngineProcess engine(BuiltExecutable("VessickEngine"), {"-gui-sync=" + syncFile});
+  engine.SendLine("result 0-1");
+  engine.SendLine("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  EXPECT_EQ(ReadWholeFile(syncFile), "RESULT|1-0\nCECP|THINK_BEG\nRESULT|0-1\nCECP|QUIT\n");
+}
+
+TEST(SyncFile, ARecordIsWrittenWholeOrNotAtAll) {
+  const std::string syncFile = MakeTempFolder("sync") + "/game.sync";
+  const std::string first = "RESULT|" + std::string(40, 'a') + "\n";
+  const std::string second = "RESULT|" + std::string(40, 'b') + "\n";
+  {
+    const TFileSizeLimit limit(80);
+    TCECPSyncWriter writer(syncFile);
+    writer.Append(first);
+    ASSERT_TRUE(writer.Flush(HangLimitMs));
+    writer.Append(second);  // only 32 of its 48 bytes would fit
+    ASSERT_TRUE(writer.Flush(HangLimitMs));
+    EXPECT_EQ(ReadWholeFile(syncFile), first);
+  }
+  TCECPSyncWriter writer(syncFile);
+  writer.Append(second);
+  ASSERT_TRUE(writer.Flush(HangLimitMs));
+  EXPECT_EQ(ReadWholeFile(syncFile), first + second) << "the next record tries again";
 }

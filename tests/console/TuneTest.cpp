@@ -70,9 +70,27 @@ TEST(Tune, LinesTakeTheTextAfterTheLastSemicolonAsResult) {
   EXPECT_EQ(lines[1].Result, 0.5);
   EXPECT_EQ(lines[2].Fen, "a;b");
   EXPECT_EQ(lines[2].Result, 0.0);
-  for (const char* bad : {"x ; 1/2", "x ; 0,5", "x ; ", "x ; nan"}) {
-    EXPECT_THROW(ReadTuneLines({bad}), std::invalid_argument) << bad;
+  const struct {
+    const char* Line;
+    const char* Message;
+  } refused[] = {
+      {"x ; 1/2", "line 2: '1/2' is not a valid floating point value"},
+      {"x ; 0,5", "line 2: '0,5' is not a valid floating point value"},
+      {"x ; ", "line 2: '' is not a valid floating point value"},
+      {"x ; nan", "line 2: 'nan' is not a valid floating point value"},
+      {"x ; inf", "line 2: 'inf' is not a valid floating point value"},
+      {"x ; 1e400", "line 2: '1e400' is not a valid floating point value"},
+      {"x ; 1e308", "line 2: the result '1e308' gives no finite error"},
+  };
+  for (const auto& r : refused) {
+    try {
+      ReadTuneLines({"x ; 1", r.Line});
+      ADD_FAILURE() << r.Line << " was taken";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), r.Message);
+    }
   }
+  EXPECT_EQ(ReadTuneLines({"x ; -1e308", "x ; 1e150"}).size(), 1u) << "negative skipped, large but finite taken";
 }
 
 TEST(Tune, LowersTheErrorAndWritesWeightsTheStartupReads) {
@@ -108,6 +126,9 @@ TEST(Tune, StopsWithItsErrorLineOnFilesWithoutPositions) {
   const std::string unusable = WriteTempFile("nokings.epd", "8/8/8/8/8/8/8/8 w - - 0 1 ; 1.0\n");
   const std::string folder = MakeTempFolder("epd");
   const std::string badResult = WriteTempFile("bad.epd", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ; draw\n");
+  const std::string hugeResult =
+      WriteTempFile("huge.epd", "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ; 1\n4k3/8/8/8/8/8/8/4K3 w - - 0 1 ; 1e308\n");
+  const std::string binary = WriteTempFile("binary.epd", "x ; G\x8D\x9F\x01Z\n");
   const TEngineSession session = RunEngineSession({
       "tune",
       "tune /no/such.epd 3",
@@ -115,6 +136,8 @@ TEST(Tune, StopsWithItsErrorLineOnFilesWithoutPositions) {
       "tune " + empty,
       "tune " + unusable,
       "tune " + badResult,
+      "tune " + hugeResult,
+      "tune " + binary,
   });
   const std::vector<std::string> expected = {
       "tune error: usage tune <positions.epd> [passes]",
@@ -124,10 +147,12 @@ TEST(Tune, StopsWithItsErrorLineOnFilesWithoutPositions) {
       "tune error: no positions in " + empty,
       "tune positions 1 params 37",
       "tune error: no positions in " + unusable,
-      "Error (std::invalid_argument: 'draw' is not a valid floating point value): tune " + badResult,
+      "Error (std::invalid_argument: line 1: 'draw' is not a valid floating point value): tune " + badResult,
+      "Error (std::invalid_argument: line 2: the result '1e308' gives no finite error): tune " + hugeResult,
+      "Error (std::invalid_argument: line 1: 'G\\x8D\\x9F\\x01Z' is not a valid floating point value): tune " + binary,
   };
   EXPECT_EQ(session.Output, expected);
-  for (const std::string& file : {empty, unusable, badResult}) {
+  for (const std::string& file : {empty, unusable, badResult, hugeResult, binary}) {
     EXPECT_FALSE(std::filesystem::exists(TunedFileName(file))) << file;
   }
 }
