@@ -1,6 +1,7 @@
 // Review speed: moves analysed per second at each preset on one fixed game,
 // beside /usr/games/stockfish searching the same positions at the same node
-// budget with three lines (skipped when it is not installed).
+// budget with three lines (skipped when it is not installed); and a cache
+// hit's delivery (skeleton, load, classification) beside a fresh analysis.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,7 +12,10 @@
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_Precompute.h"
+#include "TestEnvironment.h"
 #include "U_ReviewAnalysis.h"
+#include "U_ReviewCache.h"
+#include "U_ReviewClassify.h"
 #include "U_TutorialTypes.h"
 
 namespace {
@@ -65,6 +69,28 @@ void AnalyseFixedGame(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(analyser.NodesSearched());
 }
 BENCHMARK(AnalyseFixedGame)->DenseRange(rpQuick, rpDeep)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void CacheHitDelivery(benchmark::State& state) {
+  const TReviewGameInput input = FixedGame();
+  TReviewAnalyser analyser(16);
+  const TReviewOptions options = DefaultReviewOptions(rpQuick);
+  TReviewCache cache(MakeTempFolder("review-bench"));
+  const std::string key = TReviewCache::KeyOf(input.StartBoard, input.StartSide, input.Moves, analyser.Signature(options));
+  if (!cache.Save(key, analyser.Analyse(input, options))) {
+    state.SkipWithError("the cache could not be written");
+    return;
+  }
+  for (auto _ : state) {
+    TReviewGame game = analyser.Skeleton(input);
+    if (!cache.TryLoad(key, game)) {
+      state.SkipWithError("the cache entry did not load");
+      return;
+    }
+    ReclassifyGame(game, analyser.Thresholds());
+    benchmark::DoNotOptimize(game);
+  }
+}
+BENCHMARK(CacheHitDelivery)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void PeerAnalysesSamePositions(benchmark::State& state) {
   if (access(PeerPath, X_OK) != 0) {
