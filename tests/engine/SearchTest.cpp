@@ -150,13 +150,18 @@ TEST_F(Search, DepthNodeAndTimeLimitsEachStopTheSearch) {
 TEST_F(Search, AnAbortKeepsTheBestMoveOfTheLastCompletedDepth) {
   SetPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   std::vector<std::string> completed;
+  bool fourthDone = false;
   Engine->OnSearchProgress = [&](int depth, int, int64_t, int64_t, const std::string&) {
     completed.push_back(Text(Engine->BestMove[0]));
-    if (depth == 4) SearchPollPending = true;
+    if (depth == 4) {
+      fourthDone = true;
+      SearchPollPending = true;
+    }
   };
-  Engine->OnSearchPoll = [](TEngine& sender) {
+  // The poll also comes on its timer, which a slow machine reaches before depth 4.
+  Engine->OnSearchPoll = [&](TEngine& sender) {
     SearchPollPending = false;
-    sender.AbortSearch();
+    if (fourthDone) sender.AbortSearch();
   };
   Engine->AbortSearch();  // a request before the start is lost
   Think(63);
