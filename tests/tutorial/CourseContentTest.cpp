@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CourseLint.h"
+#include "U_TutorialLoader.h"
+
+namespace {
+
+std::vector<TExpectedCourse> Outline() {
+  auto lesson = [](const char* id, const char* title, const char* kinds) {
+    return TExpectedLesson{id, title, ParseKindCounts(kinds)};
+  };
+  const char* etiquette = "2 explain, 2 quiz";
+  return {
+      {"TUTORIAL_COURSE1",
+       "course1",
+       "The board and the pieces",
+       {lesson("board.squares", "Meet the board", "3 explain, 2 selectSquares, 1 quiz"),
+        lesson("board.setup", "Setting up", "2 explain, 2 setup, 1 quiz"),
+        lesson("pieces.rook", "The rook", "1 explain, 1 selectSquares, 2 collect"),
+        lesson("pieces.bishop", "The bishop", "2 explain, 2 collect, 1 quiz"),
+        lesson("pieces.queen", "The queen", "1 explain, 2 collect, 1 quiz"),
+        lesson("pieces.king", "The king", "2 explain, 1 selectSquares, 1 collect, 1 quiz"),
+        lesson("pieces.knight", "The knight", "1 explain, 1 selectSquares, 2 collect"),
+        lesson("pieces.pawn", "The pawn", "2 explain, 1 collect, 1 findMove, 1 quiz"),
+        lesson("pieces.value", "Capturing and piece values", "1 explain, 1 findMove, 2 quiz")}},
+      {"TUTORIAL_COURSE2",
+       "course2",
+       "The rules of the game",
+       {lesson("rules.check", "Check, and how to get out", "2 explain, 3 findMove"),
+        lesson("rules.checkmate", "Checkmate", "1 explain, 1 quiz, 3 findMove"),
+        lesson("rules.stalemate", "Stalemate", "1 explain, 2 quiz, 1 findMove"),
+        lesson("rules.castling", "Castling", "1 demo, 1 explain, 2 findMove, 1 quiz"),
+        lesson("rules.enpassant", "En passant", "1 demo, 1 explain, 2 findMove, 1 quiz"),
+        lesson("rules.promotion", "Promotion", "1 explain, 2 findMove, 1 quiz"),
+        lesson("rules.draws", "Draws", "2 explain, 3 quiz"),
+        lesson("rules.gameend", "How games end", "2 explain, 2 quiz"),
+        lesson("rules.notation", "Reading and writing moves", "2 explain, 2 findMove, 1 quiz")}},
+      {"TUTORIAL_COURSE3",
+       "course3",
+       "Etiquette and playing over the board",
+       {lesson("etiquette.game", "Before and after the game", etiquette),
+        lesson("etiquette.touchmove", "Touch-move", etiquette),
+        lesson("etiquette.clock", "The chess clock", etiquette),
+        lesson("etiquette.quiet", "Quiet, please", etiquette),
+        lesson("etiquette.resign", "Resigning, and playing online", etiquette)}},
+  };
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+TEST(CourseContent, EmbeddedCoursesPassTheLint) {
+  std::vector<std::string> errors;
+  const std::vector<TCourse> courses = LoadAllCourses(EmbeddedCourseResource, errors);
+  EXPECT_EQ(Joined(errors), "");
+  std::vector<std::string> faults;
+  std::set<std::string> ids;
+  for (size_t i = 0; i < courses.size(); ++i) {
+    for (const TLesson& lesson : courses[i].Lessons) {
+      if (!ids.insert(Lower(lesson.Id)).second) faults.push_back("lesson id \"" + lesson.Id + "\" used twice");
+    }
+  }
+  for (const TExpectedCourse& expected : Outline()) {
+    const auto found = std::find_if(courses.begin(), courses.end(),
+                                    [&](const TCourse& course) { return course.Id == expected.Id; });
+    if (found == courses.end()) {
+      faults.push_back(expected.Resource + ": not loaded");
+      continue;
+    }
+    for (const std::string& fault : LintOutline(expected, *found)) faults.push_back(fault);
+  }
+  for (size_t i = 0; i < courses.size(); ++i) {
+    for (const std::string& fault : LintContent(CourseResourceNames[i], courses[i])) faults.push_back(fault);
+  }
+  EXPECT_EQ(Joined(faults), "");
+}
+
+TEST(CourseContent, OutlineOfTheFirstCoursesIsComplete) {
+  const std::vector<TExpectedCourse> outline = Outline();
+  std::vector<size_t> lessons;
+  std::vector<int> steps;
+  TKindCounts kinds{};
+  for (const TExpectedCourse& course : outline) {
+    lessons.push_back(course.Lessons.size());
+    int total = 0;
+    for (const TExpectedLesson& lesson : course.Lessons) {
+      for (size_t kind = 0; kind < kinds.size(); ++kind) {
+        kinds[kind] += lesson.Kinds[kind];
+        total += lesson.Kinds[kind];
+      }
+    }
+    steps.push_back(total);
+  }
+  EXPECT_EQ(lessons, (std::vector<size_t>{9, 9, 5}));
+  EXPECT_EQ(steps, (std::vector<int>{42, 42, 20}));
+  // explain, demo, selectSquares, collect, setup, findMove, sequence, playOut, quiz
+  EXPECT_EQ(kinds, (TKindCounts{38, 2, 5, 10, 2, 17, 0, 0, 30}));
+}
+
+std::string OneStep(const std::string& step) {
+  return R"({"id": "c", "title": "C", "lessons": [{"id": "l", "title": "L", "objective": "O", "steps": [)" + step +
+         "]}]}";
+}
+
+constexpr const char* Hint = R"("hints": [{"text": "Look."}])";
+
+struct TFixture {
+  const char* Name;
+  std::string Step;
+  std::string Fault;
+};
+
+TEST(CourseContent, BrokenStepsAreNamedWithTheirFault) {
+  const std::string fm = std::string(R"({"kind": "findMove", "text": "t", )") + Hint + ", ";
+  const std::string feedback = R"("wrongMoveFeedback": {"e1d1": "No."})";
+  const std::vector<TFixture> fixtures = {
+      {"illegal accept", fm + R"("fen": "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "accept": ["h1a8"], )" + feedback + "}",
+       "accept move h1a8 is not legal"},
+      {"illegal feedback", fm + R"("fen": "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "accept": ["h1h8"],
+           "wrongMoveFeedback": {"e1e3": "No."}})",
+       "feedback move e1e3 is not legal"},
+      {"accepted feedback", fm + R"("fen": "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "accept": ["e1d1"], )" + feedback + "}",
+       "feedback move e1d1 is accepted"},
+      {"no feedback", fm + R"("fen": "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "accept": ["h1h8"]})",
+       "a findMove step needs feedback for a likely wrong try"},
+      {"mate in 1 that does not mate", fm + R"("fen": "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "accept": ["h1h8"],
+           "acceptEngine": {"mateIn": 1}, )" + feedback + "}",
+       "mate in 1 asked, but no move mates\nan accept move of a mate in 1 does not mate"},
+      {"side not to move in check", fm + R"("fen": "4k3/8/8/8/8/8/8/4RK2 w - - 0 1", "accept": ["f1g2"],
+           "wrongMoveFeedback": {"f1g1": "No."}})",
+       "the side not to move is in check"},
+      {"black to move on a white board", fm + R"("fen": "4k3/8/8/8/8/8/8/4K3 b - - 0 1", "accept": ["e8d8"],
+           "wrongMoveFeedback": {"e8e7": "No."}})",
+       "the side to move is not the side the board is shown from"},
+      {"pawn on the last rank", R"({"kind": "explain", "text": "t", "placement": "P7/8/8/8/8/8/8/8"})",
+       "a pawn stands on a8"},
+      {"castling without the rook", R"({"kind": "explain", "text": "t", "fen": "4k3/8/8/8/8/8/8/4K3 w K - 0 1"})",
+       "a castling right without king and rook at home (e1, h1)"},
+      {"en passant without the pawn",
+       R"({"kind": "explain", "text": "t", "fen": "4k3/8/8/8/8/8/8/4K3 w - e6 0 1"})",
+       "en-passant square e6 is not behind a pawn that just moved two"},
+      {"en passant behind a pawn",
+       R"({"kind": "explain", "text": "t", "fen": "4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1"})", ""},
+      {"illegal demo ply", R"({"kind": "demo", "fen": "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+           "line": [{"move": "e1e2"}, {"move": "e8e7"}, {"move": "e2e4"}]})",
+       "ply 3 e2e4 is not legal"},
+      {"par below the tour", R"({"kind": "collect", "text": "t", "placement": "8/8/8/8/8/8/8/R7",
+           "targets": ["h8"], "par": 1, )" + std::string(Hint) + "}",
+       "par 1 is below the shortest tour of 2"},
+      {"unreachable star", R"({"kind": "collect", "text": "t", "placement": "8/8/8/8/8/8/1r6/R7",
+           "targets": ["a2"], "par": 1, )" + std::string(Hint) + "}",
+       "the stars cannot all be reached"},
+      {"two White pieces", R"({"kind": "collect", "text": "t", "placement": "8/8/8/8/8/8/8/R6R",
+           "targets": ["a8"], "par": 1, )" + std::string(Hint) + "}",
+       "a collect step needs exactly one White piece, not 2"},
+      {"start not part of the target", R"({"kind": "setup", "text": "t", "placement": "8/8/8/8/8/8/8/R3K3",
+           "start": "8/8/8/8/8/8/8/4K2R", )" + std::string(Hint) + "}",
+       "\"start\" has a piece on h1 that the target has not"},
+      {"start already the target", R"({"kind": "setup", "text": "t", "placement": "8/8/8/8/8/8/8/R3K3",
+           "start": "8/8/8/8/8/8/8/R3K3", )" + std::string(Hint) + "}",
+       "\"start\" is already the target"},
+      {"markup in a choice", R"({"kind": "quiz", "question": "Q?", )" + std::string(Hint) + R"(,
+           "choices": [{"text": "**Yes**", "correct": true}, {"text": "No"}]})",
+       "choice \"**Yes**\" carries markup"},
+      {"no hints", R"({"kind": "quiz", "question": "Q?", "choices": [{"text": "Yes", "correct": true}, {"text": "No"}]})",
+       "an interactive step needs 1 to 3 hints"},
+      {"text too long", R"({"kind": "explain", "text": ")" + std::string(501, 'x') + "\"}",
+       "the text runs to 501 characters (at most 500)"},
+  };
+  for (const TFixture& fixture : fixtures) {
+    std::vector<std::string> errors;
+    TCourse course;
+    ASSERT_TRUE(ParseCourseText(OneStep(fixture.Step), "R", errors, course)) << fixture.Name;
+    ASSERT_EQ(Joined(errors), "") << fixture.Name;
+    std::string expected;
+    std::istringstream lines(fixture.Fault);
+    for (std::string line; std::getline(lines, line);) expected += "R: lesson \"l\", step 1: " + line + "\n";
+    EXPECT_EQ(Joined(LintContent("R", course)), expected) << fixture.Name;
+  }
+}
+
+TEST(CourseContent, OutlineFaultsNameTheLesson) {
+  std::vector<std::string> errors;
+  TCourse course;
+  ASSERT_TRUE(ParseCourseText(OneStep(R"({"kind": "explain", "text": "t"})"), "R", errors, course));
+  const TExpectedCourse expected{"R", "c", "C", {{"l", "L", ParseKindCounts("2 explain")}}};
+  EXPECT_EQ(Joined(LintOutline(expected, course)), "R: lesson \"l\": steps 1 explain, not 2 explain\n");
+  const TExpectedCourse renamed{"R", "c", "C", {{"m", "M", ParseKindCounts("1 explain")}}};
+  EXPECT_EQ(Joined(LintOutline(renamed, course)),
+            "R: lesson \"l\": lesson 1 must be \"m\"\nR: lesson \"l\": title must be \"M\"\n");
+}
+
+}  // namespace
