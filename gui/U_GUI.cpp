@@ -59,6 +59,7 @@ TGUIForm::TGUIForm(const TGUIServices& services)
   FEngine.OnSearchDebug = [](const std::string&) {};
   FEngine.OnPVUpdate = [](const std::string&, const std::string&) {};
   FEngine.OnStatus = [](const std::string&) {};
+  BuildMenus();
   ReadSettings();
   FCurseur->hide();
   FHistoryFrame->ClearHistory();

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "U_BoardRender.h"
 #include "U_ChessTypes.h"
@@ -27,6 +29,8 @@
 class QKeyEvent;
 class QTimer;
 class QLabel;
+class QAction;
+class QMenu;
 class TEngine;
 class TMainThreadQueue;
 class TComputerPlayer;
@@ -135,14 +139,34 @@ class TGUIForm : public QMainWindow {
   std::function<void()> OnExportGame;
   std::function<void()> OnAnalyseGame;
   std::function<void()> OnRevealed;
-  // A right click on the board: the commands' popup at that screen point.
-  std::function<void(QPoint)> OnBoardPopup;
   // Whether the splash still shows (sprites are refined only once it is gone).
   std::function<bool()> SplashVisible;
-  // Escape: the Stop game command.
-  std::function<void()> OnEscape;
-  // After a change of board style or piece set.
-  std::function<void()> OnStyleChanged;
+  // Entries other parts of the program provide, by name: "Analyse file",
+  // "Engine match", "Help", "Welcome tour", "Learn", "Review game",
+  // "Analysis board", "About". A missing one says it is not built yet.
+  std::map<std::string, std::function<void()>> Entries;
+  // The New game dialog: sets both sides and whether a new game starts from
+  // the values it is given; false when cancelled. Empty: the program's own.
+  struct TNewGameChoice {
+    bool WhiteIsComputer = false;
+    bool BlackIsComputer = true;
+    bool StartNewGame = true;
+  };
+  std::function<bool(TNewGameChoice&)> AskNewGame;
+
+  // Commands of the menus and keys (U_GUI_Menus.cpp).
+  void NewGameCommand();
+  void ChangePlayersCommand();
+  void StopGameCommand();
+  void SetStrength(int item);
+  void ChooseTimeControl(int item);
+  bool CanChangeTimeControl() const;
+  void ApplyTimeControl(int item);
+  // The ticks of the items in force; run after every command.
+  void SyncChecks();
+  QAction* MenuAction(const std::string& caption) const;
+  int StrengthItem() const { return FStrengthItem; }
+  int TimeItem() const { return FTimeItem; }
   // Before every computer search: the review's background analysis pauses.
   std::function<void()> OnBeforeSearch;
 
@@ -188,6 +212,14 @@ class TGUIForm : public QMainWindow {
   void AnimationTick();
   void PieceCacheTick();
   void PrepareGlide(int square, TImageView* image);
+
+  // Menus (U_GUI_Menus.cpp).
+  void BuildMenus();
+  QAction* AddCommand(QMenu* menu, const std::string& caption, std::function<void()> command,
+                      bool checkable = false);
+  void RunEntry(const std::string& name);
+  void ShowPopup(QPoint at);
+  void NewGameWith(bool startNewGame);
 
   // The window's keys (U_GUI_Keys.cpp); true when the key is consumed.
   bool FormKeyDown(const QKeyEvent& event, QObject* receiver);
@@ -248,4 +280,10 @@ class TGUIForm : public QMainWindow {
   bool FSettingsFailureTold = false;
   std::string FSettingsFailurePending;
   TBoard GUIBoard{};
+  int FStrengthItem = 7;
+  int FTimeItem = 0;
+  QMenu* FPopup = nullptr;
+  QMenu* FTimeMenu = nullptr;
+  std::vector<QAction*> FBoardActions, FPieceActions, FStrengthActions, FTimeActions;
+  QAction* FPonderAction = nullptr;
 };

@@ -100,7 +100,7 @@ void TGUIForm::StartLift(double to, int ms, bool drop) {
 void TGUIForm::BoardMouseDown(Qt::MouseButton button, QPointF at) {
   StopIntro();
   if (button == Qt::RightButton) {
-    if (OnBoardPopup) OnBoardPopup(FBoardImage->mapToGlobal(at.toPoint()));
+    ShowPopup(FBoardImage->mapToGlobal(at.toPoint()));
     return;
   }
   if (button != Qt::LeftButton) return;

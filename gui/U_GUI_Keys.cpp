@@ -34,7 +34,7 @@ bool TGUIForm::FormKeyDown(const QKeyEvent& event, QObject* receiver) {
     return true;
   }
   if (key == Qt::Key_Escape) {
-    if (OnEscape) OnEscape();
+    StopGameCommand();
     return true;
   }
   // The move list steps through the game with keys of its own; one press

@@ -45,7 +45,7 @@ void TGUIForm::ApplyBoardStyle(int style) {
   FHistoryFrame->ApplyPalette();
   SaveSetting([style] { WriteIntegerSetting("BoardStyle", style); });
   RenderAtCurrentSize();
-  if (OnStyleChanged) OnStyleChanged();
+  SyncChecks();
 }
 
 void TGUIForm::ApplyPieceSet(int set) {
@@ -54,5 +54,5 @@ void TGUIForm::ApplyPieceSet(int set) {
   GUIPieceSet = set;
   SaveSetting([set] { WriteIntegerSetting("PieceSet", set); });
   RenderAtCurrentSize();
-  if (OnStyleChanged) OnStyleChanged();
+  SyncChecks();
 }
