@@ -1,0 +1,334 @@
+#include "U_ReviewPGN.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "U_FEN.h"
+#include "U_LocalGameRules.h"
+#include "U_PGN.h"
+#include "U_TutorialTypes.h"
+
+namespace {
+
+constexpr const char* NormalStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+std::string Trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> OtherTagLines(std::string_view header) {
+  static constexpr const char* Known[] = {"Event", "Site", "Date", "Round", "White", "Black", "Result", "SetUp", "FEN"};
+  std::vector<std::string> others;
+  for (const std::string& raw : SplitLines(header)) {
+    const std::string line = Trim(raw);
+    if (line.size() < 5 || line.front() != '[' || line.back() != ']') continue;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || space < 2) continue;
+    const std::string_view name = std::string_view(line).substr(1, space - 1);
+    const bool known = std::any_of(std::begin(Known), std::end(Known), [&](const char* k) { return SameIgnoringCase(k, name); });
+    if (!known) others.push_back(line);
+  }
+  return others;
+}
+
+enum TTokenKind { tkMove, tkComment, tkResult };
+
+struct TToken {
+  TTokenKind Kind;
+  std::string Text;
+};
+
+bool IsWordEnd(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '(' || c == ';' || c == '{'; }
+
+void AddWord(std::string word, std::vector<TToken>& tokens) {
+  if (word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*") {
+    tokens.push_back({tkResult, word});
+    return;
+  }
+  if (word.rfind("0-0", 0) != 0 && !word.empty() && word[0] >= '0' && word[0] <= '9') {
+    const size_t rest = word.find_first_not_of("0123456789.");
+    word = rest == std::string::npos ? "" : word.substr(rest);
+  }
+  if (!word.empty()) tokens.push_back({tkMove, word});
+}
+
+std::vector<TToken> TokenizeMovetext(std::string_view text) {
+  std::vector<TToken> tokens;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
+      ++i;
+    } else if (c == '$') {
+      while (i < text.size() && text[i] != ' ' && text[i] != '\n' && text[i] != '\r') ++i;
+    } else if (c == '(') {
+      int depth = 0;
+      for (; i < text.size(); ++i) {
+        if (text[i] == '(') ++depth;
+        if (text[i] == ')' && --depth == 0) break;
+      }
+      ++i;
+    } else if (c == ';') {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (c == '{') {
+      const size_t close = text.find('}', i + 1);
+      const size_t end = close == std::string_view::npos ? text.size() : close;
+      tokens.push_back({tkComment, std::string(text.substr(i + 1, end - i - 1))});
+      i = end + 1;
+    } else {
+      const size_t start = i;
+      while (i < text.size() && !IsWordEnd(text[i])) ++i;
+      AddWord(std::string(text.substr(start, i - start)), tokens);
+    }
+  }
+  return tokens;
+}
+
+// A number in the invariant format, finite; False for anything else.
+bool ReadNumber(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+// Seconds to milliseconds, or -1 when the value is negative or too large to
+// keep.
+int32_t SecondsToMs(double seconds) {
+  const double ms = seconds * 1000.0;
+  if (!(ms >= 0.0) || ms > static_cast<double>(INT32_MAX)) return -1;
+  return RoundHalfEven(ms);
+}
+
+int32_t ClockLeft(std::string_view comment) {
+  const size_t at = comment.find("[%clk");
+  if (at == std::string_view::npos) return -1;
+  const size_t close = comment.find(']', at + 5);
+  if (close == std::string_view::npos || close == at + 5) return -1;
+  const std::string inner = Trim(comment.substr(at + 5, close - at - 5));
+  std::vector<std::string_view> parts;
+  std::string_view rest = inner;
+  while (true) {
+    const size_t colon = rest.find(':');
+    parts.push_back(rest.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    rest = rest.substr(colon + 1);
+  }
+  if (parts.size() != 2 && parts.size() != 3) return -1;
+  double seconds = 0;
+  for (const std::string_view part : parts) {
+    double value = 0;
+    if (!ReadNumber(part, value)) return -1;
+    seconds = seconds * 60 + value;
+  }
+  return SecondsToMs(seconds);
+}
+
+int32_t TimeUsed(std::string_view comment) {
+  int32_t used = -1;
+  std::string word;
+  const auto take = [&]() {
+    double value = 0;
+    if (word.size() >= 2 && word.back() == 's' && ReadNumber(std::string_view(word).substr(0, word.size() - 1), value)) {
+      used = SecondsToMs(value);
+    }
+    word.clear();
+  };
+  for (const char c : comment) {
+    if (std::string_view(" ,{}()\t\n\r").find(c) != std::string_view::npos) {
+      take();
+    } else {
+      word += c;
+    }
+  }
+  take();
+  return used;
+}
+
+}  // namespace
+
+bool IsTagLine(std::string_view line) {
+  if (line.size() < 4 || line[0] != '[') return false;
+  size_t i = 1;
+  while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_')) ++i;
+  if (i == 1) return false;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  return i < line.size() && line[i] == '"';
+}
+
+std::string TagValue(std::string_view header, std::string_view name) {
+  const std::string key = "[" + std::string(name) + " \"";
+  const size_t at = header.find(key);
+  if (at == std::string_view::npos) return "";
+  std::string value;
+  for (size_t i = at + key.size(); i < header.size(); ++i) {
+    const char c = header[i];
+    if (c == '"') return value;
+    if (c == '\\' && i + 1 < header.size()) {
+      value += header[++i];
+    } else {
+      value += c;
+    }
+  }
+  return "";
+}
+
+std::string NormaliseSAN(std::string_view token) {
+  std::string text(token);
+  for (size_t at = text.find("e.p."); at != std::string::npos; at = text.find("e.p.")) text.erase(at, 4);
+  std::string result;
+  for (const char c : text) {
+    if (c == '!' || c == '?' || c == '+' || c == '#') continue;
+    result += c == '0' ? 'O' : c;
+  }
+  return result;
+}
+
+bool ParseSANMove(const TBoard& board, int side, std::string_view token, TMove& move) {
+  move = NoMove;
+  const std::string wanted = NormaliseSAN(Trim(token));
+  if (wanted.empty()) return false;
+  for (const TMove& legal : LegalMoves(board, side)) {
+    TBoard after = board;
+    int next = side;
+    PlayMove(after, next, legal);
+    const std::string san = MoveToSAN(board, after, side, SquareToText(legal.From) + SquareToText(legal.To));
+    if (NormaliseSAN(san) == wanted) {
+      move = legal;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
+  game = TPGNGame{};
+  error.clear();
+  // Moves followed by an empty line hold no tags: they are no header.
+  size_t split = text.find("\n\n");
+  if (split != std::string_view::npos && Trim(text.substr(0, split)).rfind('[', 0) != 0) split = std::string_view::npos;
+  const std::string_view header = split == std::string_view::npos ? std::string_view{} : text.substr(0, split);
+  const std::string_view movetext = split == std::string_view::npos ? text : text.substr(split + 2);
+  TPGNTags& tags = game.Tags;
+  tags.Event = TagValue(header, "Event");
+  tags.Site = TagValue(header, "Site");
+  tags.Date = TagValue(header, "Date");
+  tags.Round = TagValue(header, "Round");
+  tags.White = TagValue(header, "White");
+  tags.Black = TagValue(header, "Black");
+  tags.Outcome = TagValue(header, "Result");
+  tags.SetUpFEN = TagValue(header, "FEN");
+  tags.Others = OtherTagLines(header);
+  const bool setUp = !tags.SetUpFEN.empty();
+  if (!ParseFEN(setUp ? std::string_view(tags.SetUpFEN) : NormalStartFen, game.StartBoard, game.StartSide, true)) {
+    error = setUp ? "the [FEN] tag does not parse" : "the starting position does not parse";
+    return false;
+  }
+  game.StartNumber = FullmoveFromFEN(tags.SetUpFEN);
+  TBoard board = game.StartBoard;
+  int side = game.StartSide;
+  for (const TToken& token : TokenizeMovetext(movetext)) {
+    if (token.Kind == tkResult) break;
+    if (token.Kind == tkComment) {
+      if (!game.Comments.empty()) game.Comments.back() = Trim(game.Comments.back() + " " + token.Text);
+      continue;
+    }
+    TMove move;
+    if (!ParseSANMove(board, side, token.Text, move)) {
+      error = "move " + IntegerText(static_cast<long long>(game.Moves.size()) + 1) + " (" + token.Text +
+              ") is not legal here";
+      return false;
+    }
+    game.Moves.push_back(move);
+    game.Comments.emplace_back();
+    PlayMove(board, side, move);
+  }
+  if (game.Moves.empty()) {
+    error = "the text holds no moves";
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ParsePGNText(std::string_view text, std::vector<TPGNGame>& games, int& failed) {
+  games.clear();
+  failed = 0;
+  std::vector<std::string> errors;
+  std::string current;
+  bool lastWasTag = false;
+  const auto endGame = [&]() {
+    if (!IsBlank(current)) {
+      TPGNGame game;
+      std::string error;
+      if (ParsePGNGame(current, game, error)) {
+        games.push_back(std::move(game));
+      } else {
+        ++failed;
+        errors.push_back(error);
+      }
+    }
+    current.clear();
+  };
+  for (const std::string& line : SplitLines(text)) {
+    if (IsTagLine(Trim(line))) {
+      if (!lastWasTag) endGame();
+      current += line + "\n";
+      lastWasTag = true;
+    } else if (!IsBlank(line)) {
+      current += line + "\n";
+      lastWasTag = false;
+    } else if (!IsBlank(current)) {
+      current += line + "\n";
+    }
+  }
+  endGame();
+  return errors;
+}
+
+TMoveClock ParseClockComment(std::string_view comment) {
+  TMoveClock clock = UnknownClock;
+  if (comment.empty()) return clock;
+  clock.LeftMs = ClockLeft(comment);
+  clock.UsedMs = TimeUsed(comment);
+  clock.Known = clock.LeftMs >= 0 || clock.UsedMs >= 0;
+  return clock;
+}
+
+std::vector<TMoveClock> ClocksFromPGN(const TPGNGame& game) {
+  std::vector<TMoveClock> clocks(game.Moves.size(), UnknownClock);
+  for (size_t i = 0; i < clocks.size() && i < game.Comments.size(); ++i) clocks[i] = ParseClockComment(game.Comments[i]);
+  return clocks;
+}

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ReviewMoveBuilder.h"
+#include "U_ReviewPGN.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', start)) {
+    lines.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  return lines;
+}
+
+// At most 80 characters, or one comment or variation token alone.
+bool FitsOrStandsAlone(const std::string& line) {
+  if (line.size() <= 80) return true;
+  const bool comment = line.front() == '{' && line.back() == '}' && line.find('}') == line.size() - 1;
+  const bool variation = line.front() == '(' && line.back() == ')';
+  return comment || variation;
+}
+
+bool ParseOne(const std::string& text, TPGNGame& game, std::string& error) {
+  std::vector<TPGNGame> games;
+  int failed = 0;
+  const std::vector<std::string> errors = ParsePGNText(text, games, failed);
+  error = errors.empty() ? "" : errors[0];
+  if (games.size() == 1) game = games[0];
+  return games.size() == 1 && failed == 0;
+}
+
+// A reviewed game of the given coordinate moves, every move analysed at
+// Score for its mover.
+TReviewGame ReviewedGame(const std::string& fen, const std::vector<std::string>& moves, int score = 35) {
+  TReviewGame game;
+  TSidedBoard b = FromFen(fen);
+  game.StartBoard = b.Board;
+  game.StartSide = static_cast<int8_t>(b.Side);
+  game.StartNumber = FullmoveFromFEN(fen);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    TReviewMove m = ReviewMoveFrom(BoardToFEN(b.Board, b.Side, game.StartNumber), moves[i]);
+    m.Ply = static_cast<int>(i);
+    m.StartNumber = game.StartNumber;
+    Analyse(m, {moves[i]}, score, 53, {moves[i]}, score, 53, mcBest);
+    game.Moves.push_back(m);
+    b.Board = m.After;
+    b.Side = -b.Side;
+  }
+  return game;
+}
+
+}  // namespace
+
+TEST(ReviewPGNImport, GamesCommentsAndErrors) {
+  TPGNGame game;
+  std::string error;
+  EXPECT_FALSE(ParseOne("[Event \"x\"]\n1. e4 e5\n", game, error));
+  EXPECT_EQ(error, "move 1 ([Event) is not legal here");
+
+  ASSERT_TRUE(ParseOne("[White \"A \\\"Ace\\\" \\\\ B\"]\n[ECO \"C20\"]\n\n{before} 1. e4 {one} {two} e5 (1... c5 2. Nf3) "
+                       "$1 2. Nf3 ; rest of line\nNc6 3. Bb5 a6 4. Ba4 Nf6 5. 0-0?? 1-0 6. Qh5",
+                       game, error))
+      << error;
+  EXPECT_EQ(game.Tags.White, "A \"Ace\" \\ B");
+  EXPECT_EQ(game.Tags.Others, (std::vector<std::string>{"[ECO \"C20\"]"}));
+  EXPECT_EQ(game.Moves.size(), 9u);
+  EXPECT_EQ(game.Moves[8].To, Sq("g1"));
+  EXPECT_EQ(game.Comments[0], "one two");
+  EXPECT_EQ(game.Comments[1], "");
+
+  EXPECT_FALSE(ParseOne("[Event \"x\"]\n\n1-0\n", game, error));
+  EXPECT_EQ(error, "the text holds no moves");
+  EXPECT_FALSE(ParseOne("[FEN \"nonsense\"]\n\n1. e4\n", game, error));
+  EXPECT_EQ(error, "the [FEN] tag does not parse");
+
+  ASSERT_TRUE(ParseOne("[FEN \"r3k3/8/8/8/8/8/8/4K3 b q - 0 7\"]\n\n7... 0-0-0 8. Kf2 *", game, error)) << error;
+  EXPECT_EQ(game.StartSide, Black);
+  EXPECT_EQ(game.StartNumber, 7);
+  EXPECT_EQ(game.Moves[0].To, Sq("c8"));
+}
+
+TEST(ReviewPGNImport, OnlyStandardSAN) {
+  const TSidedBoard promotion = FromFen("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
+  const TSidedBoard start = FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const TSidedBoard knights = FromFen("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
+  TMove move;
+  EXPECT_TRUE(ParseSANMove(promotion.Board, White, "b8=Q+!", move));
+  EXPECT_FALSE(ParseSANMove(promotion.Board, White, "b8Q", move));
+  EXPECT_FALSE(ParseSANMove(start.Board, White, "nf3", move));
+  EXPECT_FALSE(ParseSANMove(start.Board, White, "e2e4", move));
+  EXPECT_FALSE(ParseSANMove(start.Board, White, "Ngf3", move));
+  EXPECT_TRUE(ParseSANMove(knights.Board, White, "Nfd2", move));
+  EXPECT_FALSE(ParseSANMove(start.Board, White, "", move));
+  EXPECT_EQ(NormaliseSAN("exd6e.p.+"), "exd6");
+  EXPECT_EQ(NormaliseSAN("0-0-0!?"), "O-O-O");
+}
+
+TEST(ReviewPGNImport, OneBadGameKeepsTheOthers) {
+  std::vector<TPGNGame> games;
+  int failed = 0;
+  const std::vector<std::string> errors =
+      ParsePGNText("1. d4 d5\n\n[Event \"a\"]\n\n1. e4 e5\n[Event \"b\"]\n\n1. e5\n\n[Event \"c\"]\r\n\r\n1. c4 *\n", games,
+                   failed);
+  EXPECT_EQ(games.size(), 3u);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(errors, (std::vector<std::string>{"move 1 (e5) is not legal here"}));
+  EXPECT_EQ(games[1].Tags.Event, "a");
+  EXPECT_EQ(games[2].Tags.Event, "c");
+}
+
+TEST(ReviewPGNImport, ClockComments) {
+  struct TCase {
+    const char* Comment;
+    bool Known;
+    int LeftMs;
+    int UsedMs;
+  };
+  const TCase cases[] = {
+      {"[%eval 0.35] [%clk 0:04:58] 2.150s", true, 298000, 2150},
+      {"[%clk 5]", false, -1, -1},
+      {"3s", true, -1, 3000},
+      {"[%clk 0:05:09.5]", true, 309500, -1},
+      {"[%clk 999999:00:00]", false, -1, -1},
+      {"[%clk 0:nan:00] infs nans", false, -1, -1},
+      {"[%clk 1:x] fast", false, -1, -1},
+      {"", false, -1, -1},
+      {"1s, 2.5s", true, -1, 2500},
+  };
+  for (const TCase& c : cases) {
+    const TMoveClock clock = ParseClockComment(c.Comment);
+    EXPECT_EQ(clock.Known, c.Known) << c.Comment;
+    EXPECT_EQ(clock.LeftMs, c.LeftMs) << c.Comment;
+    EXPECT_EQ(clock.UsedMs, c.UsedMs) << c.Comment;
+  }
+  TPGNGame game;
+  game.Moves = {NoMove, NoMove};
+  game.Comments = {"[%clk 0:01:00]"};
+  const std::vector<TMoveClock> clocks = ClocksFromPGN(game);
+  ASSERT_EQ(clocks.size(), 2u);
+  EXPECT_EQ(clocks[0].LeftMs, 60000);
+  EXPECT_FALSE(clocks[1].Known);
+}
+
+TEST(ReviewPGNExport, TagsMovesAndComments) {
+  TReviewGame game = ReviewedGame("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                                  {"e2e4", "e7e5", "g1f3", "b8c6"});
+  game.Moves[1].Clock = TMoveClock{true, 298000, 1250};
+  game.Moves[2].Classification = mcMistake;
+  game.Moves[2].Loss = 12;
+  game.Moves[2].Best = {LineFrom(game.Moves[2].Before, White, {"f1c4", "g8f6"}, 50, 65)};
+  TPGNTags tags = DefaultPGNTags(std::chrono::system_clock::from_time_t(86400 * 365));
+  EXPECT_EQ(tags.Date.size(), 10u);
+  tags.White = "A \"Ace\"";
+  tags.Others = {"[ECO \"C44\"]"};
+  TPGNExportOptions options = DefaultPGNExportOptions();
+  options.Commentary.Language = lgFrench;
+  const std::string pgn = ExportAnnotatedPGN(game, tags, options);
+  const std::vector<std::string> lines = Lines(pgn);
+  EXPECT_EQ(lines[4], "[White \"A \\\"Ace\\\"\"]");
+  EXPECT_EQ(lines[7], "[ECO \"C44\"]");
+  EXPECT_EQ(lines[8], "");
+  EXPECT_EQ(pgn.find("1. e4 { [%eval 0.35] } e5 { [%eval -0.35] [%clk 0:04:58] 1.250s } 2. Cf3 $2"),
+            pgn.find("\n\n") + 2);
+  EXPECT_NE(pgn.find("(2. Fc4 Cf6)"), std::string::npos) << pgn;
+  for (const std::string& line : lines) EXPECT_TRUE(FitsOrStandsAlone(line)) << line;
+  EXPECT_EQ(pgn.back(), '\n');
+
+  TPGNGame back;
+  std::string error;
+  ASSERT_FALSE(ParseOne(pgn, back, error)) << "French letters are not standard SAN";
+  options.Commentary.Language = lgEnglish;
+  ASSERT_TRUE(ParseOne(ExportAnnotatedPGN(game, tags, options), back, error)) << error;
+  ASSERT_EQ(back.Moves.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(SameMove(back.Moves[i], game.Moves[i].Move));
+  EXPECT_EQ(back.Tags.White, "A \"Ace\"");
+  EXPECT_EQ(ClocksFromPGN(back)[1].LeftMs, 298000);
+  EXPECT_EQ(ClocksFromPGN(back)[1].UsedMs, 1250);
+}
+
+TEST(ReviewPGNExport, BlackStartMatesAndLongTokens) {
+  TReviewGame game = ReviewedGame("6k1/5ppp/8/8/8/8/5PPP/r5K1 b - - 0 30", {"a1a2", "h2h3"});
+  TPGNTags tags = DefaultPGNTags();
+  tags.SetUpFEN = "6k1/5ppp/8/8/8/8/5PPP/r5K1 b - - 0 30";
+  const std::string pgn = ExportAnnotatedPGN(game, tags, DefaultPGNExportOptions());
+  EXPECT_NE(pgn.find("[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/5PPP/r5K1 b - - 0 30\"]"), std::string::npos);
+  EXPECT_NE(pgn.find("\n30... Ra2 { [%eval -0.35] } 31. h3"), std::string::npos) << pgn;
+
+  TReviewMove mate = ReviewMoveFrom("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8");
+  Analyse(mate, {"a1a8"}, 99998, 100, {"a1a8"}, 99998, 100, mcBest);
+  EXPECT_EQ(EvalCommand(mate), "[%eval #1]");
+  TReviewMove blackMate = ReviewMoveFrom("r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", "a8a1");
+  Analyse(blackMate, {"a8a1"}, 99998, 100, {"a8a1"}, 99998, 100, mcBest);
+  EXPECT_EQ(EvalCommand(blackMate), "[%eval #-1]");
+  EXPECT_EQ(ClockCommand(3725000), "[%clk 1:02:05]");
+  EXPECT_EQ(ClockCommand(59999), "[%clk 0:00:59]");
+  EXPECT_EQ(SanitiseComment(" a {b}\nc\r "), "a (b) c");
+
+  TReviewGame talky = ReviewedGame("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"e2e4"});
+  talky.Moves[0].Clock = TMoveClock{true, 1, 1};
+  TPGNExportOptions every = DefaultPGNExportOptions();
+  every.CommentEveryMove = true;
+  every.Commentary.Tier = ctAdvanced;
+  for (const std::string& line : Lines(ExportAnnotatedPGN(talky, DefaultPGNTags(), every))) {
+    EXPECT_TRUE(FitsOrStandsAlone(line)) << line;
+  }
+}
+
+TEST(ReviewPGNExport, VariationStopsAtAMoveThatIsNotLegal) {
+  TReviewMove m = ReviewMoveFrom("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "d2d4");
+  Analyse(m, {"e2e4", "e7e5", "g1f3"}, 30, 55, {"d2d4"}, 20, 53, mcGood);
+  m.Best[0].PV[2] = TMove{12, 28, Pawn, 0};
+  EXPECT_EQ(VariationText(m, 6, lgEnglish), "(1. e4 e5)");
+  m.Best[0].PV[0] = TMove{12, 36, Pawn, 0};
+  EXPECT_EQ(VariationText(m, 6, lgEnglish), "");
+  EXPECT_EQ(LineSAN(m.Before, White, m.Best[0].PV, 6, lgEnglish, 1), "");
+}
