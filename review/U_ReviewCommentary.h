@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "U_ChessTypes.h"
@@ -153,7 +154,12 @@ std::string SideName(TLanguage language, int side);
 // A White-side score: "+0.35", "-1.20", "#3", "#-3", "+win", "-loss".
 std::string EvalText(int score);
 std::string WDLText(int score, const TBoard& board, TLanguage language);
-// "12.Nf3 Nc6 13.Bb5"; ends before a no-move or a move that is not legal.
+// The line from Board with move numbers, White's numbers followed by
+// WhiteMark and a first Black move's by BlackMark; it ends before a no-move
+// or a move that is not legal there.
+std::string NumberedMoves(const TBoard& board, int side, const std::vector<TMove>& line, int maxPlies,
+                          TLanguage language, int moveNumber, std::string_view whiteMark, std::string_view blackMark);
+// "12.Nf3 Nc6 13.Bb5", at most MaxPlies moves.
 std::string LineSAN(const TBoard& board, int side, const std::vector<TMove>& line, int maxPlies, TLanguage language,
                     int moveNumber);
 std::string MoveSAN(const TReviewMove& move);

@@ -15,12 +15,6 @@ bool IsOneOf(TFactKind kind, std::initializer_list<TFactKind> kinds) {
 
 int MateDistance(int score) { return std::max(1, (MatePlies(score) + 1) / 2); }
 
-std::string Decimal(double value, int digits) {
-  char buffer[48];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
-  return std::string(buffer, result.ptr);
-}
-
 std::string LowerFirst(std::string text) {
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
@@ -31,12 +25,6 @@ std::string Lower(std::string text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
-}
-
-std::string Trim(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 float WhiteExpectedOf(const TReviewMove& move) {
@@ -252,7 +240,7 @@ std::string EvalText(int score) {
     case sbTablebaseLoss: return "-loss";
     case sbMateFor: return "#" + IntegerText(MateDistance(score));
     case sbMateAgainst: return "#-" + IntegerText(MateDistance(score));
-    default: return (score > 0 ? "+" : "") + Decimal(score / 100.0, 2);
+    default: return (score > 0 ? "+" : "") + FixedText(score / 100.0, 2);
   }
 }
 
@@ -260,12 +248,12 @@ std::string WDLText(int score, const TBoard& board, TLanguage language) {
   float win = 0, draw = 0, loss = 0;
   WinDrawLoss(score, BoardMaterialIndex(board), win, draw, loss);
   const bool french = language == lgFrench;
-  return std::string(french ? "G " : "W ") + Decimal(win * 100.0, 0) + " % " + (french ? "N " : "D ") +
-         Decimal(draw * 100.0, 0) + " % " + (french ? "P " : "L ") + Decimal(loss * 100.0, 0) + " %";
+  return std::string(french ? "G " : "W ") + FixedText(win * 100.0, 0) + " % " + (french ? "N " : "D ") +
+         FixedText(draw * 100.0, 0) + " % " + (french ? "P " : "L ") + FixedText(loss * 100.0, 0) + " %";
 }
 
-std::string LineSAN(const TBoard& board, int side, const std::vector<TMove>& line, int maxPlies, TLanguage language,
-                    int moveNumber) {
+std::string NumberedMoves(const TBoard& board, int side, const std::vector<TMove>& line, int maxPlies,
+                          TLanguage language, int moveNumber, std::string_view whiteMark, std::string_view blackMark) {
   TBoard current = board;
   int number = std::max(moveNumber, 1);
   std::string text;
@@ -276,14 +264,19 @@ std::string LineSAN(const TBoard& board, int side, const std::vector<TMove>& lin
     if (found == legal.end()) break;
     const std::string san = LocalSAN(language, SANOfMove(current, side, *found));
     if (side > 0) {
-      text += IntegerText(number) + "." + san + " ";
+      text += IntegerText(number) + std::string(whiteMark) + san + " ";
     } else {
-      text += (i == 0 ? IntegerText(number) + "..." : "") + san + " ";
+      text += (i == 0 ? IntegerText(number) + std::string(blackMark) : "") + san + " ";
       ++number;
     }
     PlayMove(current, side, *found);
   }
-  return Trim(text);
+  return TrimText(text);
+}
+
+std::string LineSAN(const TBoard& board, int side, const std::vector<TMove>& line, int maxPlies, TLanguage language,
+                    int moveNumber) {
+  return NumberedMoves(board, side, line, maxPlies, language, moveNumber, ".", "...");
 }
 
 std::string MoveSAN(const TReviewMove& move) {
@@ -367,7 +360,7 @@ void ComposeComment(const TReviewMove& move, const std::vector<TFact>& facts, co
       }
     }
     text = FinishSentence(text, prefix);
-    if (!Trim(text).empty()) sentences.push_back(text);
+    if (!TrimText(text).empty()) sentences.push_back(text);
   }
   AddExtras(move, options, extras);
 }

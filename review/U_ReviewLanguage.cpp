@@ -128,12 +128,6 @@ std::string PromotionTrade(TLanguage language, const int own[6], const int their
                             : "a new " + Article(language, promoted, pnBare, false);
 }
 
-std::string DecimalOne(double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-  return std::string(buffer, result.ptr);
-}
-
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + IntegerText(value); }
 
 std::string BestExplanation(TLanguage language, const TReviewMove& move) {
@@ -189,6 +183,18 @@ std::string IntegerText(long long value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+}
+
+std::string FixedText(double value, int digits) {
+  char buffer[48];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+  return std::string(buffer, result.ptr);
+}
+
+std::string TrimText(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return "";
+  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 TTemplateValue TextValue(std::string name, std::string text) {
@@ -515,7 +521,7 @@ std::string KeyMomentNote(TLanguage language, TReviewKeyKind kind, int side) {
 
 std::string DurationText(TLanguage language, int usedMs) {
   if (usedMs >= 10000) return IntegerText(usedMs / 1000) + " s";
-  std::string text = DecimalOne(usedMs / 1000.0);
+  std::string text = FixedText(usedMs / 1000.0, 1);
   if (IsFrench(language)) {
     for (char& c : text) c = c == '.' ? ',' : c;
   }

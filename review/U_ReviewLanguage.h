@@ -73,3 +73,7 @@ std::string ClockSentence(TLanguage language, const TMoveClock& clock);
 
 // Decimal text of a whole number, independent of the locale.
 std::string IntegerText(long long value);
+// Value with Digits decimals and a point, independent of the locale.
+std::string FixedText(double value, int digits);
+// Text without leading and trailing blanks, tabs and line ends.
+std::string TrimText(std::string_view text);

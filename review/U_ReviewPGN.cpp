@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* NormalStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-std::string Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -54,7 +48,7 @@ std::vector<std::string> OtherTagLines(std::string_view header) {
   static constexpr const char* Known[] = {"Event", "Site", "Date", "Round", "White", "Black", "Result", "SetUp", "FEN"};
   std::vector<std::string> others;
   for (const std::string& raw : SplitLines(header)) {
-    const std::string line = Trim(raw);
+    const std::string line = TrimText(raw);
     if (line.size() < 5 || line.front() != '[' || line.back() != ']') continue;
     const size_t space = line.find(' ');
     if (space == std::string::npos || space < 2) continue;
@@ -138,7 +132,7 @@ int32_t ClockLeft(std::string_view comment) {
   if (at == std::string_view::npos) return -1;
   const size_t close = comment.find(']', at + 5);
   if (close == std::string_view::npos || close == at + 5) return -1;
-  const std::string inner = Trim(comment.substr(at + 5, close - at - 5));
+  const std::string inner = TrimText(comment.substr(at + 5, close - at - 5));
   std::vector<std::string_view> parts;
   std::string_view rest = inner;
   while (true) {
@@ -219,7 +213,7 @@ std::string NormaliseSAN(std::string_view token) {
 
 bool ParseSANMove(const TBoard& board, int side, std::string_view token, TMove& move) {
   move = NoMove;
-  const std::string wanted = NormaliseSAN(Trim(token));
+  const std::string wanted = NormaliseSAN(TrimText(token));
   if (wanted.empty()) return false;
   for (const TMove& legal : LegalMoves(board, side)) {
     TBoard after = board;
@@ -239,7 +233,7 @@ bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
   error.clear();
   // Moves followed by an empty line hold no tags: they are no header.
   size_t split = text.find("\n\n");
-  if (split != std::string_view::npos && Trim(text.substr(0, split)).rfind('[', 0) != 0) split = std::string_view::npos;
+  if (split != std::string_view::npos && TrimText(text.substr(0, split)).rfind('[', 0) != 0) split = std::string_view::npos;
   const std::string_view header = split == std::string_view::npos ? std::string_view{} : text.substr(0, split);
   const std::string_view movetext = split == std::string_view::npos ? text : text.substr(split + 2);
   TPGNTags& tags = game.Tags;
@@ -263,7 +257,7 @@ bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
   for (const TToken& token : TokenizeMovetext(movetext)) {
     if (token.Kind == tkResult) break;
     if (token.Kind == tkComment) {
-      if (!game.Comments.empty()) game.Comments.back() = Trim(game.Comments.back() + " " + token.Text);
+      if (!game.Comments.empty()) game.Comments.back() = TrimText(game.Comments.back() + " " + token.Text);
       continue;
     }
     TMove move;
@@ -303,7 +297,7 @@ std::vector<std::string> ParsePGNText(std::string_view text, std::vector<TPGNGam
     current.clear();
   };
   for (const std::string& line : SplitLines(text)) {
-    if (IsTagLine(Trim(line))) {
+    if (IsTagLine(TrimText(line))) {
       if (!lastWasTag) endGame();
       current += line + "\n";
       lastWasTag = true;

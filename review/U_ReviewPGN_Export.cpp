@@ -10,18 +10,6 @@ namespace {
 
 constexpr size_t MaxLineLength = 80;
 
-std::string Decimal(double value, int digits) {
-  char buffer[48];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
-  return std::string(buffer, result.ptr);
-}
-
-std::string Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "";
-  return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + IntegerText(value); }
 
 // Lines of movetext of at most 80 characters; a longer token stands alone.
@@ -63,12 +51,12 @@ bool WantsCommentary(const TReviewMove& move, const TPGNExportOptions& options) 
 
 std::string MoveComment(const TReviewMove& move, const TPGNExportOptions& options) {
   std::string comment = options.WriteEvalTags ? EvalCommand(move) : "";
-  if (move.Clock.Known && move.Clock.LeftMs >= 0) comment = Trim(comment + " " + ClockCommand(move.Clock.LeftMs));
+  if (move.Clock.Known && move.Clock.LeftMs >= 0) comment = TrimText(comment + " " + ClockCommand(move.Clock.LeftMs));
   if (move.Clock.Known && move.Clock.UsedMs >= 0) {
-    comment = Trim(comment + " " + Decimal(move.Clock.UsedMs / 1000.0, 3) + "s");
+    comment = TrimText(comment + " " + FixedText(move.Clock.UsedMs / 1000.0, 3) + "s");
   }
   if (WantsCommentary(move, options)) {
-    comment = Trim(comment + " " + SanitiseComment(CommentaryForMove(move, {}, options.Commentary)));
+    comment = TrimText(comment + " " + SanitiseComment(CommentaryForMove(move, {}, options.Commentary)));
   }
   return comment.empty() ? "" : "{ " + comment + " }";
 }
@@ -105,7 +93,7 @@ std::string EvalCommand(const TReviewMove& move) {
     case sbTablebaseLoss: return "[%eval #-1]";
     case sbMateFor: return "[%eval #" + moves + "]";
     case sbMateAgainst: return "[%eval #-" + moves + "]";
-    default: return "[%eval " + Decimal(score / 100.0, 2) + "]";
+    default: return "[%eval " + FixedText(score / 100.0, 2) + "]";
   }
 }
 
@@ -121,31 +109,13 @@ std::string SanitiseComment(std::string_view text) {
     if (c == '}') c = ')';
     if (c == '\n' || c == '\r') c = ' ';
   }
-  return Trim(clean);
+  return TrimText(clean);
 }
 
 std::string VariationText(const TReviewMove& move, int plies, TLanguage language) {
   if (move.Best.empty() || move.Best[0].PV.empty()) return "";
-  TBoard board = move.Before;
-  int side = move.Side;
-  int number = MoveNumberOf(move);
-  std::string text;
-  for (int i = 0; i < plies && i < static_cast<int>(move.Best[0].PV.size()); ++i) {
-    const TMove& step = move.Best[0].PV[i];
-    if (IsNoMove(step)) break;
-    const std::vector<TMove> legal = LegalMoves(board, side);
-    const auto found = std::find_if(legal.begin(), legal.end(), [&](const TMove& m) { return SameMove(m, step); });
-    if (found == legal.end()) break;
-    const std::string san = LocalSAN(language, SANOfMove(board, side, *found));
-    if (side > 0) {
-      text += IntegerText(number) + ". " + san + " ";
-    } else {
-      text += (i == 0 ? IntegerText(number) + "... " : "") + san + " ";
-      ++number;
-    }
-    PlayMove(board, side, *found);
-  }
-  text = Trim(text);
+  const std::string text =
+      NumberedMoves(move.Before, move.Side, move.Best[0].PV, plies, language, MoveNumberOf(move), ". ", "... ");
   return text.empty() ? "" : "(" + text + ")";
 }
 
