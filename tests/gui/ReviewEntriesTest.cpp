@@ -121,7 +121,11 @@ TEST(ReviewEntryTexts, AskBeforeStoppingARunningGame) {
 
 TEST(ReviewEntryTexts, ListTwelveGamesAndCountTheRest) {
   std::vector<TPGNGame> games(14);
-  for (size_t i = 0; i < games.size(); ++i) games[i].Tags = TPGNTags{fmt::format("W{}", i + 1), "B", "1-0"};
+  for (size_t i = 0; i < games.size(); ++i) {
+    games[i].Tags.White = fmt::format("W{}", i + 1);
+    games[i].Tags.Black = "B";
+    games[i].Tags.Outcome = "1-0";
+  }
   const std::string list = ChooseGameList(games);
   EXPECT_TRUE(list.starts_with("The file holds 14 games:\n1. W1 - B  1-0\n2. W2 - B  1-0\n")) << list;
   EXPECT_TRUE(list.ends_with("\n12. W12 - B  1-0\n... and 2 more.")) << list;
