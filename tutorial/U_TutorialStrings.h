@@ -89,3 +89,31 @@ inline constexpr char SPraise1[] = "Splendid!";
 inline constexpr char SPraise2[] = "Well played!";
 inline constexpr char SPraise3[] = "Excellent, quite right.";
 inline constexpr char SPraise4[] = "Just so!";
+
+// The home panel.
+inline constexpr char SHomeTitle[] = "Learn to play chess";
+inline constexpr char SSettings[] = "Settings";
+inline constexpr char SGo[] = "Go";
+inline constexpr char SSkipBasics[] = "I already know how the pieces move";
+inline constexpr char SCourseStars[] = "%d of %d stars";
+inline constexpr char SCardNew[] = "New";
+inline constexpr char SCardStarted[] = "In progress";
+inline constexpr char SCardDone[] = "Done";
+inline constexpr char SCardRecommended[] = "Recommended";
+inline constexpr char SCardComingSoon[] = "Coming soon";
+
+// The lesson panel.
+inline constexpr char SLessons[] = "Lessons";
+inline constexpr char SHint[] = "Hint";
+inline constexpr char SRetry[] = "Retry";
+inline constexpr char SShowWhy[] = "Show me why";
+inline constexpr char SNext[] = "Next";
+inline constexpr char SPlayIt[] = "Play it anyway";
+inline constexpr char SThinkAgain[] = "Think again";
+inline constexpr char STakeBack[] = "Take back";
+inline constexpr char SResign[] = "Resign";
+inline constexpr char SLessonComplete[] = "Lesson complete!";
+inline constexpr char SNextLesson[] = "Next lesson";
+inline constexpr char SBackToLessons[] = "Back to lessons";
+inline constexpr char SLessonStars[] =
+    "You earned %d of 3 stars. You can come back and try again whenever you like; your best score is kept.";

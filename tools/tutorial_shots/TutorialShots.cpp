@@ -13,7 +13,10 @@
 #include <stdexcept>
 
 #include "U_FEN.h"
+#include "U_FormTheme.h"
 #include "U_TutorialBoard.h"
+#include "U_TutorialHome.h"
+#include "U_TutorialLesson.h"
 
 namespace {
 
@@ -88,6 +91,43 @@ QImage PickerAndTray() {
   return board.grab().toImage();
 }
 
+// The two side panels in a host styled as the tutorial window styles its buttons.
+QImage Panels() {
+  QWidget host;
+  QPalette ground = host.palette();
+  ground.setColor(QPalette::Window, QColor(0x30, 0x30, 0x30));
+  host.setPalette(ground);
+  host.setAutoFillBackground(true);
+  host.resize(344 * 2 + 24, 700);
+  RestyleButtonStyle(&host);
+  auto* home = new TTutorialHomeFrame(&host);
+  home->setGeometry(0, 0, 344, 700);
+  home->SetContinue("pieces.knight", "Continue: The knight");
+  home->AddCourse("The board & the pieces", 7, 12);
+  home->AddLesson("board.squares", "The squares and their names", 3, csDone);
+  home->AddLesson("pieces.rook", "The rook", 2, csDone);
+  home->AddLesson("pieces.bishop", "The bishop", 2, csDone);
+  home->AddLesson("pieces.knight", "The knight", 0, csStarted);
+  home->AddLesson("pieces.queen", "The queen", 0, csRecommended);
+  home->AddCourse("<b>First tactics</b>", 0, 0);
+  home->AddLesson("tactics.fork", "The fork", 0, csNew);
+  home->AddLesson("tactics.pin", "The pin", 0, csComingSoon);
+  auto* lesson = new TTutorialLessonFrame(&host);
+  lesson->setGeometry(344 + 24, 0, 344, 700);
+  lesson->ShowLesson("The knight", 5);
+  lesson->SetStep(2);
+  lesson->SetText("The **knight** jumps in an L: two squares one way, then one to the side.\n\n"
+                  "Which squares can the knight on {sq:g1} reach?");
+  lesson->SetChoices({"e2, f3 and h3", "Only f3", "f3 and h3"}, {1}, true);
+  lesson->SetFeedback(bmBad, "Not quite: from {sq:g1} the knight also reaches {sq:e2}.");
+  lesson->SetButtons(true, true, false, false, "Retry", "Next");
+  lesson->SetGameButtons(false, true, true);
+  RestyleButtons(&host);
+  host.show();
+  Settle();
+  return host.grab().toImage();
+}
+
 void Save(const QImage& image, const QString& path) {
   if (!image.save(path)) throw std::runtime_error("cannot write " + path.toStdString());
   std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
@@ -114,6 +154,7 @@ int main(int argc, char** argv) {
     InitChessCore();
     const QString folder = argv[1];
     Save(SideBySide(AnnotatedBoard(), PickerAndTray()), folder + "/tutorial-board.png");
+    Save(Panels(), folder + "/tutorial-panels.png");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

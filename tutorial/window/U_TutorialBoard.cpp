@@ -8,6 +8,7 @@
 
 #include "U_FormTheme.h"
 #include "U_Platform.h"
+#include "U_TutorialStyle.h"
 
 namespace {
 
@@ -20,20 +21,11 @@ constexpr std::array<const char*, 5> BoardArtNames = {"NEWCHESSBOARD", "BLUECHES
                                                       "", PenBoardArt};
 constexpr int CustomArtStyle = 3;
 
-QColor Colour(TAlphaColor c) { return QColor::fromRgba(c); }
-
 QTimer* MakeTimer(QObject* owner, int intervalMs, bool singleShot) {
   auto* timer = new QTimer(owner);
   timer->setInterval(intervalMs);
   timer->setSingleShot(singleShot);
   return timer;
-}
-
-QFont PixelFont(const QFont& base, double size, bool bold) {
-  QFont font = base;
-  font.setPixelSize(std::max(1, int(std::lround(size))));
-  font.setBold(bold);
-  return font;
 }
 
 }  // namespace
@@ -254,7 +246,7 @@ void TTutorialBoard::PaintFrame(QPainter& p) const {
   p.drawRect(r.adjusted(-2, -2, 2, 2));
   p.setOpacity(1.0);
   if (FCoordinates) {
-    p.setFont(PixelFont(font(), std::min(std::max(0.2 * FCell, 9.0), 15.0), false));
+    p.setFont(PixelFont(std::min(std::max(0.2 * FCell, 9.0), 15.0), false, font()));
     for (int i = 0; i < 8; ++i) {
       const QRectF rank(r.left() - 24, r.top() + i * FCell, 22, FCell);
       const QRectF file(r.left() + i * FCell, r.bottom() + 2, FCell, 22);
@@ -280,7 +272,7 @@ void TTutorialBoard::PaintTray(QPainter& p) const {
     p.setOpacity(1.0);
     DrawPiece(p, FTray[i].Piece, slot);
     if (FTray[i].Count < 2) continue;
-    p.setFont(PixelFont(font(), std::min(std::max(0.24 * slot.width(), 9.0), 14.0), true));
+    p.setFont(PixelFont(std::min(std::max(0.24 * slot.width(), 9.0), 14.0), true, font()));
     p.setPen(Colour(0xFF202020));
     const QRectF countRect(QPointF(slot.left(), slot.bottom() - 0.36 * slot.height()),
                            QPointF(slot.right() - 3, slot.bottom()));

@@ -39,6 +39,8 @@ enum TBoardInput {
 };
 
 class TTutorialBoard : public QWidget {
+  Q_OBJECT
+
  public:
   using TClock = std::function<int64_t()>;
 

@@ -9,6 +9,7 @@
 
 #include "U_BitboardPosition.h"
 #include "U_TutorialShapes.h"
+#include "U_TutorialStyle.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ constexpr TAlphaColor BadgeRing = 0xF0FFFFFF;
 constexpr TAlphaColor BadgeMark = 0xFFFFFFFF;
 constexpr TAlphaColor LabelShadow = 0xE0101010;
 constexpr TAlphaColor White = 0xFFFFFFFF;
-
-QColor Colour(TAlphaColor c) { return QColor::fromRgba(c); }
 
 // Solid fill in the colour at the given opacity, no outline.
 void UseFill(QPainter& p, TAlphaColor colour, double opacity) {
@@ -183,10 +182,7 @@ void PaintLabel(QPainter& p, const TOverlayItem& item, const TOverlayScene& scen
                 const TSquareRectFunc& squareRect, double a) {
   const int s = FirstSquare(item);
   if (s == NoSquare) return;
-  QFont font = p.font();
-  font.setBold(true);
-  font.setPixelSize(std::max(1, int(std::lround(0.36 * scene.Cell))));
-  p.setFont(font);
+  p.setFont(PixelFont(0.36 * scene.Cell, true, p.font()));
   p.setOpacity(a);
   const QRectF cell = squareRect(s);
   const QString text = QString::fromStdString(item.Text);

@@ -8,6 +8,7 @@
 
 #include "U_TutorialOverlay.h"
 #include "U_TutorialShapes.h"
+#include "U_TutorialStyle.h"
 
 namespace {
 
@@ -15,18 +16,9 @@ constexpr TAlphaColor StarFill = 0xFFFFC933;
 constexpr TAlphaColor StarEdge = 0xC0503A00;
 constexpr TAlphaColor MarkWhite = 0xFFFFFFFF;
 
-QColor Colour(TAlphaColor c) { return QColor::fromRgba(c); }
-
 void Quiet(QWidget& widget) {
   widget.setAttribute(Qt::WA_TransparentForMouseEvents);
   widget.setFocusPolicy(Qt::NoFocus);
-}
-
-QFont PixelFont(float size, bool bold) {
-  QFont font;
-  font.setPixelSize(std::max(1, int(std::lround(size))));
-  font.setBold(bold);
-  return font;
 }
 
 TAlphaColor BadgeColour(TBadgeMark mark) {
@@ -189,7 +181,9 @@ void TMarkupView::Remeasure() {
   if (total > 0) total -= gap;
   FMeasuredHeight = total;
   const int wanted = int(std::ceil(total));
-  if (height() != wanted) setFixedHeight(wanted);
+  if (height() == wanted) return;
+  setFixedHeight(wanted);
+  if (OnHeightChanged) OnHeightChanged();
 }
 
 void TMarkupView::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct TStarsGeometry {
 TStarsGeometry StarsGeometry(double width, double height);
 
 class TStarsView : public QWidget {
+  Q_OBJECT
+
  public:
   explicit TStarsView(QWidget* parent = nullptr);
   int Stars() const { return FStars; }
@@ -58,6 +61,8 @@ struct TBadgeGeometry {
 TBadgeGeometry BadgeGeometry(double width, double height);
 
 class TBadgeView : public QWidget {
+  Q_OBJECT
+
  public:
   explicit TBadgeView(QWidget* parent = nullptr);
   TBadgeMark Mark() const { return FMark; }
@@ -71,6 +76,8 @@ class TBadgeView : public QWidget {
 };
 
 class TMarkupView : public QWidget {
+  Q_OBJECT
+
  public:
   explicit TMarkupView(QWidget* parent = nullptr);
 
@@ -89,6 +96,8 @@ class TMarkupView : public QWidget {
   // The height the text needs at the current width; the widget's height is
   // this, rounded up to whole units.
   double MeasuredHeight() const { return FMeasuredHeight; }
+  // Raised after the widget took a new height, so that owners can fit around it.
+  std::function<void()> OnHeightChanged;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
