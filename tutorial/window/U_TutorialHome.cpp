@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr TAlphaColor PanelEdge = 0x40FFFFFF;
 constexpr TAlphaColor LightText = 0xFFEEEEEE;
 constexpr TAlphaColor DarkText = 0xFF202020;
 constexpr TAlphaColor Recommended = 0xFFF0A830;
@@ -35,12 +34,6 @@ const char* CardStatus(TLessonCardState state) {
     case csComingSoon: return SCardComingSoon;
     default: return SCardNew;
   }
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* caption) {
-  auto* button = new QPushButton(LiteralCaption(caption), parent);
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
 }
 
 void StyleRoundedFill(QFrame* frame, TAlphaColor fill, int radius, const QString& border = "none") {
@@ -129,14 +122,7 @@ void TCardFlow::Fit() {
 }
 
 TTutorialHomeFrame::TTutorialHomeFrame(QWidget* parent) : QFrame(parent) {
-  resize(344, 700);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  Panel = new QFrame(this);
-  Panel->setObjectName("Panel");
-  outer->addWidget(Panel);
-  auto* layout = new QVBoxLayout(Panel);
-  layout->setContentsMargins(10, 8, 10, 8);
+  QVBoxLayout* layout = MakeSidePanel(this, Panel, 10, 8, 10, 8);
   layout->setSpacing(8);
   BuildHeader(layout);
   BuildContinueCard(layout);
@@ -195,7 +181,7 @@ void TTutorialHomeFrame::BuildScroll(QVBoxLayout* layout) {
 }
 
 void TTutorialHomeFrame::ApplyPalette() {
-  StyleRoundedFill(Panel, BoardPalette.DarkPanel, 8, QString("1px solid %1").arg(CssColour(PanelEdge)));
+  StyleSidePanel(Panel);
   StyleRoundedFill(ContinueCard, BoardPalette.Cream, 6);
   for (TCardFlow* flow : FFlows)
     for (TLessonCard* card : flow->Cards()) card->ApplyPalette();

@@ -28,13 +28,6 @@ constexpr int ChoiceHeight = 40;
 constexpr int ChoicePitch = 46;  // a choice and the gap below it
 constexpr int FeedbackPadding = 8;
 
-QPushButton* MakeButton(QWidget* parent, const char* caption, int width = 0) {
-  auto* button = new QPushButton(LiteralCaption(caption), parent);
-  button->setCursor(Qt::PointingHandCursor);
-  if (width > 0) button->setFixedWidth(width);
-  return button;
-}
-
 // A bar of buttons: these from the left, a gap, the last at the right.
 QWidget* MakeBar(QWidget* parent, const std::vector<QPushButton*>& left, QPushButton* right) {
   auto* bar = new QWidget(parent);
@@ -92,14 +85,7 @@ void TStepDotsView::paintEvent(QPaintEvent*) {
 }
 
 TTutorialLessonFrame::TTutorialLessonFrame(QWidget* parent) : QFrame(parent) {
-  resize(344, 700);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  Panel = new QFrame(this);
-  Panel->setObjectName("Panel");
-  outer->addWidget(Panel);
-  auto* layout = new QVBoxLayout(Panel);
-  layout->setContentsMargins(10, 8, 10, 10);
+  QVBoxLayout* layout = MakeSidePanel(this, Panel, 10, 8, 10, 10);
   layout->setSpacing(0);
   BuildHeader(layout);
   StepDotsBox = new TStepDotsView(Panel);
@@ -251,8 +237,7 @@ void TTutorialLessonFrame::BuildButtonBar(QVBoxLayout* layout) {
 }
 
 void TTutorialLessonFrame::ApplyPalette() {
-  Panel->setStyleSheet(QString("#Panel { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(CssColour(BoardPalette.DarkPanel), CssColour(0x40FFFFFF)));
+  StyleSidePanel(Panel);
   StepDotsBox->update();
 }
 

@@ -1,11 +1,15 @@
 #include "U_TutorialStyle.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QPalette>
 #include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
+
+#include "U_FormTheme.h"
 
 QFont PixelFont(double size, bool bold, const QFont& base) {
   QFont font = base;
@@ -47,4 +51,28 @@ QScrollArea* MakeClearScroll(QWidget* parent) {
   scroll->setWidget(content);
   scroll->setStyleSheet("#ClearScroll, #ClearScroll > QWidget, #ClearScrollContent { background: transparent; }");
   return scroll;
+}
+
+QPushButton* MakeButton(QWidget* parent, const std::string& caption, int width) {
+  auto* button = new QPushButton(LiteralCaption(caption), parent);
+  button->setCursor(Qt::PointingHandCursor);
+  if (width > 0) button->setFixedWidth(width);
+  return button;
+}
+
+QVBoxLayout* MakeSidePanel(QFrame* frame, QFrame*& panel, int left, int top, int right, int bottom) {
+  frame->resize(344, 700);
+  auto* outer = new QVBoxLayout(frame);
+  outer->setContentsMargins(0, 0, 0, 0);
+  panel = new QFrame(frame);
+  panel->setObjectName("Panel");
+  outer->addWidget(panel);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(left, top, right, bottom);
+  return layout;
+}
+
+void StyleSidePanel(QFrame* panel) {
+  panel->setStyleSheet(QString("#Panel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                           .arg(CssColour(BoardPalette.DarkPanel), CssColour(0x40FFFFFF)));
 }

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <string>
 
+class QFrame;
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 class QScrollArea;
 class QWidget;
 
@@ -36,3 +39,13 @@ void SetTextColour(QWidget* widget, TAlphaColor colour);
 // A vertical scroll box that lets its parent's fill show through, holding a
 // new content widget whose width follows the box.
 QScrollArea* MakeClearScroll(QWidget* parent);
+
+// A button with a literal caption and the hand cursor; Width 0 leaves the width free.
+QPushButton* MakeButton(QWidget* parent, const std::string& caption, int width = 0);
+
+// The rounded panel that fills a side frame, with its column of controls
+// inset by the given padding.
+QVBoxLayout* MakeSidePanel(QFrame* frame, QFrame*& panel, int left, int top, int right, int bottom);
+
+// A dark panel fill of the board palette with a faint edge, as both side frames draw it.
+void StyleSidePanel(QFrame* panel);
