@@ -8,6 +8,7 @@
 #include "U_EngineComputerPlayer.h"
 #include "U_FormTheme.h"
 #include "U_GUI.h"
+#include "U_GUI_Match.h"
 #include "U_QtMainThreadQueue.h"
 #include "U_TimeControl.h"
 
@@ -22,8 +23,10 @@ int RunWindowProgram(int argc, char** argv) {
   TEngineComputerPlayer computer(engine, clock);
   auto form = std::make_unique<TGUIForm>(TGUIServices{engine, clock, queue, computer, nullptr, {}});
   GUIForm = form.get();
+  auto match = std::make_unique<TGUIMatch>(*form);
   form->RevealAfterSplash();
   const int code = QApplication::exec();
+  match.reset();
   form.reset();
   GlobalEngine = nullptr;
   return code;

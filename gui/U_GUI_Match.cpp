@@ -20,11 +20,13 @@ TGUIMatch::TGUIMatch(TGUIForm& form)
   FTimer->setInterval(100);
   QObject::connect(FTimer, &QTimer::timeout, &form, [this] { FForm.Guarded([this] { Tick(); }); });
   FForm.Match.ProcessRuns = [this] { return FMonitor->Process().Running(); };
+  FForm.Entries["Engine match"] = [this] { CuteChess1Click(); };
 }
 
 TGUIMatch::~TGUIMatch() {
   FTimer->stop();
   FForm.Match.ProcessRuns = nullptr;
+  FForm.Entries.erase("Engine match");
   FMonitor->Process().Release();
 }
 

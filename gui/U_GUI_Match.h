@@ -16,7 +16,8 @@ class TGUIMatch : public TMatchRunnerHost, public TMatchMonitorHost {
   explicit TGUIMatch(TGUIForm& form);
   ~TGUIMatch() override;
 
-  // "Play engine match with CuteChess CLI...".
+  // "Play engine match with CuteChess CLI...", also the form's "Engine match"
+  // entry while this object lives.
   void CuteChess1Click();
   TMatchMonitor& Monitor() { return *FMonitor; }
   QTimer* MonitorTimer() const { return FTimer; }

@@ -13,8 +13,9 @@ namespace {
 
 using GUIMatchTest = GUIFormTest;
 
-// The stand-in tool ends at once with code 3 and writes no game: the window
-// tells of the start, follows the match and reports the failure with the log.
+// Started from the File menu, the stand-in tool ends at once with code 3 and
+// writes no game: the window tells of the start, follows the match and
+// reports the failure with the log.
 TEST_F(GUIMatchTest, StartsTheToolFromTheWindowAndReportsItsFailure) {
   Open();
   TGUIMatch match(*form);
@@ -25,7 +26,7 @@ TEST_F(GUIMatchTest, StartsTheToolFromTheWindowAndReportsItsFailure) {
   dialogs.Typed.push_back(std::vector<std::string>{"2"});
   dialogs.Typed.push_back(std::vector<std::string>{"1+0.1"});
   ASSERT_TRUE(WaitIdle());
-  match.CuteChess1Click();
+  form->MenuAction("Play engine match with CuteChess CLI...")->trigger();
   ASSERT_EQ(dialogs.Told.size(), 1u);
   EXPECT_TRUE(dialogs.Told[0].starts_with("CuteChess match started.")) << dialogs.Told[0];
   EXPECT_NE(form->Match.ProcessHandle, 0u);
