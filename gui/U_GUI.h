@@ -24,6 +24,7 @@
 #include "U_ChessTypes.h"
 #include "U_DialogSeam.h"
 #include "U_GUI_Geometry.h"
+#include "U_ReviewServices.h"
 #include "U_TimeControl.h"
 
 class QKeyEvent;
@@ -126,6 +127,8 @@ class TGUIForm : public QMainWindow {
   TSquareSet IntroPending() const { return FIntroPending; }
   // The engine match the window follows, kept by the match runner.
   TMatchView Match;
+  // The lesson and review windows; the program sets them before the reveal.
+  TWindowServices Services;
 
   // Runs the action, showing any exception it raises in an information box
   // instead of letting it leave a slot or an event handler.

@@ -12,7 +12,7 @@
 #include "U_QtMainThreadQueue.h"
 #include "U_TimeControl.h"
 
-int RunWindowProgram(int argc, char** argv) {
+int RunWindowProgram(int argc, char** argv, const TWindowServices& services) {
   QApplication app(argc, argv);
   InitFormTheme();
   TEngine engine(false);
@@ -23,6 +23,7 @@ int RunWindowProgram(int argc, char** argv) {
   TEngineComputerPlayer computer(engine, clock);
   auto form = std::make_unique<TGUIForm>(TGUIServices{engine, clock, queue, computer, nullptr, {}});
   GUIForm = form.get();
+  form->Services = services;
   auto match = std::make_unique<TGUIMatch>(*form);
   form->RevealAfterSplash();
   const int code = QApplication::exec();

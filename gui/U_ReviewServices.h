@@ -1,10 +1,13 @@
-// What the main window uses of the game review: a game read from PGN or FEN
-// text (TPGNGame and ClocksFromPGN, declared with the review's PGN), the
-// choice among several games, and the review's depth presets (TReviewPreset,
-// declared with the review records).
+// What the main window uses of the game review and the lessons: a game read
+// from PGN or FEN text (TPGNGame and ClocksFromPGN, declared with the review's
+// PGN), the choice among several games, the review's depth presets
+// (TReviewPreset, declared with the review records), and the table of the
+// lesson and review windows, which the program fills at start-up (the
+// windows link the main window's library, so it can not call them directly).
 // The review subsystem defines the functions declared here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,3 +21,33 @@ using TChooseGame = std::function<int(const std::vector<TPGNGame>& games)>;
 
 // The trimmed text as FEN, else as PGN; Choose picks among several games.
 bool ParseGameText(const std::string& text, const TChooseGame& choose, TPGNGame& game, std::string& error);
+
+class QWidget;
+
+// The board art the main window hands to the lesson and review boards.
+struct TBoardArt {
+  int BoardStyle = 0;
+  int PieceSet = 0;
+  uint32_t Light = 0;  // AARRGGBB
+  uint32_t Dark = 0;
+};
+
+// The lesson and review windows as the main window reaches them.
+// An empty function means that part is not built: the entry says so.
+struct TWindowServices {
+  // Modal; returns when the lessons close.
+  std::function<void(QWidget* mainForm, const TBoardArt& art)> ShowTutorial;
+  // Modal: reviews the game from StartBoard with StartSide to move.
+  std::function<void(QWidget* mainForm, const TBoardArt& art, const TBoard& startBoard, int8_t startSide,
+                     const std::vector<TMove>& moves, TReviewPreset preset, const std::string& white,
+                     const std::string& black, const std::string& result, const std::vector<TMoveClock>& clocks)>
+      ShowReviewForm;
+  // Modal; does nothing when no review was ever made.
+  std::function<void(QWidget* mainForm, const TBoardArt& art)> ReopenReviewForm;
+  std::function<bool()> ReviewFormHoldsGame;
+  std::function<void()> PauseReviewAnalysis;
+  // Whether the review board is seen from Black.
+  std::function<void(bool flipped)> SetReviewFlipped;
+  // How the review picks among the games of a file.
+  std::function<void(TChooseGame chooser)> SetReviewGameChooser;
+};

@@ -2,6 +2,7 @@
 #include "U_CECP.h"
 #include "U_CommandLine.h"
 #include "U_GUIProgram.h"
+#include "U_ProgramWindows.h"
 #include "U_Startup.h"
 
 int main(int argc, char** argv) {
@@ -9,5 +10,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = CommandLineArguments();
   StartProgram(arguments);
   if (IsEngineMode(arguments)) RunConsoleEngine(arguments);
-  return RunWindowProgram(argc, argv);
+  return RunWindowProgram(argc, argv, MakeWindowServices());
 }

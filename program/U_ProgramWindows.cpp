@@ -1,0 +1,6 @@
+#include "U_ProgramWindows.h"
+
+TWindowServices MakeWindowServices() {
+  TWindowServices services;
+  return services;
+}
