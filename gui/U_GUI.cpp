@@ -71,6 +71,7 @@ TGUIForm::TGUIForm(const TGUIServices& services)
 }
 
 TGUIForm::~TGUIForm() {
+  if (FServices.SetReviewGameChooser) FServices.SetReviewGameChooser(nullptr);
   qApp->removeEventFilter(this);
   FGameClockTimer->stop();
   FEngine.OnSearchDebug = nullptr;
@@ -87,8 +88,8 @@ void TGUIForm::BuildWidgets() {
   FSidebar = new QWidget(FBackground);
   FClocksFrame = new TClocksFrame(FSidebar, FClock, FTick);
   FHistoryFrame = new THistoryFrame(FSidebar);
-  FHistoryFrame->OnExport = [this] { Guarded([this] { if (OnExportGame) OnExportGame(); }); };
-  FHistoryFrame->OnAnalyse = [this] { Guarded([this] { if (OnAnalyseGame) OnAnalyseGame(); }); };
+  FHistoryFrame->OnExport = [this] { Guarded([this] { ExportGame(); }); };
+  FHistoryFrame->OnAnalyse = [this] { Guarded([this] { AnalyseGame(); }); };
   FBoardImage = new TImageView(FBoardLayout, true);
   FBoardImage->setGeometry(44, 24, 742, 742);
   FCurseur = new TImageView(FBoardLayout, false);

@@ -43,6 +43,8 @@ class TPaintArea;
 class TImageView;
 class TFocusButton;
 class TGUIForm;
+struct TReviewRecord;
+struct TPlayerNames;
 
 // The board seen from Black.
 extern bool GUIBoardFlipped;
@@ -127,8 +129,6 @@ class TGUIForm : public QMainWindow {
   TSquareSet IntroPending() const { return FIntroPending; }
   // The engine match the window follows, kept by the match runner.
   TMatchView Match;
-  // The lesson and review windows; the program sets them before the reveal.
-  TWindowServices Services;
 
   // Runs the action, showing any exception it raises in an information box
   // instead of letting it leave a slot or an event handler.
@@ -137,16 +137,31 @@ class TGUIForm : public QMainWindow {
   // in memory and is told once.
   void SaveSetting(const std::function<void()>& write);
 
-  // Hooks other parts of the window fill in: the game export and the review
-  // of the game from the history frame, and the welcome tour at the reveal.
-  std::function<void()> OnExportGame;
-  std::function<void()> OnAnalyseGame;
+  // The lesson and review windows, which the program sets before the reveal;
+  // the review then chooses among a file's games through ChooseGame.
+  void SetServices(const TWindowServices& services);
+  const TWindowServices& Services() const { return FServices; }
+
+  // The entries that open the lessons and the review (U_GUI_Review.cpp).
+  void LearnClick();
+  void ReviewCurrentGame();
+  void OpenAnalysisBoard();
+  // The history frame's actions.
+  void AnalyseGame();
+  void ExportGame();
+  // Asks before another window opens over a running game, and stops it on
+  // Yes; True when the window may open. Nothing opens while a match runs.
+  bool StopGameForTutorial(const std::string& what);
+  // The 0-based index of the game the person picks, -1 when none.
+  int ChooseGame(const std::vector<TPGNGame>& games);
+
+  // The welcome tour at the reveal, when it has not been shown yet.
   std::function<void()> OnRevealed;
   // Whether the splash still shows (sprites are refined only once it is gone).
   std::function<bool()> SplashVisible;
   // Entries other parts of the program provide, by name: "Analyse file",
-  // "Engine match", "Help", "Welcome tour", "Learn", "Review game",
-  // "Analysis board", "About". A missing one says it is not built yet.
+  // "Engine match", "Custom colours", "Help", "Welcome tour", "About".
+  // A missing one says it is not built yet.
   std::map<std::string, std::function<void()>> Entries;
   // The New game dialog: sets both sides and whether a new game starts from
   // the values it is given; false when cancelled. Empty: the program's own.
@@ -161,6 +176,8 @@ class TGUIForm : public QMainWindow {
   void NewGameCommand();
   void ChangePlayersCommand();
   void StopGameCommand();
+  // Stops the game without asking; the history says it was stopped.
+  void StopGameNow();
   void SetStrength(int item);
   void ChooseTimeControl(int item);
   bool CanChangeTimeControl() const;
@@ -170,8 +187,6 @@ class TGUIForm : public QMainWindow {
   QAction* MenuAction(const std::string& caption) const;
   int StrengthItem() const { return FStrengthItem; }
   int TimeItem() const { return FTimeItem; }
-  // Before every computer search: the review's background analysis pauses.
-  std::function<void()> OnBeforeSearch;
 
   void UpdateMatchPlates();
   void UpdateNavigation();
@@ -224,6 +239,17 @@ class TGUIForm : public QMainWindow {
   void ShowPopup(QPoint at);
   void NewGameWith(bool startNewGame);
 
+  // The review and lesson entries (U_GUI_Review.cpp).
+  TBoardArt BoardArt() const;
+  // False, telling the person, when the window behind an entry is missing.
+  bool ServiceBuilt(bool assigned);
+  bool MatchProcessRuns() const;
+  bool BuildReviewRecord(TReviewRecord& record) const;
+  TPlayerNames ReviewPlayerNames() const;
+  void ShowReview(const TReviewRecord& record, TReviewPreset preset, const TPlayerNames& names,
+                  const std::string& result);
+  void SetReviewFlipped(bool flipped);
+
   // The window's keys (U_GUI_Keys.cpp); true when the key is consumed.
   bool FormKeyDown(const QKeyEvent& event, QObject* receiver);
 
@@ -238,6 +264,7 @@ class TGUIForm : public QMainWindow {
   std::unique_ptr<TDialogSeam> FOwnDialogs;
   TDialogSeam* FDialogs;
   TBoardRenderer FRenderer;
+  TWindowServices FServices;
   std::unique_ptr<TGameController> FGame;
 
   TTiledBackground* FBackground = nullptr;

@@ -23,7 +23,7 @@ int RunWindowProgram(int argc, char** argv, const TWindowServices& services) {
   TEngineComputerPlayer computer(engine, clock);
   auto form = std::make_unique<TGUIForm>(TGUIServices{engine, clock, queue, computer, nullptr, {}});
   GUIForm = form.get();
-  form->Services = services;
+  form->SetServices(services);
   auto match = std::make_unique<TGUIMatch>(*form);
   form->RevealAfterSplash();
   const int code = QApplication::exec();

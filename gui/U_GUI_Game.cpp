@@ -43,8 +43,9 @@ void TGUIForm::WireGame() {
   g.OnNavigationChanged = [this] { Guarded([this] { UpdateNavigation(); }); };
   g.OnGameFinished = [this](const std::string& text) { Guarded([&] { HandleGameFinished(text); }); };
   g.OnMessage = [this](const std::string& text) { Guarded([&] { FDialogs->Information(text); }); };
+  // The review's background analysis gives the engine search the machine.
   g.OnBeforeSearch = [this] {
-    if (OnBeforeSearch) Guarded(OnBeforeSearch);
+    if (FServices.PauseReviewAnalysis) Guarded(FServices.PauseReviewAnalysis);
   };
   g.OnEngineError = [](const std::string&) {};
   FHistoryFrame->OnSeek = [this](int ply) { Guarded([&] { FGame->SeekToPly(ply); }); };

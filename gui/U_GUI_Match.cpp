@@ -98,6 +98,7 @@ void TGUIMatch::SaveSetting(const std::function<void()>& write) { FForm.SaveSett
 
 void TGUIMatch::MatchStarted() {
   FForm.Engine().StopPondering();
+  if (FForm.Services().PauseReviewAnalysis) FForm.Services().PauseReviewAnalysis();
   FForm.Game().LocalClockEnabled = false;
   FForm.Clock().Stop();
   SyncView();

@@ -69,12 +69,12 @@ void TGUIForm::BuildMenus() {
   }
 
   QMenu* help = bar->addMenu(QStringLiteral("Help"));
-  AddCommand(help, "Learn to play chess...", [this] { RunEntry("Learn"); });
+  AddCommand(help, "Learn to play chess...", [this] { LearnClick(); });
   AddCommand(help, "The Vessick help", [this] { RunEntry("Help"); });
   AddCommand(help, "Welcome tour...", [this] { RunEntry("Welcome tour"); });
   help->addSeparator();
-  AddCommand(help, "Review this game...", [this] { RunEntry("Review game"); });
-  AddCommand(help, "Analysis board...", [this] { RunEntry("Analysis board"); });
+  AddCommand(help, "Review this game...", [this] { ReviewCurrentGame(); });
+  AddCommand(help, "Analysis board...", [this] { OpenAnalysisBoard(); });
   AddCommand(help, "About", [this] { RunEntry("About"); });
 
   // The popup shows the same menus, so its ticks are those of the menu bar.
@@ -150,6 +150,10 @@ void TGUIForm::StopGameCommand() {
     return;
   }
   if (!FDialogs->Confirm("Stop this game now?\nA stopped game cannot be resumed; only a new game can follow.")) return;
+  StopGameNow();
+}
+
+void TGUIForm::StopGameNow() {
   if (FMovingPiece != 0) {
     GUIBoard[FOrigin] = static_cast<int8_t>(FMovingPiece);
     FMovingPiece = 0;
