@@ -8,7 +8,7 @@ namespace {
 
 // 1.e4 e5 reviewed, Black's move analysed with the best line 1...c5 2.Nf3 d6.
 void PrepareAnalysedGame(TSessionRig& rig) {
-  rig.Prepare(StartPosition, {"e2e4", "e7e5"}, rpDeep);
+  rig.Prepare(OpeningFen, {"e2e4", "e7e5"}, rpDeep);
   TReviewGame game = rig.CompleteGame();
   TReviewMove& reply = game.Moves[1];
   reply.Best = {LineFrom(reply.Before, Black, {"c7c5", "g1f3", "d7d6"}, 20, 48)};
@@ -90,11 +90,11 @@ TEST(ReviewSessionLine, FinishedPositionOpensNothing) {
 
 TEST(ReviewSessionLine, AnswerWithoutALegalFirstMoveClosesTheExplorer) {
   TSessionRig rig;
-  rig.Prepare(StartPosition, {}, rpStandard);
+  rig.Prepare(OpeningFen, {}, rpStandard);
   rig.Session->StartBestLine();
   TReviewGame answer;
   answer.Complete = true;
-  answer.StartLines = {LineFrom(FromFen(StartPosition).Board, White, {"e2e4"}, 30, 54)};
+  answer.StartLines = {LineFrom(FromFen(OpeningFen).Board, White, {"e2e4"}, 30, 54)};
   answer.StartLines[0].PV[0].To = 40;  // e2 to a6
   rig.LineRunner->Finish(rig.LineRunner->Last(), answer);
   EXPECT_FALSE(rig.Session->LineActive());

@@ -6,13 +6,13 @@
 
 TEST(ReviewSession, BarePositionHasNoDeepPass) {
   TSessionRig rig;
-  rig.Prepare(StartPosition, {}, rpQuick);
+  rig.Prepare(OpeningFen, {}, rpQuick);
   EXPECT_EQ(rig.View.Status, "looking at the position...");
   EXPECT_FALSE(rig.Runner->UseCache);
   EXPECT_FALSE(rig.Runner->Last().Options.Backwards);
 
   TReviewGame game = rig.CompleteGame();
-  game.StartLines = {LineFrom(FromFen(StartPosition).Board, White, {"e2e4", "e7e5", "g1f3"}, 30, 54)};
+  game.StartLines = {LineFrom(FromFen(OpeningFen).Board, White, {"e2e4", "e7e5", "g1f3"}, 30, 54)};
   rig.Runner->Finish(rig.Runner->Last(), game);
   EXPECT_FALSE(rig.Timer.Active());
   EXPECT_EQ(rig.Runner->Jobs.size(), 1u);
@@ -23,7 +23,7 @@ TEST(ReviewSession, BarePositionHasNoDeepPass) {
 
 TEST(ReviewSession, QuickReviewIsFollowedByOneDeepPassBackwards) {
   TSessionRig rig;
-  rig.Prepare(StartPosition, {"e2e4"}, rpQuick);
+  rig.Prepare(OpeningFen, {"e2e4"}, rpQuick);
   EXPECT_TRUE(rig.Runner->UseCache);
   EXPECT_EQ(rig.View.Status, "reviewing...");
   EXPECT_EQ(rig.Runner->Last().Options.Preset, rpQuick);
@@ -57,7 +57,7 @@ TEST(ReviewSession, FinishedStatusWithoutDeepPass) {
   };
   for (const TCase& c : cases) {
     TSessionRig rig;
-    rig.Prepare(StartPosition, {"e2e4", "e7e5"}, c.Preset);
+    rig.Prepare(OpeningFen, {"e2e4", "e7e5"}, c.Preset);
     rig.Runner->Finish(rig.Runner->Last(), rig.CompleteGame(), c.FromCache);
     EXPECT_FALSE(rig.Timer.Active());
     EXPECT_EQ(rig.View.Status, c.Status);
@@ -66,7 +66,7 @@ TEST(ReviewSession, FinishedStatusWithoutDeepPass) {
 
 TEST(ReviewSession, ProgressStoresMovesAndCountsThem) {
   TSessionRig rig;
-  rig.Prepare(StartPosition, {"e2e4", "e7e5"}, rpQuick);
+  rig.Prepare(OpeningFen, {"e2e4", "e7e5"}, rpQuick);
   const TFakeJob first = rig.Runner->Last();
   TReviewGame done = rig.CompleteGame();
   done.Moves[0].SAN = "first";
@@ -88,11 +88,11 @@ TEST(ReviewSession, ProgressStoresMovesAndCountsThem) {
 
 TEST(ReviewSession, ResultsOfAnOlderJobDoNothing) {
   TSessionRig rig;
-  rig.Prepare(StartPosition, {"e2e4"}, rpQuick);
+  rig.Prepare(OpeningFen, {"e2e4"}, rpQuick);
   const TFakeJob old = rig.Runner->Last();
   TReviewGame oldGame = rig.CompleteGame();
   oldGame.Moves[0].SAN = "old";
-  rig.Prepare(StartPosition, {"d2d4", "d7d5"}, rpQuick);
+  rig.Prepare(OpeningFen, {"d2d4", "d7d5"}, rpQuick);
 
   old.OnMove(old.Id, oldGame.Moves[0], 1, 1);
   rig.Runner->Finish(old, oldGame);
@@ -103,7 +103,7 @@ TEST(ReviewSession, ResultsOfAnOlderJobDoNothing) {
 
 TEST(ReviewSession, StoppedReviewKeepsDeliveredMoves) {
   TSessionRig rig;
-  rig.Prepare(StartPosition, {"e2e4", "e7e5"}, rpStandard);
+  rig.Prepare(OpeningFen, {"e2e4", "e7e5"}, rpStandard);
   TReviewGame partial = rig.CompleteGame();
   partial.Moves[0].SAN = "kept";
   rig.Runner->Last().OnMove(rig.Runner->Last().Id, partial.Moves[0], 1, 2);
@@ -117,7 +117,7 @@ TEST(ReviewSession, StoppedReviewKeepsDeliveredMoves) {
 
 TEST(ReviewSession, PauseDuringScheduledDeepPassThenReopenReviewsAgain) {
   TSessionRig rig;
-  rig.Prepare(StartPosition, {"e2e4"}, rpQuick);
+  rig.Prepare(OpeningFen, {"e2e4"}, rpQuick);
   rig.Runner->Finish(rig.Runner->Last(), rig.CompleteGame());
   ASSERT_TRUE(rig.Timer.Active());
 
@@ -140,7 +140,7 @@ TEST(ReviewSession, PauseDuringScheduledDeepPassThenReopenReviewsAgain) {
 TEST(ReviewSession, PauseOfARunningJobKeepsItsTextWhenTheJobStops) {
   for (const bool bare : {false, true}) {
     TSessionRig rig;
-    rig.Prepare(StartPosition, bare ? std::vector<std::string>{} : std::vector<std::string>{"e2e4"}, rpQuick);
+    rig.Prepare(OpeningFen, bare ? std::vector<std::string>{} : std::vector<std::string>{"e2e4"}, rpQuick);
     rig.Session->PauseAnalysis();
     EXPECT_EQ(rig.Runner->Cancels, 1);
     TReviewGame stopped = rig.CompleteGame();
@@ -154,7 +154,7 @@ TEST(ReviewSession, PauseOfARunningJobKeepsItsTextWhenTheJobStops) {
 
 TEST(ReviewSession, PauseWithNothingRunningAndReopenOfAFinishedReviewDoNothing) {
   TSessionRig rig;
-  rig.Prepare(StartPosition, {"e2e4"}, rpDeep);
+  rig.Prepare(OpeningFen, {"e2e4"}, rpDeep);
   rig.Runner->Finish(rig.Runner->Last(), rig.CompleteGame());
   rig.Session->PauseAnalysis();
   EXPECT_FALSE(rig.Session->Paused());
@@ -188,7 +188,7 @@ TEST(ReviewSession, StartPositionVerdict) {
 TEST(ReviewSession, HoldsThisGameComparesEveryByte) {
   TSessionRig rig;
   EXPECT_FALSE(rig.Session->HoldsGame());
-  rig.Prepare(StartPosition, {"e2e4", "e7e5"}, rpStandard);
+  rig.Prepare(OpeningFen, {"e2e4", "e7e5"}, rpStandard);
   const TFakeJob job = rig.Runner->Last();
   EXPECT_TRUE(rig.Session->HoldsThisGame(job.Input.StartBoard, White, job.Input.Moves));
   EXPECT_FALSE(rig.Session->HoldsThisGame(job.Input.StartBoard, Black, job.Input.Moves));
@@ -202,12 +202,12 @@ TEST(ReviewSession, HoldsThisGameComparesEveryByte) {
 
 TEST(ReviewSession, LoadedGameTagsAndHolding) {
   TSessionRig rig;
-  rig.Prepare(StartPosition, {"e2e4"}, rpQuick);
+  rig.Prepare(OpeningFen, {"e2e4"}, rpQuick);
   rig.Runner->Finish(rig.Runner->Last(), rig.CompleteGame());
   ASSERT_TRUE(rig.Timer.Active());
 
   TPGNGame position;
-  position.StartBoard = FromFen(StartPosition).Board;
+  position.StartBoard = FromFen(OpeningFen).Board;
   rig.Session->LoadGame(position);
   EXPECT_FALSE(rig.Timer.Active());
   EXPECT_EQ(rig.Runner->Last().Options.Preset, rpStandard);
