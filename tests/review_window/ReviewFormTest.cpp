@@ -41,6 +41,14 @@ struct TFormRig {
     Runner->Finish(Runner->Last(), game);
   }
 
+  // The reviewed game in the shown window.
+  void ShowReviewed(const std::vector<std::string>& moves) {
+    Prepare(moves);
+    FinishAll();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  }
+
   // A real left click on the square's centre.
   void Click(int square) {
     TTutorialBoard& board = *Form->Board();
@@ -123,10 +131,7 @@ TEST(ReviewForm, ShiftFFlipsAndCtrlFDoesNot) {
 
 TEST(ReviewForm, ClicksOnTheMovesSquareShowAndKeepTheCard) {
   TFormRig rig;
-  rig.Prepare({"e2e4", "e7e5"});
-  rig.FinishAll();
-  rig.Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.Form.get()));
+  rig.ShowReviewed({"e2e4", "e7e5"});
   ASSERT_GT(rig.Form->Board()->Pixels(), 0);
   const int target = rig.Form->CardSquare();
   rig.Click(target);
@@ -142,10 +147,7 @@ TEST(ReviewForm, ClicksOnTheMovesSquareShowAndKeepTheCard) {
 
 TEST(ReviewForm, EscapeLeavesTheExplorerThenHidesTheCardThenCloses) {
   TFormRig rig;
-  rig.Prepare({"e2e4", "e7e5"});
-  rig.FinishAll();
-  rig.Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.Form.get()));
+  rig.ShowReviewed({"e2e4", "e7e5"});
   rig.Form->Session().StartBestLine();
   ASSERT_TRUE(rig.Form->Session().LineActive());
   QTest::keyClick(rig.Form.get(), Qt::Key_Escape);
