@@ -9,6 +9,7 @@
 
 #include "U_ChessTypes.h"
 #include "U_ReviewServices.h"
+#include "U_TextFiles.h"
 
 // The played game as the review takes it: always from White's move.
 struct TReviewRecord {
@@ -57,13 +58,3 @@ std::string ExportFileName();
 // The game's PGN text with "Human" and "Vessick" for its sides.
 std::string ExportText(const std::vector<TBoard>& boards, const std::vector<std::string>& moveTexts, int plyCount,
                        bool whiteIsComputer, bool blackIsComputer, const std::string& result);
-
-// A game file's bytes as UTF-8: by its byte-order mark (UTF-8, UTF-16 LE or
-// BE), else as UTF-8 when they are valid UTF-8, else as Windows-1252.
-std::string DecodeGameFile(const std::string& bytes);
-
-// Writes the bytes to the file whole or not at all: the file is replaced
-// only once everything is on disk. False with the reason otherwise.
-bool WriteFileWhole(const std::string& fileName, const std::string& bytes, std::string& error);
-// The exported game: a UTF-8 byte-order mark, then the PGN text.
-inline std::string WithByteOrderMark(const std::string& text) { return "\xEF\xBB\xBF" + text; }

@@ -168,15 +168,4 @@ TEST(GameExport, WritesTheGameWholeWithAByteOrderMarkThatAnOutsideReaderAccepts)
   EXPECT_NE(ReadWholeFile(out).find("1. e4 e5 2. Nf3 Nc6 3. Bb5"), std::string::npos) << ReadWholeFile(out);
 }
 
-TEST(GameFileText, IsDecodedByItsMarkElseUtf8ElseWindows1252) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"[White \"Ren\xC3\xA9\"]", "[White \"Ren\xC3\xA9\"]"},
-      {"\xEF\xBB\xBF[White \"Ren\xC3\xA9\"]", "[White \"Ren\xC3\xA9\"]"},
-      {"[White \"Ren\xE9\"] \x80", "[White \"Ren\xC3\xA9\"] \xE2\x82\xAC"},
-      {std::string("\xFF\xFE[\0R\0\xE9\0\x34\xD8\x1E\xDD", 12), "[R\xC3\xA9\xF0\x9D\x84\x9E"},
-      {std::string("\xFE\xFF\0[\0\xE9", 6), "[\xC3\xA9"},
-  };
-  for (const auto& [bytes, text] : cases) EXPECT_EQ(DecodeGameFile(bytes), text);
-}
-
 }  // namespace
