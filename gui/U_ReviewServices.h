@@ -1,10 +1,10 @@
 // What the main window uses of the game review and the lessons: a game read
 // from PGN or FEN text (TPGNGame and ClocksFromPGN, declared with the review's
-// PGN), the choice among several games, the review's depth presets
+// PGN), the choice among several games (ParseGameText and TChooseGame,
+// declared with the review's game texts), the review's depth presets
 // (TReviewPreset, declared with the review records), and the table of the
 // lesson and review windows, which the program fills at start-up (the
 // windows link the main window's library, so it can not call them directly).
-// The review subsystem defines the functions declared here.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +13,9 @@
 #include <vector>
 
 #include "U_ChessTypes.h"
+#include "U_ReviewGameText.h"
 #include "U_ReviewPGN.h"
 #include "U_ReviewTypes.h"
-
-// The 0-based index of the chosen game, or a negative value to cancel.
-using TChooseGame = std::function<int(const std::vector<TPGNGame>& games)>;
-
-// The trimmed text as FEN, else as PGN; Choose picks among several games.
-bool ParseGameText(const std::string& text, const TChooseGame& choose, TPGNGame& game, std::string& error);
 
 class QWidget;
 
