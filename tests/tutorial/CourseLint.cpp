@@ -16,7 +16,7 @@ class TStepLint {
  public:
   TStepLint(std::vector<std::string>& faults, const std::string& resource, const TLesson& lesson, size_t index)
       : FFaults(faults),
-        FPrefix(resource + ": lesson \"" + lesson.Id + "\", step " + std::to_string(index + 1) + ": "),
+        FPrefix(StepPlace(resource, lesson, index)),
         FLesson(lesson),
         FStep(lesson.Steps[index]) {}
 
@@ -32,6 +32,7 @@ class TStepLint {
       case skFindMove: CheckFindMove(); break;
       case skDemo:
       case skSequence: CheckLine(); break;
+      case skPlayOut: CheckPlayOut(); break;
       case skCollect: CheckCollect(); break;
       case skSetup: CheckSetup(); break;
       case skQuiz: CheckChoices(); break;
@@ -141,17 +142,64 @@ class TStepLint {
     }
   }
 
+  // Plays the line from its ply From on; the index of the first ply that is
+  // not legal, or -1.
+  int FirstIllegalPly(TBoard board, int side, size_t from) const {
+    for (size_t ply = from; ply < FStep.Line.size(); ++ply) {
+      TMove move;
+      if (!FindLegalMove(board, side, FStep.Line[ply].Move, move)) return static_cast<int>(ply);
+      PlayMove(board, side, move);
+    }
+    return -1;
+  }
+
+  std::string PlyName(int ply) const {
+    return "ply " + std::to_string(ply + 1) + " " + Name(FStep.Line[ply].Move);
+  }
+
+  // After an alternative the runner goes on with the main line's opponent
+  // ply and skips one that is not legal without a word: the rest of the line
+  // must stay legal after every alternative.
+  void CheckAlternatives(const TBoard& board, int side, size_t ply) {
+    for (const TCoordMove& alt : FStep.Line[ply].Alternatives) {
+      const std::string what = "alt " + Name(alt) + " at ply " + std::to_string(ply + 1);
+      TMove move;
+      if (!FindLegalMove(board, side, alt, move)) {
+        Fail(what + " is not legal");
+        continue;
+      }
+      TBoard after = board;
+      int next = side;
+      PlayMove(after, next, move);
+      const int illegal = FirstIllegalPly(after, next, ply + 1);
+      if (illegal >= 0) Fail("after " + what + ", " + PlyName(illegal) + " is not legal");
+    }
+  }
+
   void CheckLine() {
     TBoard board = FStep.Board;
     int side = FStep.SideToMove;
     for (size_t ply = 0; ply < FStep.Line.size(); ++ply) {
+      CheckAlternatives(board, side, ply);
       TMove move;
       if (!FindLegalMove(board, side, FStep.Line[ply].Move, move)) {
-        Fail("ply " + std::to_string(ply + 1) + " " + Name(FStep.Line[ply].Move) + " is not legal");
+        Fail(PlyName(static_cast<int>(ply)) + " is not legal");
         return;
       }
       PlayMove(board, side, move);
     }
+  }
+
+  void CheckPlayOut() {
+    const int learner = FStep.SideToMove;
+    if (GameStatus(FStep.Board, learner, {}) != gsPlaying) Fail("the game is already over at the start");
+    const int square = FStep.GoalSquare;
+    if (FStep.Goal == pgReachSquare && square >= 0 && FStep.Board[square] * learner > 0) {
+      Fail("the square to reach, " + SquareToText(square) + ", already holds a piece of the learner");
+    }
+    const bool hasPawn = std::any_of(FStep.Board.begin(), FStep.Board.begin() + 64,
+                                     [&](int8_t piece) { return piece == learner * Pawn; });
+    if (FStep.Goal == pgPromote && !hasPawn) Fail("a promote goal needs a pawn of the learner");
   }
 
   void CheckCollect() {

@@ -10,6 +10,11 @@
 
 #include "U_TutorialTypes.h"
 
+// "R: lesson "l", step 1: ", the start of every fault line of a step.
+inline std::string StepPlace(const std::string& resource, const TLesson& lesson, size_t index) {
+  return resource + ": lesson \"" + lesson.Id + "\", step " + std::to_string(index + 1) + ": ";
+}
+
 // How many steps of each kind (indexed by TStepKind) a lesson has.
 using TKindCounts = std::array<int, 9>;
 
