@@ -50,6 +50,18 @@ std::vector<TExpectedCourse> Outline() {
         lesson("etiquette.clock", "The chess clock", etiquette),
         lesson("etiquette.quiet", "Quiet, please", etiquette),
         lesson("etiquette.resign", "Resigning, and playing online", etiquette)}},
+      {"TUTORIAL_COURSE4",
+       "course4",
+       "Fundamentals",
+       {lesson("fund.hanging", "Don't give pieces away", "1 explain, 1 findMove, 2 quiz"),
+        lesson("fund.routine", "The routine before every move", "1 explain, 2 findMove, 1 quiz"),
+        lesson("fund.opening", "Opening principles", "2 explain, 2 findMove, 1 quiz"),
+        lesson("fund.scholars", "Beware of early attacks", "1 demo, 1 findMove, 2 quiz"),
+        lesson("fund.backrank", "Basic mates I: the back rank and the ladder", "2 explain, 1 findMove, 1 playOut"),
+        lesson("fund.queenmate", "Basic mates II: king and queen", "2 explain, 1 playOut, 1 quiz"),
+        lesson("fund.rookmate", "Basic mates III: king and rook", "2 explain, 1 playOut, 1 quiz"),
+        lesson("fund.pawnending", "King and pawn endings", "2 explain, 2 playOut"),
+        lesson("fund.trade", "When you are ahead, trade", "1 explain, 1 findMove, 1 quiz")}},
   };
 }
 
@@ -90,7 +102,7 @@ TEST(CourseContent, EmbeddedCoursesPassTheLint) {
   EXPECT_EQ(Joined(faults), "");
 }
 
-TEST(CourseContent, OutlineOfTheFirstCoursesIsComplete) {
+TEST(CourseContent, OutlineCoversEveryCourse) {
   const std::vector<TExpectedCourse> outline = Outline();
   std::vector<size_t> lessons;
   std::vector<int> steps;
@@ -106,10 +118,10 @@ TEST(CourseContent, OutlineOfTheFirstCoursesIsComplete) {
     }
     steps.push_back(total);
   }
-  EXPECT_EQ(lessons, (std::vector<size_t>{9, 9, 5}));
-  EXPECT_EQ(steps, (std::vector<int>{42, 42, 20}));
+  EXPECT_EQ(lessons, (std::vector<size_t>{9, 9, 5, 9}));
+  EXPECT_EQ(steps, (std::vector<int>{42, 42, 20, 36}));
   // explain, demo, selectSquares, collect, setup, findMove, sequence, playOut, quiz
-  EXPECT_EQ(kinds, (TKindCounts{38, 2, 5, 10, 2, 17, 0, 0, 30}));
+  EXPECT_EQ(kinds, (TKindCounts{51, 3, 5, 10, 2, 25, 0, 5, 39}));
 }
 
 std::string OneStep(const std::string& step) {

@@ -23,9 +23,11 @@ std::string Name(const TBoard& board, const TMove& move) {
   return text;
 }
 
+// Each step is judged by an engine of its own, as a learner opening the
+// lesson meets it: the verdicts then do not hang on the steps before.
 class TEngineLint {
  public:
-  TEngineLint(ITutorialSearcher& searcher, std::vector<std::string>& faults) : FSearcher(searcher), FFaults(faults) {}
+  explicit TEngineLint(std::vector<std::string>& faults) : FFaults(faults) {}
 
   void Run(const std::string& resource, const TCourse& course) {
     for (const TLesson& lesson : course.Lessons) {
@@ -33,6 +35,7 @@ class TEngineLint {
         const TLessonStep& step = lesson.Steps[index];
         if (step.Kind != skFindMove) continue;
         FPrefix = StepPlace(resource, lesson, index);
+        FSearcher = MakeEngineSearcher(16);
         if (step.EngineAccept == eaMateIn && step.EngineValue >= 2) CheckMate(step);
         if (step.EngineAccept == eaWithinCp) CheckWithin(step);
       }
@@ -42,7 +45,7 @@ class TEngineLint {
  private:
   TSearchAnswer Search(const TBoard& board, int side, int level) {
     const TSearchLimits limits = JudgeLimits(level);
-    return FSearcher.Run({{board}, side, limits.Level, limits.TimeMs, false});
+    return FSearcher->Run({{board}, side, limits.Level, limits.TimeMs, false});
   }
 
   // The score of the best reply once Move is played, for the side replying.
@@ -94,7 +97,7 @@ class TEngineLint {
 
   void Fail(const std::string& message) { FFaults.push_back(FPrefix + message); }
 
-  ITutorialSearcher& FSearcher;
+  std::shared_ptr<ITutorialSearcher> FSearcher;
   std::vector<std::string>& FFaults;
   std::string FPrefix;
 };
@@ -109,9 +112,8 @@ TEST(CourseEngine, EveryEngineJudgedAnswerOfTheCoursesPasses) {
   std::vector<std::string> errors;
   const std::vector<TCourse> courses = LoadAllCourses(EmbeddedCourseResource, errors);
   ASSERT_EQ(Joined(errors), "");
-  const auto searcher = MakeEngineSearcher(16);
   std::vector<std::string> faults;
-  TEngineLint lint(*searcher, faults);
+  TEngineLint lint(faults);
   for (size_t i = 0; i < courses.size(); ++i) lint.Run(CourseResourceNames[i], courses[i]);
   EXPECT_EQ(Joined(faults), "");
 }
@@ -134,7 +136,6 @@ TEST(CourseEngine, AnswersTheEngineWouldRejectAreNamed) {
            "acceptEngine": {"withinCp": 50}})",
        "accept move h4h5 is"},
   };
-  const auto searcher = MakeEngineSearcher(16);
   for (const TFixture& fixture : fixtures) {
     std::vector<std::string> errors;
     TCourse course;
@@ -143,7 +144,7 @@ TEST(CourseEngine, AnswersTheEngineWouldRejectAreNamed) {
     ASSERT_TRUE(ParseCourseText(text, "R", errors, course)) << fixture.Name;
     ASSERT_EQ(Joined(errors), "") << fixture.Name;
     std::vector<std::string> faults;
-    TEngineLint(*searcher, faults).Run("R", course);
+    TEngineLint(faults).Run("R", course);
     ASSERT_EQ(faults.size(), 1u) << fixture.Name << "\n" << Joined(faults);
     EXPECT_EQ(faults[0].rfind(std::string("R: lesson \"l\", step 1: ") + fixture.Fault, 0), 0u)
         << fixture.Name << "\n" << faults[0];
