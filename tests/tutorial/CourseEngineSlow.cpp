@@ -102,12 +102,6 @@ class TEngineLint {
   std::string FPrefix;
 };
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
-
 TEST(CourseEngine, EveryEngineJudgedAnswerOfTheCoursesPasses) {
   std::vector<std::string> errors;
   const std::vector<TCourse> courses = LoadAllCourses(EmbeddedCourseResource, errors);

@@ -15,6 +15,13 @@ inline std::string StepPlace(const std::string& resource, const TLesson& lesson,
   return resource + ": lesson \"" + lesson.Id + "\", step " + std::to_string(index + 1) + ": ";
 }
 
+// Fault lines as one text, each line ended by a line feed.
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
 // How many steps of each kind (indexed by TStepKind) a lesson has.
 using TKindCounts = std::array<int, 9>;
 
