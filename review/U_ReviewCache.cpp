@@ -1,9 +1,7 @@
 #include "U_ReviewCache.h"
 
 #include <openssl/evp.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_Settings.h"
+#include "U_TextFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -150,15 +149,6 @@ bool LoadMoveLine(const std::string& text, int32_t index, TReviewMove& move) {
          SameMove(move.Played.PV[0], move.Move) && !move.Best.empty();
 }
 
-std::string UniqueSuffix() {
-  static std::atomic<uint64_t> serial{0};
-  std::string suffix = ".";
-  AppendInteger(suffix, getpid());
-  suffix += ".";
-  AppendInteger(suffix, static_cast<int64_t>(++serial));
-  return suffix + ".tmp";
-}
-
 }  // namespace
 
 std::string LineToText(const TReviewLine& line) {
@@ -251,8 +241,6 @@ bool TReviewCache::TryLoad(const std::string& key, TReviewGame& game) const {
 }
 
 bool TReviewCache::Save(const std::string& key, const TReviewGame& game) const {
-  const std::string entry = EntryPath(key);
-  const std::string temporary = entry + UniqueSuffix();
   try {
     std::string text = ByteOrderMark;
     text += std::string(FormatTag) + "\n" + game.Signature + "\n" + BoardToFEN(game.StartBoard, game.StartSide, 1) +
@@ -267,17 +255,9 @@ bool TReviewCache::Save(const std::string& key, const TReviewGame& game) const {
       text += '\n';
     }
     fs::create_directories(FFolder);
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      out << text;
-      out.close();
-      if (!out) throw std::runtime_error("write failed");
-    }
-    fs::rename(temporary, entry);
-    return true;
+    std::string reason;
+    return WriteFileWhole(EntryPath(key), text, reason);
   } catch (...) {
-    std::error_code error;
-    fs::remove(temporary, error);
     return false;
   }
 }
