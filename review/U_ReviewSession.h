@@ -81,6 +81,11 @@ class IReviewView {
 using TReviewClock = std::function<std::chrono::system_clock::time_point()>;
 using TMakeReviewRunner = std::function<std::unique_ptr<IReviewRunner>()>;
 
+class TMainThreadQueue;
+// A background review runner with that much hash and a cache of its own,
+// delivering through the queue.
+std::unique_ptr<IReviewRunner> MakeSessionRunner(int hashMegabytes, std::shared_ptr<TMainThreadQueue> queue);
+
 class TReviewSession {
  public:
   // The line runner is made on the first use of the explorer.

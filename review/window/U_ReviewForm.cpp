@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "U_DialogSeam.h"
+#include "U_QtMainThreadQueue.h"
 #include "U_ReviewForm_Layout.h"
 #include "U_ReviewPanel.h"
 #include "U_Settings.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr int DeepPassDelayMs = 250;
 constexpr int MinWidth = 820, MinHeight = 520;
 constexpr int DefaultWidth = 1220, DefaultHeight = 800;
+constexpr int ReviewHashMegabytes = 64, LineHashMegabytes = 32;
 
 // The deep pass's one-shot timer over a QTimer owned by the window.
 class TQtReviewTimer : public IReviewTimer {
@@ -55,6 +57,13 @@ TReviewForm::TReviewForm(QWidget* parent, std::unique_ptr<IReviewRunner> runner,
   FSession = std::make_unique<TReviewSession>(static_cast<IReviewView&>(*this), std::move(runner), *FDeepTimer, std::move(makeLineRunner));
   Relayout();
 }
+
+TReviewForm::TReviewForm(QWidget* parent, TDialogSeam* dialogs)
+    : TReviewForm(parent, std::make_shared<TQtMainThreadQueue>(), dialogs) {}
+
+TReviewForm::TReviewForm(QWidget* parent, const std::shared_ptr<TMainThreadQueue>& queue, TDialogSeam* dialogs)
+    : TReviewForm(parent, MakeSessionRunner(ReviewHashMegabytes, queue),
+                  [queue] { return MakeSessionRunner(LineHashMegabytes, queue); }, dialogs) {}
 
 TReviewForm::~TReviewForm() = default;
 

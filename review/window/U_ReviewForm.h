@@ -28,6 +28,9 @@ class TReviewForm : public QDialog, private IReviewView {
   // one the window uses the program's own boxes.
   TReviewForm(QWidget* parent, std::unique_ptr<IReviewRunner> runner, TMakeReviewRunner makeLineRunner,
               TDialogSeam* dialogs = nullptr);
+  // The program's window: the review runner with 64 MB of hash, the
+  // best-line runner with 32 MB, both delivering over Qt's event queue.
+  explicit TReviewForm(QWidget* parent, TDialogSeam* dialogs = nullptr);
   ~TReviewForm() override;
 
   // A new game: the skeleton at once, then the analysis.
@@ -67,6 +70,7 @@ class TReviewForm : public QDialog, private IReviewView {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  TReviewForm(QWidget* parent, const std::shared_ptr<TMainThreadQueue>& queue, TDialogSeam* dialogs);
   void BuildContent();
   void Relayout();
   void ApplyArt(int boardStyle, int pieceSet, TAlphaColor light, TAlphaColor dark);

@@ -1,6 +1,7 @@
 // The review window over a scripted runner: statuses through the real
 // panel, keys, clicks on the board, the pause while shown, and the layout.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "U_ReviewForm_Layout.h"
 #include "U_ReviewPanel.h"
 #include "U_TutorialBoard.h"
+#include "U_TutorialWidgets.h"
 
 namespace {
 
@@ -173,4 +175,20 @@ TEST(ReviewForm, ArrowKeysMoveThroughTheGame) {
   EXPECT_EQ(rig.Form->SelectedPly(), 1);
   EXPECT_EQ(rig.Form->Session().ViewPly(), 1);
   EXPECT_EQ(rig.Form->Board()->Shown(), rig.Form->Session().Game().Moves[1].After);
+}
+
+TEST(ReviewForm, RealRunnerReviewsABarePosition) {
+  TReviewForm form(nullptr);
+  form.Prepare(0, 0, 0, 0, FromFen(OpeningFen).Board, White, {}, rpQuick, "", "", "", {}, 1);
+  EXPECT_EQ(form.StatusText(), "looking at the position...");
+  QElapsedTimer waited;
+  waited.start();
+  while (form.StatusText() != "0 moves reviewed" && waited.elapsed() < 60000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(form.StatusText(), "0 moves reviewed");
+  EXPECT_FALSE(form.DeepPassScheduled());
+  ASSERT_FALSE(form.Panel()->Comment()->Paragraphs().empty());
+  std::string first;
+  for (const TTextRun& run : form.Panel()->Comment()->Paragraphs()[0]) first += run.Text;
+  EXPECT_EQ(first.rfind("White to play. The engine would play ", 0), 0u) << first;
 }
