@@ -117,3 +117,22 @@ inline constexpr char SNextLesson[] = "Next lesson";
 inline constexpr char SBackToLessons[] = "Back to lessons";
 inline constexpr char SLessonStars[] =
     "You earned %d of 3 stars. You can come back and try again whenever you like; your best score is kept.";
+
+// The tutorial window.
+inline constexpr char SWindowCaption[] = "The Vessick - Learn to play chess";
+inline constexpr char SContinue[] = "Continue: %s";
+inline constexpr char SStartWith[] = "Start with: %s";
+inline constexpr char SUpNext[] = "Up next: %s";
+inline constexpr char SReplay[] = "Replay";
+inline constexpr char SFinish[] = "Finish";
+inline constexpr char SThinking[] = "One moment, let me look...";
+inline constexpr char SMenuLegalMoves[] = "Legal-move dots";
+inline constexpr char SMenuLegalAuto[] = "In the first two courses";
+inline constexpr char SMenuLegalAlways[] = "Always";
+inline constexpr char SMenuLegalNever[] = "Never";
+inline constexpr char SMenuCoordinates[] = "Board coordinates";
+inline constexpr char SMenuAnimation[] = "Animation speed";
+inline constexpr char SMenuSlow[] = "Slow";
+inline constexpr char SMenuNormal[] = "Normal";
+inline constexpr char SMenuFast[] = "Fast";
+inline constexpr char SMenuCoach[] = "Coach in your first game";

@@ -142,6 +142,7 @@ double TTutorialBoard::Scale() const {
 void TTutorialBoard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Relayout();
+  if (OnResized) OnResized();
 }
 
 void TTutorialBoard::Relayout() {

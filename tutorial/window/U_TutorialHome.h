@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "U_TutorialForm_Model.h"
+
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-
-enum TLessonCardState { csNew, csStarted, csDone, csRecommended, csComingSoon };
 
 inline constexpr int LessonCardWidth = 148;
 inline constexpr int LessonCardHeight = 82;
