@@ -1,6 +1,7 @@
 // Pictures of the tutorial's widgets as a learner sees them, for docs/:
 // the lesson board with annotations, a selected piece and the promotion
-// picker, the setup tray, and the home and lesson panels.
+// picker, the setup tray, the home and lesson panels, and the whole window
+// on its home page and in a lesson over the built-in courses.
 // Usage: vessick_tutorial_shots <output folder>
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,12 +10,16 @@
 #include <QThread>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <utility>
 #include <exception>
 #include <stdexcept>
 
 #include "U_FEN.h"
 #include "U_FormTheme.h"
 #include "U_TutorialBoard.h"
+#include "U_TutorialForm.h"
 #include "U_TutorialHome.h"
 #include "U_TutorialLesson.h"
 
@@ -128,6 +133,47 @@ QImage Panels() {
   return host.grab().toImage();
 }
 
+// The window over the built-in courses with a learner's progress of its own
+// in a scratch file, so that nothing of the user's progress is read or written.
+std::unique_ptr<TTutorialForm> MakeWindow(const std::string& progressFile) {
+  TTutorialProgress progress(progressFile);
+  progress.RecordStars("board.squares", 3);
+  progress.RecordStars("board.setup", 2);
+  progress.RecordStars("pieces.rook", 3);
+  progress.MarkStarted("pieces.bishop");
+  progress.LastLesson = "pieces.bishop";
+  progress.Save();
+  TTutorialSeams seams;
+  seams.MakeEngine = [] { return TTutorialEngineHandle{}; };  // the pictured steps ask no engine
+  seams.ProgressFile = progressFile;
+  auto form = std::make_unique<TTutorialForm>(std::move(seams));
+  form->Prepare(0, 5, 0, 0);
+  form->resize(1120, 780);
+  RestyleButtonStyle(form.get());
+  RestyleButtons(form.get());
+  form->show();
+  Settle();
+  return form;
+}
+
+// The home page, then a check to answer with a move that ignores it.
+std::pair<QImage, QImage> WindowShots() {
+  const std::string progressFile =
+      (std::filesystem::temp_directory_path() / "vessick-shots-progress.json").string();
+  auto form = MakeWindow(progressFile);
+  const QImage home = form->grab().toImage();
+  form->Home()->OnOpenLesson("rules.check");
+  for (int i = 0; i < 2; ++i) form->FormKeyDown(Qt::Key_Return, "");
+  TCoordMove ignoresCheck;
+  TryParseCoordMove("h5e8", ignoresCheck);
+  form->Board()->OnMoveAttempted(ignoresCheck);
+  Settle();
+  const QImage lesson = form->grab().toImage();
+  form.reset();
+  std::filesystem::remove(progressFile);
+  return {home, lesson};
+}
+
 void Save(const QImage& image, const QString& path) {
   if (!image.save(path)) throw std::runtime_error("cannot write " + path.toStdString());
   std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
@@ -155,6 +201,9 @@ int main(int argc, char** argv) {
     const QString folder = argv[1];
     Save(SideBySide(AnnotatedBoard(), PickerAndTray()), folder + "/tutorial-board.png");
     Save(Panels(), folder + "/tutorial-panels.png");
+    const auto [home, lesson] = WindowShots();
+    Save(home, folder + "/tutorial-home.png");
+    Save(lesson, folder + "/tutorial-lesson.png");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

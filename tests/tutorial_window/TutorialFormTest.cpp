@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../gui/ScriptedDialogs.h"
+#include "../tutorial/TutorialRunnerFixture.h"
+#include "U_Settings.h"
+#include "U_TutorialBoard.h"
+#include "U_TutorialForm.h"
+#include "U_TutorialHome.h"
+#include "U_TutorialLesson.h"
+#include "U_TutorialStrings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* KingsFEN = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+
+// A demonstration, an answer the engine judges, an answer from a list, and a
+// lesson not written yet.
+std::string TestCourse() {
+  return std::string(R"({"id": "course1", "title": "Basics", "lessons": [
+    {"id": "b.demo", "title": "Watch", "objective": "O", "steps": [
+      {"kind": "demo", "fen": ")") + KingsFEN + R"(", "line": [{"move": "e1e2"}, {"move": "e8e7"}, {"move": "e2e3"}]}]},
+    {"id": "b.judge", "title": "Judge", "objective": "O", "steps": [)" +
+         FindMoveStep("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", R"("acceptEngine": {"withinCp": 30})") + R"(]},
+    {"id": "b.find", "title": "Find", "objective": "O", "steps": [)" +
+         FindMoveStep(KingsFEN, R"("accept": ["e1e2"])") + R"(]},
+    {"id": "b.soon", "title": "Soon", "objective": "O", "planned": ["explain"]}]})";
+}
+
+class TutorialFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove(SettingsFileName());
+    fs::remove(ProgressFileName());
+  }
+
+  // The window over the test course (and a faulty second course), a fake
+  // clock, fake engine adapters and a trace log; shown, so the board is laid out.
+  void Open() {
+    TTutorialSeams seams;
+    seams.MakeEngine = [this] {
+      Engines.push_back(std::make_shared<TFakeTutorialEngine>());
+      return TTutorialEngineHandle{Engines.back(), [this](int timeoutMs) {
+                                     ShutdownTimeouts.push_back(timeoutMs);
+                                     return ShutdownAnswer;
+                                   }};
+    };
+    seams.Courses = [this](std::string_view name) -> std::optional<std::string_view> {
+      if (name == "TUTORIAL_COURSE1") return Course;
+      if (name == "TUTORIAL_COURSE2") return std::string_view(R"({"id": "course2"})");
+      return std::nullopt;
+    };
+    seams.Clock = [this] { return Now; };
+    seams.Trace = [this](const std::string& line) { Trace.push_back(line); };
+    seams.ProgressFile = ProgressFile;
+    seams.Dialogs = Dialogs;
+    Form = std::make_unique<TTutorialForm>(std::move(seams));
+    Form->show();
+  }
+
+  TFakeTutorialEngine& Engine() { return *Engines.back(); }
+  void Move(std::string_view text) { Form->Board()->OnMoveAttempted(Coord(text)); }
+  // Lets the board finish its slides at the current time.
+  void Settle() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Form->Board()->Sliding(); }, 20000));
+  }
+  void TickAt(int64_t now) {
+    Now = now;
+    Form->TimerTick();
+  }
+  // The timer at Now + Ms, once the board's slides up to then are over.
+  void SettledTick(int64_t ms) {
+    Now += ms;
+    Settle();
+    Form->TimerTick();
+  }
+  void Key(Qt::Key key, QWidget* target = nullptr) { QTest::keyClick(target ? target : Form.get(), key); }
+
+  std::string Course = TestCourse();
+  std::string ProgressFile;
+  int64_t Now = 10000;
+  bool ShutdownAnswer = true;
+  std::vector<int> ShutdownTimeouts;
+  std::vector<std::shared_ptr<TFakeTutorialEngine>> Engines;
+  std::vector<std::string> Trace;
+  std::shared_ptr<TScriptedDialogs> Dialogs = std::make_shared<TScriptedDialogs>();
+  std::unique_ptr<TTutorialForm> Form;
+};
+
+TEST_F(TutorialFormTest, OpensHomeWithTheLoadedCoursesAndTracesReaderErrors) {
+  Open();
+  EXPECT_EQ(Form->windowTitle().toStdString(), SWindowCaption);
+  ASSERT_EQ(Form->Courses().size(), 1u);
+  EXPECT_FALSE(Form->Home()->isHidden());
+  EXPECT_TRUE(Form->Panel()->isHidden());
+  EXPECT_EQ(Form->Home()->ContinueLabel->text().toStdString(), "Start with: Watch");
+  ASSERT_EQ(Form->Home()->Flows().size(), 1u);
+  EXPECT_EQ(Form->Home()->Flows()[0]->Cards().size(), 4u);
+  EXPECT_EQ(Form->Board()->Input(), biNone);
+  EXPECT_EQ(Form->Board()->Shown()[4], King);
+  ASSERT_FALSE(Trace.empty());
+  for (const std::string& line : Trace) EXPECT_EQ(line.rfind("Tutorial: TUTORIAL_COURSE2", 0), 0u) << line;
+  EXPECT_TRUE(Dialogs->Told.empty());
+}
+
+TEST_F(TutorialFormTest, ALessonAnsweredOnTheBoardKeepsItsStars) {
+  Open();
+  Form->Home()->OnOpenLesson("b.find");
+  ASSERT_NE(Form->Runner(), nullptr);
+  EXPECT_FALSE(Form->Panel()->isHidden());
+  EXPECT_EQ(Form->Board()->Input(), biMoves);
+  EXPECT_TRUE(Form->Board()->ShowLegalMoves());  // the first course
+  EXPECT_FALSE(Form->Panel()->NextButton->isEnabled());
+  Move("e1e2");
+  EXPECT_TRUE(Form->Panel()->NextButton->isEnabled());
+  EXPECT_EQ(Form->Panel()->NextButton->text().toStdString(), SFinish);
+  EXPECT_EQ(Form->Board()->Input(), biNone);
+  Form->Panel()->NextButton->click();
+  EXPECT_TRUE(Form->Panel()->Completed());
+  EXPECT_TRUE(Form->Panel()->NextLessonButton->isHidden());  // the planned lesson is no next lesson
+
+  TTutorialProgress saved;
+  saved.Load();
+  EXPECT_EQ(saved.Stars("b.find"), 3);
+  EXPECT_EQ(saved.LastLesson, "b.find");
+
+  Key(Qt::Key_Return);  // the last lesson: back home
+  EXPECT_FALSE(Form->Home()->isHidden());
+  EXPECT_EQ(Form->Runner(), nullptr);
+  EXPECT_EQ(Form->Home()->ContinueLabel->text().toStdString(), "Up next: Watch");
+}
+
+TEST_F(TutorialFormTest, KeysActAtWindowLevelEvenOverAFocusedButton) {
+  Open();
+  Form->Home()->OnOpenLesson("b.demo");
+  SettledTick(650);
+  SettledTick(1300);
+  SettledTick(1300);
+  SettledTick(1300);
+  ASSERT_TRUE(Form->Runner()->CanNext());
+  Form->Panel()->HintButton->setFocus();
+  Key(Qt::Key_Right, Form->Panel()->HintButton);
+  ASSERT_TRUE(Form->Panel()->Completed());
+  Form->Panel()->HomeButton->setFocus();
+  Key(Qt::Key_Return, Form->Panel()->HomeButton);  // the next lesson, not the focused button
+  EXPECT_EQ(Form->LessonId(), "b.judge");
+  EXPECT_FALSE(Form->Panel()->HomeButton->autoDefault());
+}
+
+TEST_F(TutorialFormTest, ARejectedMoveSlidesBackAfterAPause) {
+  Open();
+  Form->Home()->OnOpenLesson("b.find");
+  Form->Board()->AnimationMs = 5000;
+  Move("e1d1");
+  ASSERT_EQ(Form->Runner()->State(), rsShowingFeedback);
+  EXPECT_EQ(Form->ResumeAt(), 11500);
+  TickAt(11499);
+  EXPECT_EQ(Form->Runner()->State(), rsShowingFeedback);
+  TickAt(11500);  // the wrong move is still sliding in
+  EXPECT_EQ(Form->ResumeAt(), 11800);
+  Now = 15000;
+  Settle();
+  TickAt(15000);
+  EXPECT_EQ(Form->Runner()->State(), rsAwaitingInput);
+  EXPECT_EQ(Form->ResumeAt(), 0);
+}
+
+TEST_F(TutorialFormTest, TheRefutationStaysWhileTheEngineLooksAndForAWhileAfterWhy) {
+  Open();
+  Form->Home()->OnOpenLesson("b.find");
+  Move("e1d1");
+  Now = 10400;
+  Settle();
+  Form->Panel()->WhyButton->click();
+  EXPECT_EQ(Form->ResumeAt(), 13000);
+  ASSERT_TRUE(Form->Runner()->Awaiting());
+  TickAt(13000);
+  EXPECT_EQ(Form->ResumeAt(), 13300);
+  Engine().Reply(LegalMove(FromFEN("4k3/8/8/8/8/8/8/3K4 b - - 1 1"), "e8e7"), 0);
+  Now += 300;
+  Settle();
+  EXPECT_EQ(Form->Board()->Shown()[52], -King);  // the refuting reply
+  Form->TimerTick();
+  EXPECT_EQ(Form->Runner()->State(), rsAwaitingInput);
+}
+
+TEST_F(TutorialFormTest, ADemoPlaysOnTheTimer) {
+  Open();
+  Form->Home()->OnOpenLesson("b.demo");
+  EXPECT_EQ(Form->Panel()->RetryButton->text().toStdString(), SReplay);
+  EXPECT_EQ(Form->DemoAt(), 10650);
+  TickAt(10649);
+  EXPECT_EQ(Form->Runner()->Board()[4], King);
+  Form->Board()->AnimationMs = 5000;
+  TickAt(10650);
+  EXPECT_EQ(Form->Runner()->Board()[12], King);
+  EXPECT_EQ(Form->DemoAt(), 11950);
+  TickAt(11950);  // still sliding
+  EXPECT_EQ(Form->DemoAt(), 12150);
+  Now = 15650;
+  Settle();
+  TickAt(15650);
+  EXPECT_EQ(Form->Runner()->Board()[52], -King);
+  EXPECT_EQ(Form->DemoAt(), 16950);
+}
+
+TEST_F(TutorialFormTest, EscapeInALessonCancelsItsRequestAndAtHomeCloses) {
+  Open();
+  Form->Home()->OnOpenLesson("b.judge");
+  Move("e2e3");
+  ASSERT_EQ(Form->Runner()->State(), rsEvaluating);
+  EXPECT_EQ(Form->Panel()->Badge->Mark(), bmInfo);
+  const int cancels = Engine().Cancels;
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(Form->Runner(), nullptr);
+  EXPECT_GT(Engine().Cancels, cancels);
+  EXPECT_FALSE(Form->Home()->isHidden());
+  EXPECT_EQ(Form->Home()->ContinueLabel->text().toStdString(), "Continue: Judge");
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(ShutdownTimeouts, std::vector<int>{3000});
+}
+
+TEST_F(TutorialFormTest, ARefusedCloseKeepsTheSizeUnwrittenAndGoesOnWithAFreshAdapter) {
+  WriteIntegerSetting("TutorialWidth", 500);
+  WriteIntegerSetting("TutorialHeight", 300);
+  Open();
+  EXPECT_EQ(Form->width(), 740);
+  EXPECT_EQ(Form->height(), 460);
+  Form->Home()->OnOpenLesson("b.judge");
+  ShutdownAnswer = false;
+  Form->close();
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(ReadIntegerSetting("TutorialWidth", 0), 500);
+  EXPECT_FALSE(Form->Home()->isHidden());
+  ASSERT_EQ(Engines.size(), 2u);
+
+  Form->Home()->OnOpenLesson("b.judge");
+  Move("e2e3");
+  EXPECT_EQ(Engines[1]->Requests.size(), 1u);  // the new adapter is asked
+  ShutdownAnswer = true;
+  Form->reject();
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(ReadIntegerSetting("TutorialWidth", 0), 740);
+  EXPECT_EQ(ReadIntegerSetting("TutorialHeight", 0), 460);
+}
+
+TEST_F(TutorialFormTest, AProgressFileThatCannotBeWrittenIsOnlyTraced) {
+  ProgressFile = (fs::path(SettingsFolder()) / "no-such-folder" / "progress.json").string();
+  Open();
+  Form->Home()->OnOpenLesson("b.find");
+  ASSERT_NE(Form->Runner(), nullptr);
+  ASSERT_FALSE(Trace.empty());
+  EXPECT_EQ(Trace.back().rfind("Tutorial: progress not saved: ", 0), 0u) << Trace.back();
+  EXPECT_TRUE(Dialogs->Told.empty());
+}
+
+TEST_F(TutorialFormTest, SettingsMenuWritesAndChecksItsSettings) {
+  WriteIntegerSetting("TutorialLegalMoves", 5);
+  Open();
+  Form->Home()->OnSettings(Form->Home()->SettingsButton);
+  for (int tag = 0; tag < 3; ++tag) EXPECT_FALSE(Form->LegalItem(tag)->isChecked()) << tag;
+  EXPECT_TRUE(Form->SpeedItem(1)->isChecked());
+  Form->SettingsMenu()->hide();
+
+  Form->Home()->OnOpenLesson("b.find");
+  EXPECT_TRUE(Form->Board()->ShowLegalMoves());
+  Form->LegalItem(2)->trigger();
+  EXPECT_FALSE(Form->Board()->ShowLegalMoves());  // at once in the open lesson
+  EXPECT_EQ(ReadIntegerSetting("TutorialLegalMoves", -1), 2);
+  Form->SpeedItem(2)->trigger();
+  EXPECT_EQ(Form->Board()->AnimationMs, 140);
+  EXPECT_EQ(ReadIntegerSetting("TutorialAnimationMs", 0), 140);
+  Form->CoordinatesItem()->trigger();
+  EXPECT_FALSE(Form->Board()->ShowCoordinates());
+  EXPECT_FALSE(ReadBoolSetting("TutorialCoordinates", true));
+  Form->CoachItem()->trigger();
+  EXPECT_FALSE(Form->Runner()->Coach);
+  EXPECT_FALSE(ReadBoolSetting("TutorialCoach", true));
+}
+
+TEST_F(TutorialFormTest, ASuppliedLessonShowsDotsOnlyWhenAlwaysAskedAndKeepsNoCourseProgress) {
+  Open();
+  Form->RunSuppliedLesson(LessonOf(FindMoveStep(KingsFEN, R"("accept": ["e1e2"])")));
+  EXPECT_FALSE(Form->Board()->ShowLegalMoves());
+  Move("e1e2");
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(Form->Panel()->Completed());
+  EXPECT_TRUE(Form->Panel()->NextLessonButton->isHidden());
+  EXPECT_EQ(Form->Progress().LastLesson, "");
+  EXPECT_EQ(Form->Progress().Stars(""), 3);
+
+  WriteIntegerSetting("TutorialLegalMoves", 1);
+  Form->RunSuppliedLesson(LessonOf(FindMoveStep(KingsFEN, R"("accept": ["e1e2"])")));
+  EXPECT_TRUE(Form->Board()->ShowLegalMoves());
+}
+
+TEST_F(TutorialFormTest, SkippingTheBasicsHidesTheButtonAndMovesTheContinueCard) {
+  Course.replace(Course.find("course1"), 7, "course0");  // no basics course: no skip button
+  Open();
+  EXPECT_TRUE(Form->Home()->SkipButton->isHidden());
+  Form.reset();
+  Course = TestCourse();
+  Open();
+  EXPECT_FALSE(Form->Home()->SkipButton->isHidden());
+  Form->Home()->SkipButton->click();
+  EXPECT_TRUE(ReadBoolSetting("TutorialSkipBasics", false));
+  EXPECT_TRUE(Form->Home()->SkipButton->isHidden());
+  EXPECT_TRUE(Form->Home()->ContinueCard->isHidden());  // only the basics course is loaded
+  EXPECT_EQ(Form->Home()->Flows()[0]->Cards().size(), 4u);
+}
+
+}  // namespace
