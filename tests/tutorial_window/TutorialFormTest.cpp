@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,8 @@ class TutorialFormTest : public ::testing::Test {
   }
 
   // The window over the test course (and a faulty second course), a fake
-  // clock, fake engine adapters and a trace log; shown, so the board is laid out.
+  // clock, fake engine adapters and a trace log; shown, so that the board is
+  // laid out and slides its moves.
   void Open() {
     TTutorialSeams seams;
     seams.MakeEngine = [this] {
@@ -67,6 +69,7 @@ class TutorialFormTest : public ::testing::Test {
     seams.ProgressFile = ProgressFile;
     seams.Dialogs = Dialogs;
     Form = std::make_unique<TTutorialForm>(std::move(seams));
+    Form->PaceTimer()->stop();  // the test ticks it at the times it sets
     Form->show();
   }
 

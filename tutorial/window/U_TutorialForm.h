@@ -70,8 +70,9 @@ class TTutorialForm : public QDialog {
   // are asked for always, and its stars are kept under the empty id.
   void RunSuppliedLesson(const TLesson& lesson);
 
-  // The 100 ms timer's work.
+  // The 100 ms timer's work, and the timer (which a test with a clock of its own stops).
   void TimerTick();
+  QTimer* PaceTimer() const { return FTimer; }
   // The window's own keys (key codes as Qt gives them); True when consumed.
   bool FormKeyDown(int key, const QString& text);
 
