@@ -128,6 +128,7 @@ class TTutorialForm : public QDialog {
   void UpdateChoices();
 
   // U_TutorialForm_Menu.cpp: the settings menu.
+  QAction* AddCheckItem(QMenu* menu, const char* caption, const std::function<void()>& click);
   void BuildSettingsMenu();
   void ShowSettingsMenu(QWidget* anchor);
   void RefreshMenuChecks();

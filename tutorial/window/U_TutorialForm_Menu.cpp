@@ -14,28 +14,26 @@ constexpr int SpeedMs[3] = {400, 260, 140};  // slow, normal, fast
 
 }  // namespace
 
+// A checkable item of Menu that runs Click, guarded, when chosen.
+QAction* TTutorialForm::AddCheckItem(QMenu* menu, const char* caption, const std::function<void()>& click) {
+  QAction* item = menu->addAction(caption);
+  item->setCheckable(true);
+  connect(item, &QAction::triggered, this, [this, click] { Guarded(click); });
+  return item;
+}
+
 void TTutorialForm::BuildSettingsMenu() {
   FMenu = new QMenu(this);
   QMenu* legal = FMenu->addMenu(SMenuLegalMoves);
   const char* legalTexts[3] = {SMenuLegalAuto, SMenuLegalAlways, SMenuLegalNever};
-  for (int tag = 0; tag < 3; ++tag) {
-    FLegalItems[tag] = legal->addAction(legalTexts[tag]);
-    FLegalItems[tag]->setCheckable(true);
-    connect(FLegalItems[tag], &QAction::triggered, this, [this, tag] { Guarded([&] { LegalItemClick(tag); }); });
-  }
-  FCoordinatesItem = FMenu->addAction(SMenuCoordinates);
-  FCoordinatesItem->setCheckable(true);
-  connect(FCoordinatesItem, &QAction::triggered, this, [this] { Guarded([this] { CoordinatesItemClick(); }); });
+  for (int tag = 0; tag < 3; ++tag)
+    FLegalItems[tag] = AddCheckItem(legal, legalTexts[tag], [this, tag] { LegalItemClick(tag); });
+  FCoordinatesItem = AddCheckItem(FMenu, SMenuCoordinates, [this] { CoordinatesItemClick(); });
   QMenu* speed = FMenu->addMenu(SMenuAnimation);
   const char* speedTexts[3] = {SMenuSlow, SMenuNormal, SMenuFast};
-  for (int tag = 0; tag < 3; ++tag) {
-    FSpeedItems[tag] = speed->addAction(speedTexts[tag]);
-    FSpeedItems[tag]->setCheckable(true);
-    connect(FSpeedItems[tag], &QAction::triggered, this, [this, tag] { Guarded([&] { SpeedItemClick(tag); }); });
-  }
-  FCoachItem = FMenu->addAction(SMenuCoach);
-  FCoachItem->setCheckable(true);
-  connect(FCoachItem, &QAction::triggered, this, [this] { Guarded([this] { CoachItemClick(); }); });
+  for (int tag = 0; tag < 3; ++tag)
+    FSpeedItems[tag] = AddCheckItem(speed, speedTexts[tag], [this, tag] { SpeedItemClick(tag); });
+  FCoachItem = AddCheckItem(FMenu, SMenuCoach, [this] { CoachItemClick(); });
   RefreshMenuChecks();
 }
 
