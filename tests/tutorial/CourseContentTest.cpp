@@ -62,6 +62,16 @@ std::vector<TExpectedCourse> Outline() {
         lesson("fund.rookmate", "Basic mates III: king and rook", "2 explain, 1 playOut, 1 quiz"),
         lesson("fund.pawnending", "King and pawn endings", "2 explain, 2 playOut"),
         lesson("fund.trade", "When you are ahead, trade", "1 explain, 1 findMove, 1 quiz")}},
+      {"TUTORIAL_COURSE5",
+       "course5",
+       "Tactics",
+       {lesson("tactics.fork", "The fork", "1 explain, 1 sequence, 2 findMove"),
+        lesson("tactics.pin", "The pin", "1 explain, 2 findMove, 1 quiz"),
+        lesson("tactics.skewer", "The skewer", "1 explain, 1 sequence, 1 findMove, 1 quiz"),
+        lesson("tactics.discovered", "Discovered attack", "1 explain, 1 findMove, 2 quiz"),
+        lesson("tactics.removing", "Removing the defender", "1 explain, 1 findMove, 1 quiz"),
+        lesson("tactics.backrank", "The back rank", "1 explain, 2 findMove, 1 quiz"),
+        lesson("tactics.review", "Mixed review", "1 explain, 5 findMove")}},
   };
 }
 
@@ -112,10 +122,10 @@ TEST(CourseContent, OutlineCoversEveryCourse) {
     }
     steps.push_back(total);
   }
-  EXPECT_EQ(lessons, (std::vector<size_t>{9, 9, 5, 9}));
-  EXPECT_EQ(steps, (std::vector<int>{42, 42, 20, 36}));
+  EXPECT_EQ(lessons, (std::vector<size_t>{9, 9, 5, 9, 7}));
+  EXPECT_EQ(steps, (std::vector<int>{42, 42, 20, 36, 29}));
   // explain, demo, selectSquares, collect, setup, findMove, sequence, playOut, quiz
-  EXPECT_EQ(kinds, (TKindCounts{51, 3, 5, 10, 2, 25, 0, 5, 39}));
+  EXPECT_EQ(kinds, (TKindCounts{58, 3, 5, 10, 2, 39, 2, 5, 45}));
 }
 
 std::string OneStep(const std::string& step) {
