@@ -5,13 +5,13 @@
 #include <cstdlib>
 
 #include "TestEnvironment.h"
-#include "U_ChessTypes.h"
+#include "U_Precompute.h"
 
 int main(int argc, char** argv) {
   PrepareTestHome();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  InitChessCore();
+  InitEngineUnits();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

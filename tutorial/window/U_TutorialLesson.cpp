@@ -224,7 +224,7 @@ void TTutorialLessonFrame::BuildGameBar(QVBoxLayout* layout) {
 }
 
 void TTutorialLessonFrame::BuildButtonBar(QVBoxLayout* layout) {
-  HintButton = MakeButton(Panel, SHint, 64);
+  HintButton = MakeButton(Panel, SHint, 60);
   RetryButton = MakeButton(Panel, SRetry, 70);
   WhyButton = MakeButton(Panel, SShowWhy, 104);
   NextButton = MakeButton(Panel, SNext, 70);
