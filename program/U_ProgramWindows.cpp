@@ -1,5 +1,6 @@
 #include "U_ProgramWindows.h"
 
+#include "U_ReviewForm_Entries.h"
 #include "U_Startup.h"
 #include "U_TutorialForm.h"
 
@@ -10,5 +11,11 @@ TWindowServices MakeWindowServices() {
     seams.Trace = TraceLog;
     ShowTutorial(mainForm, art.BoardStyle, art.PieceSet, art.Light, art.Dark, std::move(seams));
   };
+  services.ShowReviewForm = ShowReviewForm;
+  services.ReopenReviewForm = ReopenReviewForm;
+  services.ReviewFormHoldsGame = ReviewFormHoldsGame;
+  services.PauseReviewAnalysis = PauseReviewAnalysis;
+  services.SetReviewFlipped = [](bool flipped) { ReviewFlipped = flipped; };
+  services.SetReviewGameChooser = [](TChooseGame chooser) { ReviewGameChooser = std::move(chooser); };
   return services;
 }
