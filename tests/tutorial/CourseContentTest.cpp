@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CourseLint.h"
+#include "U_FEN.h"
 #include "U_TutorialLoader.h"
 
 namespace {
@@ -72,6 +73,19 @@ std::vector<TExpectedCourse> Outline() {
         lesson("tactics.removing", "Removing the defender", "1 explain, 1 findMove, 1 quiz"),
         lesson("tactics.backrank", "The back rank", "1 explain, 2 findMove, 1 quiz"),
         lesson("tactics.review", "Mixed review", "1 explain, 5 findMove")}},
+      {"TUTORIAL_COURSE6",
+       "course6",
+       "First strategy",
+       {lesson("strat.worstpiece", "Improve your worst piece", "1 explain, 1 findMove, 1 quiz"),
+        lesson("strat.rooks", "Rooks need open files", "1 explain, 2 findMove, 1 quiz"),
+        lesson("strat.pawns", "Pawn structure", "1 explain, 1 findMove, 2 quiz"),
+        lesson("strat.king", "The king: hide, then fight", "2 explain, 1 findMove, 1 quiz"),
+        lesson("strat.plan", "Making a simple plan", "2 explain, 2 quiz")}},
+      {"TUTORIAL_GRADUATION",
+       "graduation",
+       "Your first game",
+       {lesson("grad.ready", "Before you play", "1 explain, 2 quiz"),
+        lesson("grad.game", "Play a full game", "1 explain, 1 playOut")}},
   };
 }
 
@@ -122,10 +136,48 @@ TEST(CourseContent, OutlineCoversEveryCourse) {
     }
     steps.push_back(total);
   }
-  EXPECT_EQ(lessons, (std::vector<size_t>{9, 9, 5, 9, 7}));
-  EXPECT_EQ(steps, (std::vector<int>{42, 42, 20, 36, 29}));
+  EXPECT_EQ(lessons, (std::vector<size_t>{9, 9, 5, 9, 7, 5, 2}));
+  EXPECT_EQ(steps, (std::vector<int>{42, 42, 20, 36, 29, 19, 5}));
   // explain, demo, selectSquares, collect, setup, findMove, sequence, playOut, quiz
-  EXPECT_EQ(kinds, (TKindCounts{58, 3, 5, 10, 2, 39, 2, 5, 45}));
+  EXPECT_EQ(kinds, (TKindCounts{67, 3, 5, 10, 2, 44, 2, 6, 54}));
+}
+
+const TLesson* FindLesson(const std::vector<TCourse>& courses, const std::string& id) {
+  for (const TCourse& course : courses) {
+    for (const TLesson& lesson : course.Lessons) {
+      if (lesson.Id == id) return &lesson;
+    }
+  }
+  return nullptr;
+}
+
+const TLessonStep* FirstStep(const TLesson& lesson, TStepKind kind) {
+  const auto found = std::find_if(lesson.Steps.begin(), lesson.Steps.end(),
+                                  [&](const TLessonStep& step) { return step.Kind == kind; });
+  return found == lesson.Steps.end() ? nullptr : &*found;
+}
+
+TEST(CourseContent, TheLearnerPlaysBlackAgainstEarlyAttacksAndAFullGameAgainstTheAdaptiveEngine) {
+  std::vector<std::string> errors;
+  const std::vector<TCourse> courses = LoadAllCourses(EmbeddedCourseResource, errors);
+  const TLesson* scholars = FindLesson(courses, "fund.scholars");
+  ASSERT_NE(scholars, nullptr);
+  EXPECT_EQ(scholars->Orientation, Black);
+  const TLessonStep* defend = FirstStep(*scholars, skFindMove);
+  ASSERT_NE(defend, nullptr);
+  EXPECT_EQ(defend->SideToMove, Black);
+
+  const TLesson* game = FindLesson(courses, "grad.game");
+  ASSERT_NE(game, nullptr);
+  const TLessonStep* playOut = FirstStep(*game, skPlayOut);
+  ASSERT_NE(playOut, nullptr);
+  EXPECT_EQ(playOut->Goal, pgFullGame);
+  EXPECT_EQ(playOut->Opponent, opAdaptive);
+  TBoard initial{};
+  int side = Black;
+  ASSERT_TRUE(ParseFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", initial, side));
+  EXPECT_EQ(playOut->Board, initial);
+  EXPECT_EQ(playOut->SideToMove, White);
 }
 
 std::string OneStep(const std::string& step) {
