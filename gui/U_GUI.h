@@ -164,7 +164,8 @@ class TGUIForm : public QMainWindow {
   // A missing one says it is not built yet.
   std::map<std::string, std::function<void()>> Entries;
   // The New game dialog: sets both sides and whether a new game starts from
-  // the values it is given; false when cancelled. Empty: the program's own.
+  // the values it is given; false when cancelled. The program hands it its
+  // New game form; empty: New game and Change players do nothing.
   struct TNewGameChoice {
     bool WhiteIsComputer = false;
     bool BlackIsComputer = true;

@@ -2,15 +2,38 @@
 
 #include <QApplication>
 
-#include <memory>
-
 #include "U_Engine.h"
 #include "U_EngineComputerPlayer.h"
 #include "U_FormTheme.h"
-#include "U_GUI.h"
 #include "U_GUI_Match.h"
+#include "U_NewGame.h"
 #include "U_QtMainThreadQueue.h"
+#include "U_Splash2.h"
+#include "U_Startup.h"
 #include "U_TimeControl.h"
+
+TProgramForms::TProgramForms(const TGUIServices& services)
+    : Main(std::make_unique<TGUIForm>(services)),
+      Match(std::make_unique<TGUIMatch>(*Main)),
+      Splash(std::make_unique<TSplashForm>([main = Main.get()] { return main->Now(); })),
+      NewGame(std::make_unique<TNewGameForm>(Main.get())) {
+  Main->SplashVisible = [splash = Splash.get()] { return splash->isVisible(); };
+  Main->AskNewGame = [form = NewGame.get()](TGUIForm::TNewGameChoice& choice) { return form->Ask(choice); };
+}
+
+TProgramForms::~TProgramForms() {
+  NewGame.reset();
+  Main->AskNewGame = nullptr;
+  Main->SplashVisible = nullptr;
+  Splash.reset();
+  Match.reset();
+  Main.reset();
+}
+
+void TProgramForms::ShowSplash(int durationMs, const std::string& warning) {
+  TGUIForm* main = Main.get();
+  Splash->ShowStartup(durationMs, warning, [main] { main->Guarded([main] { main->RevealAfterSplash(); }); });
+}
 
 int RunWindowProgram(int argc, char** argv, const TWindowServices& services) {
   QApplication app(argc, argv);
@@ -21,14 +44,15 @@ int RunWindowProgram(int argc, char** argv, const TWindowServices& services) {
   clock.ConfigureFixedPerMove(1000);
   TQtMainThreadQueue queue;
   TEngineComputerPlayer computer(engine, clock);
-  auto form = std::make_unique<TGUIForm>(TGUIServices{engine, clock, queue, computer, nullptr, {}});
-  GUIForm = form.get();
-  form->SetServices(services);
-  auto match = std::make_unique<TGUIMatch>(*form);
-  form->RevealAfterSplash();
-  const int code = QApplication::exec();
-  match.reset();
-  form.reset();
+  int code = 0;
+  {
+    TProgramForms forms(TGUIServices{engine, clock, queue, computer, nullptr, {}});
+    TGUIForm* form = forms.Main.get();
+    GUIForm = form;
+    form->SetServices(services);
+    forms.ShowSplash(3000, StartupStatusMessage(engine.TablebaseMaxPieces()));
+    code = QApplication::exec();
+  }
   GlobalEngine = nullptr;
   return code;
 }

@@ -2,7 +2,32 @@
 // their order of creation, and the event loop until the main window closes.
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "U_GUI.h"
 #include "U_ReviewServices.h"
+
+class TGUIMatch;
+class TNewGameForm;
+class TSplashForm;
+
+// The program's windows, made in this order: the main window (hidden until
+// the splash has gone), the splash, the New game form. They are destroyed in
+// the reverse order.
+struct TProgramForms {
+  explicit TProgramForms(const TGUIServices& services);
+  ~TProgramForms();
+
+  // Shows the splash with the warning for durationMs (a click ends it
+  // sooner); once it has faded the main window is revealed, once.
+  void ShowSplash(int durationMs, const std::string& warning);
+
+  std::unique_ptr<TGUIForm> Main;
+  std::unique_ptr<TGUIMatch> Match;
+  std::unique_ptr<TSplashForm> Splash;
+  std::unique_ptr<TNewGameForm> NewGame;
+};
 
 // Answers the program's exit code. Services are the lesson and review
 // windows the main window opens.

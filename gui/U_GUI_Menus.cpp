@@ -9,7 +9,6 @@
 #include "U_GUI_Widgets.h"
 #include "U_GameController.h"
 #include "U_HistoryFrame.h"
-#include "U_NewGame.h"
 #include "U_Settings.h"
 
 namespace {
@@ -121,8 +120,7 @@ void TGUIForm::ChangePlayersCommand() { NewGameWith(false); }
 void TGUIForm::NewGameWith(bool startNewGame) {
   if (FGame->Busy() || FGame->Animating() || Match.ProcessHandle != 0) return;
   TNewGameChoice choice{FGame->WhiteIsComputer, FGame->BlackIsComputer, startNewGame};
-  const bool ok = AskNewGame ? AskNewGame(choice) : TNewGameForm::Ask(this, choice);
-  if (!ok) return;
+  if (!AskNewGame || !AskNewGame(choice)) return;
   FGame->WhiteIsComputer = choice.WhiteIsComputer;
   FGame->BlackIsComputer = choice.BlackIsComputer;
   FGame->ApplyClockRoles();

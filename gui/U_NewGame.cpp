@@ -52,12 +52,17 @@ TNewGameForm::TNewGameForm(TGUIForm* mainForm) : QDialog(mainForm), FMainForm(ma
   DrawPreview();
 }
 
-bool TNewGameForm::Ask(TGUIForm* mainForm, TGUIForm::TNewGameChoice& choice) {
-  TNewGameForm form(mainForm);
-  form.Set(choice);
-  if (form.exec() != QDialog::Accepted) return false;
-  choice = form.Choice();
+bool TNewGameForm::Ask(TGUIForm::TNewGameChoice& choice) {
+  Set(choice);
+  if (exec() != QDialog::Accepted) return false;
+  choice = Choice();
   return true;
+}
+
+// The style or the orientation may have changed since the last showing.
+void TNewGameForm::showEvent(QShowEvent* event) {
+  DrawPreview();
+  QDialog::showEvent(event);
 }
 
 void TNewGameForm::Set(const TGUIForm::TNewGameChoice& choice) {
@@ -85,3 +90,5 @@ QImage TNewGameForm::Preview() {
 }
 
 void TNewGameForm::DrawPreview() { FPreview->setPixmap(QPixmap::fromImage(Preview())); }
+
+QImage TNewGameForm::ShownPreview() const { return FPreview->pixmap().toImage(); }

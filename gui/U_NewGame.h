@@ -16,14 +16,19 @@ class TNewGameForm : public QDialog {
   explicit TNewGameForm(TGUIForm* mainForm);
 
   // Shows the dialog modally over the main form with the choice's values;
-  // on OK the choice holds the dialog's.
-  static bool Ask(TGUIForm* mainForm, TGUIForm::TNewGameChoice& choice);
+  // on OK the choice holds the dialog's. The form is made once and shown
+  // again for every New game and Change players.
+  bool Ask(TGUIForm::TNewGameChoice& choice);
 
   void Set(const TGUIForm::TNewGameChoice& choice);
   TGUIForm::TNewGameChoice Choice() const;
   void ReverseBoard();
   // The start position in the current style, 256 pixels square.
   static QImage Preview();
+  QImage ShownPreview() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void DrawPreview();

@@ -20,6 +20,7 @@ TEST(ResourcesTest, EveryNamedImageLoadsAtItsSize) {
       {"MINIMARBLEINV", 256, 256},     {"CHESSPIECES", 0, 0},          {"CHESSPIECES2", 0, 0},
       {"CHESSPIECES3", 0, 0},          {"CHESSPIECES4", 0, 0},         {"CHESSPIECES5", 0, 0},
       {"CHESSPIECES6", 0, 0},          {"BALLPOINTPENPIECES", 0, 0},   {"CHESSPIECES7", 0, 0},
+      {"SPLASH", 450, 600},            {"SPLASH2X", 900, 1200},
   };
   for (const auto& image : images) {
     const QImage loaded(QStringLiteral(":/") + image.Name);
@@ -28,8 +29,9 @@ TEST(ResourcesTest, EveryNamedImageLoadsAtItsSize) {
       EXPECT_EQ(loaded.width(), image.Width) << image.Name;
       EXPECT_EQ(loaded.height(), image.Height) << image.Name;
     }
-    const bool sheet = QString(image.Name).endsWith("PIECES") || QString(image.Name).startsWith("CHESSPIECES");
-    EXPECT_EQ(loaded.hasAlphaChannel(), sheet) << image.Name;
+    const QString name(image.Name);
+    const bool transparent = name.endsWith("PIECES") || name.startsWith("CHESSPIECES") || name.startsWith("SPLASH");
+    EXPECT_EQ(loaded.hasAlphaChannel(), transparent) << image.Name;
   }
 }
 

@@ -16,6 +16,10 @@ QImage MakeWoodBackground(int size);
 QImage MakeBlueBackground(int size);
 QImage MakeMarbleBackground(int size);
 
+// The start-up picture, 450 x 600 times scale, with transparent rounded
+// corners.
+QImage MakeSplash(int scale);
+
 // How a piece sheet separates its twelve cells.
 enum class SheetLayout { DarkGrid, TransparentGaps };
 

@@ -1,4 +1,4 @@
-// Rebuilds the board, background and piece images under resources/images
+// Rebuilds the board, background, piece and splash images under resources/images
 // (the mini previews are rendered from them by vessick_render_previews).
 // Usage: vessick_make_images <output folder> [<folder of piece sets>]
 // The piece sets are those of Debian's scid-data package.
@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
   };
   try {
     for (const Photo& photo : photos) Save(photo.Make(), out + "/" + FileName(photo.Resource, ".jpg"), 92);
+    Save(MakeSplash(1), out + "/splash.png", 0);
+    Save(MakeSplash(2), out + "/splash2x.png", 0);
     for (const PieceSheetRecipe& sheet : Sheets) Save(MakePieceSheet(sheet, sets), out + "/" + FileName(sheet.Resource, ".png"), 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

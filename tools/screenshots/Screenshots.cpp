@@ -1,6 +1,7 @@
-// Starts the real main window, plays a few moves against the engine and saves
-// pictures of it: the window, the board seen from Black, and the
-// distraction-free board. Run under a virtual display:
+// Starts the real program's windows, plays a few moves against the engine and
+// saves pictures of them: the splash, the window in every board style, the
+// board seen from Black, and the distraction-free board. Run under a virtual
+// display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/vessick_screenshots docs
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,9 +17,12 @@
 #include "U_EngineComputerPlayer.h"
 #include "U_FormTheme.h"
 #include "U_GUI.h"
+#include "U_GUIProgram.h"
 #include "U_GameController.h"
 #include "U_Precompute.h"
 #include "U_QtMainThreadQueue.h"
+#include "U_Splash2.h"
+#include "U_Startup.h"
 #include "U_TimeControl.h"
 #include "U_TutorialTypes.h"
 
@@ -42,9 +46,9 @@ void Settle(int ms) {
   Wait([&] { return timer.elapsed() > ms; });
 }
 
-bool Save(TGUIForm& form, const std::string& folder, const char* name) {
+bool Save(QWidget& window, const std::string& folder, const std::string& name) {
   const std::string path = folder + "/" + name;
-  const bool saved = form.grab().save(QString::fromStdString(path));
+  const bool saved = window.grab().save(QString::fromStdString(path));
   std::printf("%s %s\n", saved ? "wrote" : "could not write", path.c_str());
   return saved;
 }
@@ -66,13 +70,18 @@ int main(int argc, char** argv) {
   TEngine engine(false);
   GlobalEngine = &engine;
   TChessTimeControl& clock = GlobalTimeControl();
-  clock.ConfigureSuddenDeath(300000);
   engine.SetSearchNodeLimit(20000);
   TQtMainThreadQueue queue;
   TEngineComputerPlayer computer(engine, clock);
-  TGUIForm form(TGUIServices{engine, clock, queue, computer, nullptr, {}});
-  form.RevealAfterSplash();
+  TProgramForms forms(TGUIServices{engine, clock, queue, computer, nullptr, {}});
+  TGUIForm& form = *forms.Main;
+  forms.ShowSplash(3000, StartupStatusMessage(engine.TablebaseMaxPieces()));
+  Settle(1300);  // the shine halfway across
+  bool ok = Save(*forms.Splash, folder, "splash.png");
+  forms.Splash->Image1Click();
+  Wait([&] { return form.Revealed(); });
   form.resize(1100, 790);
+  clock.ConfigureSuddenDeath(300000);
   TGameController& game = form.Game();
   game.NewGame();
   game.Go();
@@ -84,7 +93,15 @@ int main(int argc, char** argv) {
   }
   Wait([&] { return !game.Busy() && !game.Animating(); });
   Settle(1500);
-  bool ok = Save(form, folder, "main-window.png");
+  ok = Save(form, folder, "main-window.png") && ok;
+  const char* styles[] = {"wooden", "blue", "marble", "custom", "pen"};
+  const int startStyle = GUIBoardStyle;
+  for (int style = 0; style < 5; ++style) {
+    form.ApplyBoardStyle(style);
+    Settle(800);
+    ok = Save(form, folder, std::string("board-style-") + styles[style] + ".png") && ok;
+  }
+  form.ApplyBoardStyle(startStyle);
   GUIBoardFlipped = true;
   form.DrawAll();
   form.BoardArea()->update();

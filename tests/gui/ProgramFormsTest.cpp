@@ -1,0 +1,108 @@
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "GUIFormFixture.h"
+#include "U_GUIProgram.h"
+#include "U_GUI_Widgets.h"
+#include "U_NewGame.h"
+#include "U_Splash2.h"
+#include "U_Startup.h"
+
+namespace {
+
+class ProgramFormsTest : public GUIFormTest {
+ protected:
+  std::unique_ptr<TProgramForms> forms;
+
+  void SetUp() override {
+    GUIFormTest::SetUp();
+    forms = std::make_unique<TProgramForms>(
+        TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }});
+  }
+  void TearDown() override {
+    forms->Main->Game().CloseQuery();
+    forms.reset();
+    GUIFormTest::TearDown();
+  }
+  TGUIForm& Main() { return *forms->Main; }
+  QImage MainBoard() { return static_cast<TImageView*>(Main().BoardImage())->Bitmap; }
+
+  template <class T>
+  T* Child(QWidget* parent, const char* text) {
+    for (T* child : parent->findChildren<T*>())
+      if (child->text() == QString::fromLatin1(text)) return child;
+    ADD_FAILURE() << "no " << text;
+    return nullptr;
+  }
+};
+
+QImage Opaque(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+QRadioButton* SideButton(QWidget* dialog, const char* group, const char* text) {
+  for (QGroupBox* box : dialog->findChildren<QGroupBox*>())
+    if (box->title() == QString::fromLatin1(group))
+      for (QRadioButton* button : box->findChildren<QRadioButton*>())
+        if (button->text() == QString::fromLatin1(text)) return button;
+  ADD_FAILURE() << "no " << group << " " << text;
+  return nullptr;
+}
+
+TEST_F(ProgramFormsTest, TheMainWindowShowsOnlyOnceTheSplashHasFaded) {
+  Main().show();
+  EXPECT_FALSE(Main().isVisible());
+  const std::string warning = StartupStatusMessage(engine.TablebaseMaxPieces());
+  EXPECT_EQ(warning, "No vessick.nnue and no endgame tablebases: playing well below strength.");
+  forms->ShowSplash(3000, warning);
+  TSplashForm& splash = *forms->Splash;
+  ASSERT_NE(splash.WarningLabel(), nullptr);
+  EXPECT_EQ(splash.WarningLabel()->text().toStdString(), warning);
+  EXPECT_TRUE(Main().SplashVisible());
+  tick += 2990;
+  QTest::qWait(60);
+  EXPECT_FALSE(Main().Revealed());
+  ASSERT_TRUE(WaitFor([this] { return Main().Revealed(); }));
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_FALSE(splash.isVisible());
+  EXPECT_FALSE(Main().SplashVisible());
+}
+
+// The New game form is made once; "Reverse board" turns its preview and the
+// main board at once, and OK hands the choice to the game.
+TEST_F(ProgramFormsTest, TheNewGameFormTurnsBothBoardsAndSetsThePlayers) {
+  forms->ShowSplash(3000, "");
+  forms->Splash->Image1Click();
+  ASSERT_TRUE(WaitFor([this] { return Main().Revealed(); }));
+  Main().resize(1100, 790);
+  Main().StopIntro();
+  TNewGameForm& dialog = *forms->NewGame;
+  QImage mainBefore, mainTurned, previewTurned;
+  bool ran = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    ran = true;
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Opaque(dialog.ShownPreview()), Opaque(TNewGameForm::Preview()));
+    mainBefore = MainBoard();
+    QPushButton* reverse = Child<QPushButton>(&dialog, "Reverse board");
+    reverse->click();
+    EXPECT_TRUE(GUIBoardFlipped);
+    previewTurned = Opaque(dialog.ShownPreview());
+    mainTurned = MainBoard();
+    reverse->click();
+    EXPECT_FALSE(GUIBoardFlipped);
+    EXPECT_EQ(MainBoard(), mainBefore);
+    EXPECT_EQ(Opaque(dialog.ShownPreview()), Opaque(TNewGameForm::Preview()));
+    SideButton(&dialog, "White Player", "Computer")->setChecked(true);
+    Child<QPushButton>(&dialog, "OK")->click();
+  });
+  Main().MenuAction("Change players")->trigger();
+  ASSERT_TRUE(ran);
+  EXPECT_NE(previewTurned, Opaque(TNewGameForm::Preview()));
+  EXPECT_NE(mainTurned, mainBefore);
+  EXPECT_TRUE(Main().Game().WhiteIsComputer);
+  EXPECT_TRUE(Main().Game().BlackIsComputer);
+}
+
+}  // namespace
