@@ -129,6 +129,9 @@ class TReviewSession {
   int LineLength() const { return static_cast<int>(FLineMoves.size()); }
   bool LineWaiting() const { return FLineActive && FLineRequest >= 0; }
 
+  // The tags a saved review carries: the window's tags with the players'
+  // names, placeholders for missing values and the final position's result.
+  TPGNTags SaveTags() const;
   // The annotated PGN of the game in the panel's tier and language.
   std::string ExportPGN(const TPGNTags& tags) const;
   // "Vessick-review-yyyymmdd-hhnnss.pgn" for the local time now.

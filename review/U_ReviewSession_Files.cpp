@@ -5,7 +5,10 @@
 
 #include <ctime>
 
+#include "U_ReviewGameText.h"
 #include "U_ReviewSession.h"
+
+TPGNTags TReviewSession::SaveTags() const { return SaveTagsFor(FTags, FWhiteName, FBlackName, FGame); }
 
 std::string TReviewSession::ExportPGN(const TPGNTags& tags) const {
   TPGNExportOptions options = DefaultPGNExportOptions();

@@ -122,9 +122,7 @@ void TReviewForm::Prepare(int boardStyle, int pieceSet, TAlphaColor light, TAlph
                           const TBoard& startBoard, int startSide, const std::vector<TMove>& moves,
                           TReviewPreset preset, const std::string& white, const std::string& black,
                           const std::string& outcome, const std::vector<TMoveClock>& clocks, int startNumber) {
-  ApplyArt(boardStyle, pieceSet, light, dark);
-  FPanel->SetPlayers(white, black);
-  Relayout();
+  PrepareView(boardStyle, pieceSet, light, dark, white, black);
   TReviewGameInput input;
   input.StartBoard = startBoard;
   input.StartSide = static_cast<int8_t>(startSide);
@@ -132,6 +130,13 @@ void TReviewForm::Prepare(int boardStyle, int pieceSet, TAlphaColor light, TAlph
   input.Moves = moves;
   input.Clocks = clocks;
   FSession->Prepare(input, preset, white, black, outcome);
+}
+
+void TReviewForm::PrepareView(int boardStyle, int pieceSet, TAlphaColor light, TAlphaColor dark,
+                              const std::string& white, const std::string& black) {
+  ApplyArt(boardStyle, pieceSet, light, dark);
+  FPanel->SetPlayers(white, black);
+  Relayout();
 }
 
 void TReviewForm::Reopen(int boardStyle, int pieceSet, TAlphaColor light, TAlphaColor dark) {
@@ -151,6 +156,7 @@ bool TReviewForm::HoldsThisGame(const TBoard& startBoard, int startSide, const s
 }
 
 std::string TReviewForm::ExportPGN(const TPGNTags& tags) const { return FSession->ExportPGN(tags); }
+TPGNTags TReviewForm::SaveTags() const { return FSession->SaveTags(); }
 std::string TReviewForm::StatusText() const { return FPanel->StatusText().toStdString(); }
 bool TReviewForm::CardVisible() const { return FSession->CardVisible(); }
 int TReviewForm::CardSquare() const { return FSession->CardSquare(); }
@@ -172,6 +178,7 @@ void TReviewForm::HandleKey(QKeyEvent* event) {
       FSession->FlipBoard();
       return;
     case kcPaste:
+      PasteFromClipboard();
       return;
     case kcPanel:
       break;
@@ -189,8 +196,8 @@ void TReviewForm::HandleAction(TReviewAction action) {
   switch (action) {
     case raShowBest: session.ShowBestMove(); break;
     case raFlip: session.FlipBoard(); break;
-    case raExport: break;
-    case raLoad: break;
+    case raExport: SaveAnnotated(); break;
+    case raLoad: OpenFile(); break;
     case raShowLine: session.StartBestLine(); break;
     case raLineFirst: session.ShowLineStep(0); break;
     case raLineBack: session.ShowLineStep(session.LineStep() - 1); break;

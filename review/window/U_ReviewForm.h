@@ -44,7 +44,11 @@ class TReviewForm : public QDialog, private IReviewView {
   void PauseAnalysis();
   bool HoldsGame() const;
   bool HoldsThisGame(const TBoard& startBoard, int startSide, const std::vector<TMove>& moves) const;
+  // Opens the game of a pasted or loaded text; a text that holds none
+  // leaves the game as it is and says why in the status line.
+  void LoadFromText(const std::string& text);
   std::string ExportPGN(const TPGNTags& tags) const;
+  TPGNTags SaveTags() const;
   std::string StatusText() const;
   bool CardVisible() const;
   int CardSquare() const;
@@ -73,7 +77,13 @@ class TReviewForm : public QDialog, private IReviewView {
   TReviewForm(QWidget* parent, const std::shared_ptr<TMainThreadQueue>& queue, TDialogSeam* dialogs);
   void BuildContent();
   void Relayout();
+  void PrepareView(int boardStyle, int pieceSet, TAlphaColor light, TAlphaColor dark, const std::string& white,
+                   const std::string& black);
   void ApplyArt(int boardStyle, int pieceSet, TAlphaColor light, TAlphaColor dark);
+  // The file actions (U_ReviewForm_Files.cpp).
+  void OpenFile();
+  void PasteFromClipboard();
+  void SaveAnnotated();
   void HandleKey(QKeyEvent* event);
   void HandleAction(TReviewAction action);
   TReviewTheme CurrentTheme() const;
