@@ -149,3 +149,15 @@ TEST(ReviewSessionLine, BestMoveShowsTheArrowBeforeTheMove) {
   rig.Session->ShowBestMove();
   EXPECT_EQ(rig.View.Overlays[0].Kind, okHighlight);
 }
+
+TEST(ReviewSessionLine, NewTierOrLanguageRedrawsTheExplorersStep) {
+  TSessionRig rig;
+  PrepareAnalysedGame(rig);
+  rig.Session->StartBestLine();
+  rig.Session->ShowLineStep(2);
+  rig.View.Commentary.clear();
+  rig.Session->OptionsChanged();
+  EXPECT_TRUE(rig.Session->LineActive());
+  EXPECT_EQ(rig.Session->LineStep(), 2);
+  EXPECT_EQ(rig.View.Commentary.rfind("**Nf3**\n", 0), 0u) << rig.View.Commentary;
+}
