@@ -1,6 +1,6 @@
 // Pictures of the real review window for docs/: a short game reviewed by the
-// engine, the card of a costly move over the board, and the best-line
-// explorer. The settings and the review cache go to a temporary home.
+// engine, the card of a move over the board, the best-line explorer, and
+// the panel under the board in a narrow window. The settings and the review cache go to a temporary home.
 // Run under a virtual display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/vessick_review_shots docs
 #include <QApplication>
@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
     form.Session().StartBestLine();
     form.Session().ShowLineStep(2);
     Save(form, folder + "/review-best-line.png");
+    form.Session().EndLinePreview();
+    form.resize(960, 900);
+    Save(form, folder + "/review-narrow.png");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
