@@ -47,7 +47,7 @@ class TBenchImages final : public IBoardImageSource {
 void ResizeAndDraw(benchmark::State& state, const char* boardArt) {
   static const auto images = std::make_shared<const TBenchImages>();
   const int size = static_cast<int>(state.range(0));
-  const TBoard board = StartPosition();
+  const TBoard board = StartPositionBoard();
   for (auto _ : state) {
     state.PauseTiming();
     TBoardRenderer renderer(images);

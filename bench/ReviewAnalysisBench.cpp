@@ -9,19 +9,18 @@
 #include <vector>
 
 #include "EngineProcess.h"
+#include "TestEnvironment.h"
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_Precompute.h"
-#include "TestEnvironment.h"
 #include "U_ReviewAnalysis.h"
 #include "U_ReviewCache.h"
 #include "U_ReviewClassify.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
 constexpr const char* PeerPath = "/usr/games/stockfish";
-constexpr const char* StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // A short open game with captures, checks and a recapture.
 const char* const GameMoves[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "f3g5", "d7d5",
                                  "e4d5", "f6d5", "g5f7", "e8f7", "d1f3", "f7e6"};
@@ -30,7 +29,7 @@ TReviewGameInput FixedGame() {
   InitEngineUnits();
   TReviewGameInput input;
   int side = White;
-  ParseFEN(StartFEN, input.StartBoard, side);
+  ParseFEN(StartPositionFEN, input.StartBoard, side);
   TBoard board = input.StartBoard;
   for (const char* text : GameMoves) {
     TCoordMove coord;

@@ -7,6 +7,7 @@
 #include "U_BitboardPosition.h"
 #include "U_CECP.h"
 #include "U_CECP_Text.h"
+#include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_TimeControl.h"
 
@@ -20,24 +21,17 @@ TListMoves SearchLegalMoves(const TPosition& position) {
   return moves;
 }
 
-char SquareFile(int square) { return static_cast<char>('a' + FileOf(square)); }
-char SquareRank(int square) { return static_cast<char>('1' + RankOf(square)); }
-
 }  // namespace
 
 std::string MoveText(TMove move, const TBoard& board) {
-  std::string text{SquareFile(move.From), SquareRank(move.From), SquareFile(move.To), SquareRank(move.To)};
-  const int becomes = std::abs(move.Piece);
-  if (std::abs(board[move.From]) == Pawn && becomes >= Knight && becomes <= Queen) {
-    text += becomes == Knight ? 'n' : becomes == Bishop ? 'b' : becomes == Rook ? 'r' : 'q';
-  }
+  std::string text = SquareToText(move.From) + SquareToText(move.To);
+  if (PieceKind(board[move.From]) == Pawn) text += PromotionSuffix(PieceKind(move.Piece));
   return text;
 }
 
 int PieceValue(int piece) {
-  static constexpr int Values[] = {0, 100, 320, 330, 500, 900};
-  const int kind = std::abs(piece);
-  return kind < static_cast<int>(std::size(Values)) ? Values[kind] : 0;
+  const int kind = PieceKind(piece);
+  return kind >= Pawn && kind <= Queen ? PieceValues[kind] : 0;
 }
 
 TMove ChooseEmergencyMove(const TPosition& position, int side, const TListMoves& moves) {

@@ -4,6 +4,7 @@
 #include "U_BitboardPosition.h"
 #include "U_CECP.h"
 #include "U_CECP_Text.h"
+#include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_FEN.h"
 #include "U_TimeControl.h"
@@ -18,21 +19,6 @@ bool SearchCanPlay(const TBoard& board, int side) {
   if (whiteKings > 1 || blackKings > 1) return false;
   const int waitingKing = board[side == White ? BoardBlackKing : BoardWhiteKing];
   return waitingKing < 0 || !TPosition::FromMailbox(board, side).IsSquareAttacked(-side, waitingKing);
-}
-
-bool IsSquareText(char file, char rank) { return file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8'; }
-
-int SquareFromText(char file, char rank) { return (file - 'a') + 8 * (rank - '1'); }
-
-// The piece kind a fifth character asks a pawn to become; 0 for none.
-int PromotionFromText(char letter) {
-  switch (letter) {
-    case 'q': return Queen;
-    case 'r': return Rook;
-    case 'b': return Bishop;
-    case 'n': return Knight;
-    default: return Empty;
-  }
 }
 
 }  // namespace
@@ -59,12 +45,12 @@ void TCECPController::PlayOpponentMove(const std::string& moveText, const std::s
 }
 
 bool TCECPController::ApplyUserMove(const std::string& moveText) {
-  if (moveText.size() < 4 || !IsSquareText(moveText[0], moveText[1]) || !IsSquareText(moveText[2], moveText[3])) {
+  int from = NoSquare;
+  int to = NoSquare;
+  if (moveText.size() < 4 || !TryParseSquare(moveText.substr(0, 2), from) || !TryParseSquare(moveText.substr(2, 2), to)) {
     return false;
   }
-  const int from = SquareFromText(moveText[0], moveText[1]);
-  const int to = SquareFromText(moveText[2], moveText[3]);
-  const int promotion = moveText.size() > 4 ? PromotionFromText(moveText[4]) : Empty;
+  const int promotion = moveText.size() > 4 ? PromotionFromLetter(moveText[4]) : Empty;
   TEngine& engine = *GlobalEngine;
   const int mover = FSideToMove;
   const TBoard before = engine.CurrentBoard;

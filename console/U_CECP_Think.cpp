@@ -26,9 +26,9 @@ bool IsMove(TMove move) { return OnBoard(move.From) && OnBoard(move.To); }
 int DisplayedScore(int score) {
   const int magnitude = std::abs(score);
   const int sign = score < 0 ? -1 : 1;
-  if (magnitude < 85000) return score;
-  if (magnitude < 99000) return sign * 9999;
-  const int plies = std::max(99999 - magnitude, 0);
+  if (magnitude < DecisiveScore) return score;
+  if (magnitude < MateRange) return sign * 9999;
+  const int plies = std::max(MateScore - magnitude, 0);
   return sign * (100000 + (plies + 1) / 2);
 }
 

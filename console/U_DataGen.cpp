@@ -17,11 +17,9 @@
 
 namespace {
 
-constexpr std::string_view StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr int MaxGamePlies = 400;
 // Positions this close to the opening are not sampled.
 constexpr int OpeningPlies = 15;
-constexpr int MateScore = 84999;
 constexpr int SampleScoreLimit = 2000;
 // Searches beyond an adjudication score that end the game.
 constexpr int AdjudicationStreak = 5;
@@ -139,7 +137,7 @@ std::optional<std::string_view> TDatagenRun::PlayGame(int game) {
     if (move.IsNone()) return NoMoveResult(game, ply, inCheck);
     const int scoreWhite = FSide == White ? score : -score;
     if (ply == 1 && std::abs(scoreWhite) > FArguments.Window) return std::nullopt;
-    if (std::abs(score) > MateScore) return Winner(scoreWhite);
+    if (std::abs(score) >= DecisiveScore) return Winner(scoreWhite);
     if (const std::optional<std::string_view> winner = Adjudicated(scoreWhite)) return winner;
     if (!inCheck && !ChangesMaterial(FEngine.CurrentBoard, move) && std::abs(scoreWhite) <= SampleScoreLimit &&
         randomPlies + ply > OpeningPlies) {
@@ -153,7 +151,7 @@ std::optional<std::string_view> TDatagenRun::PlayGame(int game) {
 bool TDatagenRun::SetUpOpening(int game, int& randomPlies) {
   const std::vector<std::string>* openings = DatagenBookOpenings.get();
   if (openings == nullptr || openings->empty()) {
-    FConsole.SetUpPosition(std::string(StartFEN));
+    FConsole.SetUpPosition(std::string(StartPositionFEN));
     randomPlies = game % 2 == 1 ? 9 : 8;
   } else {
     if (!FConsole.SetUpPosition((*openings)[FRandom.Below(openings->size())])) return false;

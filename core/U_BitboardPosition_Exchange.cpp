@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int ExchangeValue[7] = {0, 100, 320, 330, 500, 900, 20000};
 constexpr int PromotionGain = 800;
 
 // The bitboards the exchange changes, copied from the position.
@@ -71,7 +70,7 @@ struct TExchangeBoard {
     for (int square = LeastValuableAttacker(side, target, kind); square != NoSquare && count < 40;
          square = LeastValuableAttacker(side, target, kind)) {
       const bool promotes = kind == Pawn && IsLastRank(target, side);
-      values[count++] = ExchangeValue[PieceKind(onTarget)] + (promotes ? PromotionGain : 0);
+      values[count++] = PieceValues[PieceKind(onTarget)] + (promotes ? PromotionGain : 0);
       const int arriving = side * (promotes ? Queen : kind);
       Remove(square, side * kind);
       Remove(target, onTarget);
@@ -98,10 +97,10 @@ int TPosition::StaticExchangeEvaluation(const TMove& move) const {
   int captureSquare = CaptureSquare(from, to, mover);
   if (captureSquare == NoSquare) captureSquare = to;
   const int captured = Squares[captureSquare] * side < 0 ? Squares[captureSquare] : 0;
-  const int gain = ExchangeValue[PieceKind(captured)];
+  const int gain = PieceValues[PieceKind(captured)];
   const int placedKind = PieceKind(placed);
   const int bonus =
-      PieceKind(mover) == Pawn && placedKind >= Knight && placedKind <= Queen ? ExchangeValue[placedKind] - 100 : 0;
+      PieceKind(mover) == Pawn && placedKind >= Knight && placedKind <= Queen ? PieceValues[placedKind] - 100 : 0;
   if (captureSquare == to && !IsSquareAttackedBy(side, to, Occupied & ~SquareBit[from], 0)) return gain + bonus;
 
   TExchangeBoard board;

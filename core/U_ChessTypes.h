@@ -73,6 +73,39 @@ struct TCoordMove {
   int8_t Promotion = 0;
 };
 
+// Centipawn value of each piece kind 0..6 (empty, pawn .. king) in exchanges,
+// move ordering and material counts. The king outweighs all the other pieces
+// together, so that no exchange gives it up; counts of material stop at the
+// queen.
+constexpr int PieceValues[7] = {0, 100, 320, 330, 500, 900, 20000};
+
+// Scores, in centipawns for the side to move. A mate in n plies scores
+// MateScore - n and a tablebase win n plies from the root TablebaseWinScore -
+// n; magnitudes from MateRange up are mates, those from DecisiveScore up
+// decided results (mates and tablebase wins).
+constexpr int MateScore = 99999;
+constexpr int MateRange = 99000;
+constexpr int TablebaseWinScore = 90000;
+constexpr int DecisiveScore = 85000;
+
+// The start position of a game: White to move, every castling right, no
+// en-passant square, halfmove clock 0.
+constexpr TBoard StartPositionBoard() {
+  constexpr int8_t BackRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
+  TBoard board{};
+  for (int file = 0; file < 8; ++file) {
+    board[file] = BackRank[file];
+    board[8 + file] = Pawn;
+    board[48 + file] = -Pawn;
+    board[56 + file] = static_cast<int8_t>(-BackRank[file]);
+  }
+  board[BoardWhiteKing] = 4;
+  board[BoardBlackKing] = 60;
+  board[BoardWhiteShort] = board[BoardWhiteLong] = board[BoardBlackShort] = board[BoardBlackLong] = 1;
+  board[BoardEnPassant] = -1;
+  return board;
+}
+
 // A clock reading kept for each move of a game.
 struct TMoveClock {
   bool Known = false;

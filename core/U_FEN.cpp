@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "U_TutorialTypes.h"
+#include "U_CoordinateText.h"
 
 namespace {
 

@@ -11,6 +11,9 @@
 
 #include "U_ChessTypes.h"
 
+// The start position (StartPositionBoard) as FEN text.
+constexpr const char* StartPositionFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 // The signed piece code of P N B R Q K (White) and p n b r q k (Black); 0 for
 // any other character.
 int8_t PieceFromLetter(char ch);

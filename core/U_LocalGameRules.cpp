@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "U_BitboardPosition.h"
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 #include "U_PGN.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ std::vector<TMove> MatingMoves(const TBoard& board, int side) {
 
 TGameStatus GameStatus(const TBoard& board, int side, const std::vector<std::string>& history) {
   if (TPosition::FromMailbox(board, side).HasAtMostLegalMoves(0)) return InCheck(board, side) ? gsCheckmate : gsStalemate;
-  if (SideCannotMate(board, White) && SideCannotMate(board, Black)) return gsInsufficientMaterial;
+  if (IsInsufficientMaterial(board)) return gsInsufficientMaterial;
   if (board[BoardHalfmove] >= 100) return gsFiftyMoves;
   if (history.size() > 1 && std::count(history.begin(), history.end(), RepetitionKey(board, side)) >= 2) {
     return gsRepetition;
@@ -161,6 +161,10 @@ std::string RepetitionKey(const TBoard& board, int side) {
   size_t end = 0;
   for (int field = 0; field < 4; ++field) end = fen.find(' ', end + 1);
   return fen.substr(0, end);
+}
+
+bool IsInsufficientMaterial(const TBoard& board) {
+  return SideCannotMate(board, White) && SideCannotMate(board, Black);
 }
 
 bool SideCannotMate(const TBoard& board, int side) {

@@ -83,7 +83,12 @@ TGameStatus GameStatus(const TBoard& board, int side, const std::vector<std::str
 // Placement, side, castling and en-passant fields of the FEN; the en-passant
 // square only when Side can really take there.
 std::string RepetitionKey(const TBoard& board, int side);
+// Side has too little material to mate, whatever the opponent does (the rule
+// a time forfeit is judged by).
 bool SideCannotMate(const TBoard& board, int side);
+// Neither side can mate: no pawn, rook or queen on the board and at most one
+// minor piece, or bishops only, all on squares of one colour.
+bool IsInsufficientMaterial(const TBoard& board);
 
 TIllegalMove ExplainIllegalMove(const TBoard& board, int side, const TCoordMove& attempt);
 

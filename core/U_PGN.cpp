@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "U_BitboardPosition.h"
-#include "U_TutorialTypes.h"
+#include "U_CoordinateText.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// Square names, coordinate-move text and the lesson-step kinds shared by the
-// course model, the lesson runner, the main window and the review.
+// The lesson-step kinds and the course and motif models shared by the course
+// reader, the lesson runner, the main window and the review; square names and
+// coordinate moves come with them.
 #pragma once
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "U_ChessTypes.h"
+#include "U_CoordinateText.h"
 
 enum TStepKind {
   skExplain,
@@ -22,16 +24,6 @@ enum TStepKind {
 
 // True for the step kinds that wait for the learner.
 bool IsInteractiveStep(TStepKind kind);
-
-// "a1".."h8", lower case only; Square is -1 on failure.
-bool TryParseSquare(std::string_view text, int& square);
-// The name of a square 0..63; an empty text for any other value.
-std::string SquareToText(int square);
-
-// "e2e4", "e7e8q": two different squares and an optional lower-case
-// promotion letter n, b, r or q.
-bool TryParseCoordMove(std::string_view text, TCoordMove& move);
-bool SameCoordMove(const TCoordMove& a, const TCoordMove& b);
 
 // ---- Course model -------------------------------------------------------
 // Courses made of lessons, lessons made of typed steps, and the board

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "U_CommandLine.h"
+#include "U_CoordinateText.h"
 #include "U_Platform.h"
 #include "U_Precompute.h"
 #include "U_TimeControl.h"
@@ -18,28 +19,6 @@ namespace {
 
 constexpr int MinHashMegabytes = 1;
 constexpr int MaxHashMegabytes = 1024;
-
-TBoard InitialBoard() {
-  static constexpr int8_t BackRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
-  TBoard board{};
-  for (int file = 0; file < 8; ++file) {
-    board[file] = BackRank[file];
-    board[8 + file] = Pawn;
-    board[48 + file] = -Pawn;
-    board[56 + file] = static_cast<int8_t>(-BackRank[file]);
-  }
-  board[BoardWhiteKing] = 4;
-  board[BoardBlackKing] = 60;
-  board[BoardWhiteShort] = board[BoardWhiteLong] = board[BoardBlackShort] = board[BoardBlackLong] = 1;
-  board[BoardEnPassant] = -1;
-  return board;
-}
-
-bool IsSquare(int square) { return square >= 0 && square < 64; }
-
-std::string SquareText(int square) {
-  return {static_cast<char>('a' + FileOf(square)), static_cast<char>('1' + RankOf(square))};
-}
 
 // The six boolean words of the SMP options; "1" and "0" only as digits.
 bool ReadBooleanWord(const std::string& value, bool& result) {
@@ -119,7 +98,7 @@ void TEngine::Init() {
   PawnHashProbes = 0;
   PawnHashHits = 0;
   if (FTranspositionTable != nullptr) FTranspositionTable->Clear();
-  CurrentBoard = InitialBoard();
+  CurrentBoard = StartPositionBoard();
   PrecomputeMoveTables();
   Player = White;
   if (IsGlobal()) WithGlobalClock([this](TChessTimeControl& clock) { clock.StartGame(Player); });
@@ -222,15 +201,15 @@ std::string TEngine::HashTableInfo() const {
 }
 
 std::string TEngine::MoveToText(TMove move) {
-  if (!IsSquare(move.From) || !IsSquare(move.To)) return "(none)";
-  return SquareText(move.From) + SquareText(move.To);
+  if (!OnBoard(move.From) || !OnBoard(move.To)) return "(none)";
+  return SquareToText(move.From) + SquareToText(move.To);
 }
 
 std::string TEngine::PVLineToText(int count) const {
   std::string text;
   for (int i = 0; i < std::min(count, static_cast<int>(PV[0].size())); ++i) {
     const TMove move = PV[0][i];
-    if (!IsSquare(move.From) || !IsSquare(move.To)) break;
+    if (!OnBoard(move.From) || !OnBoard(move.To)) break;
     if (!text.empty()) text += ' ';
     text += MoveToText(move);
   }

@@ -25,7 +25,6 @@ constexpr int MaxNonPawnMaterial = 6400;
 constexpr int PassedPawnMG[8] = {0, 0, 2, 6, 12, 22, 38, 0};
 constexpr int PassedPawnEG[8] = {0, 0, 5, 12, 24, 45, 80, 0};
 constexpr int EndgamePassedPawn[8] = {0, 0, 5, 10, 20, 38, 68, 0};
-constexpr int NonPawnValue[7] = {0, 0, 320, 330, 500, 900, 0};
 constexpr int MaterialUnits[7] = {0, 1, 3, 3, 5, 9, 0};
 
 // Squares by name, for the start squares and castled squares below.
@@ -46,7 +45,7 @@ uint64_t Pieces(const TPosition& pos, int side, int kind) { return pos.PieceBitb
 int NonPawnMaterial(const TPosition& pos) {
   int total = 0;
   for (int kind = Knight; kind <= Queen; ++kind) {
-    total += NonPawnValue[kind] * Count(Pieces(pos, White, kind) | Pieces(pos, Black, kind));
+    total += PieceValues[kind] * Count(Pieces(pos, White, kind) | Pieces(pos, Black, kind));
   }
   return total;
 }

@@ -5,6 +5,7 @@
 
 #include "U_BitboardPosition.h"
 #include "U_Engine.h"
+#include "U_LocalGameRules.h"
 #include "U_TimeControl.h"
 
 namespace {
@@ -22,32 +23,6 @@ bool IsIrreversibleChange(const TBoard& before, const TBoard& after) {
     }
   }
   return PieceCount(after) < PieceCount(before);
-}
-
-// No pawn, rook or queen, and the minor pieces of both sides cannot mate: at
-// most one of them, or bishops only, all on squares of one colour.
-bool IsInsufficientMaterial(const TBoard& board) {
-  int minors = 0;
-  bool knight = false;
-  bool lightBishop = false;
-  bool darkBishop = false;
-  for (int s = 0; s < 64; ++s) {
-    switch (PieceKind(board[s])) {
-      case Pawn:
-      case Rook:
-      case Queen: return false;
-      case Knight:
-        ++minors;
-        knight = true;
-        break;
-      case Bishop:
-        ++minors;
-        ((FileOf(s) + RankOf(s)) % 2 != 0 ? lightBishop : darkBishop) = true;
-        break;
-      default: break;
-    }
-  }
-  return minors < 2 || (!knight && !(lightBishop && darkBishop));
 }
 
 int HighestSquareOf(const TBoard& board, int piece) {

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_Platform.h"
 #include "U_SearchDecisions.h"
@@ -18,10 +19,6 @@ namespace {
 uint64_t NowTick() { return static_cast<uint64_t>(NowMs()); }
 
 const char* BooleanText(bool value) { return value ? "True" : "False"; }
-
-std::string SquareName(int square) {
-  return {static_cast<char>('a' + FileOf(square)), static_cast<char>('1' + RankOf(square))};
-}
 
 bool IsMateScoreAt(int score, int depth) { return score >= MateScore - 1 - depth || score <= depth - (MateScore - 1); }
 
@@ -386,10 +383,10 @@ void TEngine::RootMoveText(int maxIndex) {
   for (int i = 0; i <= maxIndex; ++i) {
     const TMove move = PV[0][i];
     if (!OnBoard(move.From) || !OnBoard(move.To)) break;
-    FRootPVText += SquareName(move.From) + (move.Key != 0 ? "x" : "") + SquareName(move.To) + " ";
+    FRootPVText += SquareToText(move.From) + (move.Key != 0 ? "x" : "") + SquareToText(move.To) + " ";
   }
   const TMove best = BestMove[0];
   NotifyPVUpdate(FRootPVText,
-                 OnBoard(best.From) && OnBoard(best.To) ? "move " + SquareName(best.From) + SquareName(best.To)
+                 OnBoard(best.From) && OnBoard(best.To) ? "move " + SquareToText(best.From) + SquareToText(best.To)
                                                         : std::string("move (none)"));
 }

@@ -29,7 +29,7 @@ constexpr int RootOrderSpread = 40000;
 
 bool HoldsMove(TMove move) { return OnBoard(move.From) && OnBoard(move.To); }
 
-int ValueOfKind(int kind) { return SearchPieceValue[kind]; }
+int ValueOfKind(int kind) { return PieceValues[kind]; }
 
 // Whether the piece on from attacks target on the mailbox board.
 bool MailboxAttacks(const TBoard& board, int from, int target) {

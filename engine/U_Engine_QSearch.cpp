@@ -21,7 +21,7 @@ bool MaskHas(uint32_t mask, int bit) { return ((mask >> bit) & 1) != 0; }
 
 int CapturedValue(const TBoard& board, TMove move) {
   const int victim = PieceKind(board[move.To]);
-  return victim == Empty ? SearchPieceValue[Pawn] : SearchPieceValue[victim];  // empty target: en passant
+  return victim == Empty ? PieceValues[Pawn] : PieceValues[victim];  // empty target: en passant
 }
 
 bool HasPawnOnSeventh(const TBoard& board, int side) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_Platform.h"
 
@@ -133,7 +134,6 @@ std::vector<TMove> TEngine::LastCommittedPVMoves(TBoard& root) {
 }
 
 std::string TEngine::PVToDisplayText(const TBoard& board, const TPVLine& line, int maxIndex, int plies) {
-  static constexpr char PromotionLetter[7] = {'q', 'q', 'n', 'b', 'r', 'q', 'q'};
   TBoard walk = board;
   std::string text;
   for (int i = 0; i <= std::min(maxIndex, plies - 1); ++i) {
@@ -142,7 +142,7 @@ std::string TEngine::PVToDisplayText(const TBoard& board, const TPVLine& line, i
     if (!text.empty()) text += ' ';
     text += MoveToText(move);
     if (PieceKind(walk[move.From]) == Pawn && (RankOf(move.To) == 0 || RankOf(move.To) == 7)) {
-      text += PromotionLetter[PieceKind(move.Piece)];
+      text += PromotionSuffix(PieceKind(move.Piece));
     }
     walk[move.To] = walk[move.From];
     walk[move.From] = Empty;

@@ -238,15 +238,17 @@ std::string TEngine::SearchPathText(int count) const {
 }
 
 int TEngine::NonPawnMaterialTotal() const {
-  static constexpr int Values[7] = {0, 0, 320, 330, 500, 900, 0};
   int total = 0;
   if (FSearchBitboardsActive) {
     const TPieceBitboards& sets = FSearchBitboardPosition.PieceBitboards;
     for (int kind = Knight; kind <= Queen; ++kind) {
-      total += Values[kind] * std::popcount(sets[kind] | sets[-kind]);
+      total += PieceValues[kind] * std::popcount(sets[kind] | sets[-kind]);
     }
     return total;
   }
-  for (int s = 0; s < 64; ++s) total += Values[PieceKind(CurrentBoard[s])];
+  for (int s = 0; s < 64; ++s) {
+    const int kind = PieceKind(CurrentBoard[s]);
+    if (kind >= Knight && kind <= Queen) total += PieceValues[kind];
+  }
   return total;
 }

@@ -8,17 +8,15 @@
 
 #include <fmt/format.h>
 
+#include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_Platform.h"
 #include "U_SearchProfile.h"
 
 namespace {
 
-constexpr char PromotionLetters[] = "nbrq";
 constexpr int HelperWindow = 50;  // half-width of a helper's window around its last score
 constexpr int MaxHelperDepth = 64;
-
-bool IsSquare(int square) { return square >= 0 && square < 64; }
 
 }  // namespace
 
@@ -94,7 +92,7 @@ void TEngine::HelperIterativeSearch(int side, int startDepth, int step) {
 
 bool TEngine::StartPondering(TMove predicted, int sideToMove) {
   StopPondering();
-  if (FIsHelper || !IsSquare(predicted.From) || !IsSquare(predicted.To)) return false;
+  if (FIsHelper || !OnBoard(predicted.From) || !OnBoard(predicted.To)) return false;
   if (!FPonderHelper) FPonderHelper = std::make_unique<TEngine>(true);
   TEngine& helper = *FPonderHelper;
   CopyStateToHelper(helper, *this);
@@ -250,8 +248,7 @@ std::string TEngine::SmpStatsText(const TEngine& engine) const {
 std::string TEngine::SmpMoveText(TMove move) const {
   std::string text = MoveToText(move);
   if (move.From < 0 || move.From > 63 || PieceKind(CurrentBoard[move.From]) != Pawn) return text;
-  const int piece = move.Piece < 0 ? -move.Piece : move.Piece;
-  if (piece >= Knight && piece <= Queen) text += PromotionLetters[piece - Knight];
+  text += PromotionSuffix(PieceKind(move.Piece));
   return text;
 }
 

@@ -78,7 +78,7 @@ bool FutilityPrunes(int alpha, int eval, int depth, int offset, int margin) {
 
 bool CaptureSeePrunes(int depth, int see) { return see < -20 * depth * depth; }
 
-int SacrificeThreshold(int movingKind) { return std::max(80, SearchPieceValue[movingKind] / 3); }
+int SacrificeThreshold(int movingKind) { return std::max(80, PieceValues[movingKind] / 3); }
 
 int SingularBeta(int ttScore, int marginPerDepth, int depth) { return ttScore - marginPerDepth * depth; }
 

@@ -7,18 +7,14 @@
 
 #include <cstdint>
 
-constexpr int MateScore = 99999;
-constexpr int MateRange = 99000;     // a magnitude of this or more is a mate
-constexpr int DecisiveScore = 85000;  // tablebase wins and mates
+#include "U_ChessTypes.h"
+
 constexpr int NoScore = -100001;
 constexpr int InfiniteScore = 100000;
 // No static evaluation goes beyond this, whatever the network file or the
 // weights hold: far below the tablebase and mate scores, so that only a
 // search result can be decisive.
 constexpr int EvaluationLimit = 30000;
-
-// Piece values of the search's exchange and ordering rules, by kind 0..6.
-constexpr int SearchPieceValue[7] = {0, 100, 320, 330, 500, 900, 20000};
 
 // --- Iteration loop ---
 

@@ -206,13 +206,13 @@ std::string SyzygyLoadReport(const TSyzygyTablebase& tables) {
 int WdlToScore(int wdl, int ply) {
   switch (wdl) {
     case WdlWin:
-      return 90000 - ply;
+      return TablebaseWinScore - ply;
     case WdlCursedWin:
       return 50;
     case WdlBlessedLoss:
       return -50;
     case WdlLoss:
-      return ply - 90000;
+      return ply - TablebaseWinScore;
     default:
       return 0;
   }

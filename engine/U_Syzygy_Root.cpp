@@ -7,16 +7,14 @@
 #include <vector>
 
 #include "U_BitboardPosition.h"
+#include "U_CoordinateText.h"
 #include "U_Syzygy.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
 // Winning more material than this on the reply makes the tables' move suspect.
 constexpr int ThreatMargin = 250;
 constexpr int SearchWinMargin = 300;
-constexpr int MateScoreFloor = 99000;
-constexpr int MateScore = 99999;
 // Plies a non-mating searched move keeps in hand for the fifty-move rule.
 constexpr int ConversionReserve = 30;
 constexpr int ProgressBonus = 2000;
@@ -167,7 +165,7 @@ bool AcceptSearchedMove(const TSyzygyTablebase& tables, const TBoard& board, int
   matePlies = 0;
   report.clear();
   if (check.SearchedMove.IsNone()) return false;
-  const bool mate = check.SearchScore >= MateScoreFloor;
+  const bool mate = check.SearchScore >= MateRange;
   if (mate) {
     matePlies = MateScore - check.SearchScore;
     if (matePlies < 1 || check.HalfmoveClock + matePlies > 100) return false;

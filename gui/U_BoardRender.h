@@ -209,8 +209,6 @@ void ReadBitmapPixels(const QImage& Bitmap, TRGBArray& Color, TByteArray& Alpha)
 std::string MiniBackgroundName(int Style, bool Inverted);
 // A 512 x 512 window background: the colour darkened to 45 % with noise.
 QImage MakeBackgroundBitmap(TAlphaColor Color);
-// The standard start position (squares 0..63; the rest of the board zero).
-TBoard StartPosition();
 // The start position on named or custom art, 8 x (Size div 8) pixels square,
 // with refined pieces.
 QImage RenderBoardThumbnail(int Size, const std::string& BoardArt, const std::string& PieceArt,

@@ -1,18 +1,6 @@
 // Thumbnails: the start position on a renderer of their own, refined at once.
 #include "U_BoardRender_Pixels.h"
 
-TBoard StartPosition() {
-  static constexpr int8_t backRank[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
-  TBoard board{};
-  for (int file = 0; file < 8; ++file) {
-    board[file] = backRank[file];
-    board[8 + file] = Pawn;
-    board[48 + file] = -Pawn;
-    board[56 + file] = static_cast<int8_t>(-backRank[file]);
-  }
-  return board;
-}
-
 namespace {
 
 template <class SetArt>
@@ -25,7 +13,7 @@ QImage RenderThumbnail(int Size, const std::string& PieceArt, bool Inverted,
   renderer.SetBoardSize(Size);
   while (renderer.RefineNextPiece() >= 0) {
   }
-  renderer.DrawBoard(StartPosition(), Inverted);
+  renderer.DrawBoard(StartPositionBoard(), Inverted);
   renderer.Present(bitmap);
   return bitmap;
 }

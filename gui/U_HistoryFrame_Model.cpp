@@ -4,18 +4,17 @@
 #include <fmt/core.h>
 #include <limits>
 
+#include "U_CoordinateText.h"
 #include "U_HistoryFrame.h"
 #include "U_Openings.h"
-#include "U_TutorialTypes.h"
 
 namespace {
-constexpr int MateBound = 99000;
 constexpr int MinSlots = 2048;
 }  // namespace
 
 std::string ScoreText(int score) {
   const int magnitude = std::abs(score);
-  const std::string body = magnitude < MateBound ? fmt::format("{:.2f}", magnitude / 100.0)
+  const std::string body = magnitude < MateRange ? fmt::format("{:.2f}", magnitude / 100.0)
                                                  : "M" + std::to_string((100000 - magnitude) / 2);
   return (score < 0 ? "-" : "+") + body;
 }

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "U_CECP_Text.h"
+#include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_GameController.h"
 #include "U_TextFile.h"
-#include "U_TutorialTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -362,8 +362,8 @@ std::string TMatchMonitor::ReadLogTail() const {
 std::string FormatMatchEval(int score) {
   const int a = std::abs(score);
   const char* sign = score > 0 ? "+" : score < 0 ? "-" : "";
-  if (a >= 99000) return fmt::format("{}M{}", sign, (std::max(0, 99999 - a) + 1) / 2);
-  if (a < 85000) return fmt::format("{}{}.{:02}", sign, a / 100, a % 100);
+  if (a >= MateRange) return fmt::format("{}M{}", sign, (std::max(0, MateScore - a) + 1) / 2);
+  if (a < DecisiveScore) return fmt::format("{}{}.{:02}", sign, a / 100, a % 100);
   return fmt::format("{}TB", sign);
 }
 

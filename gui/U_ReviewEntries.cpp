@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <ctime>
 
+#include "U_CoordinateText.h"
 #include "U_GameController.h"
 #include "U_LocalGameRules.h"
 #include "U_PGN.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 

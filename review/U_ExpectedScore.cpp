@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "U_ChessTypes.h"
+
 namespace {
 
 struct TBucket {
@@ -19,7 +21,6 @@ constexpr TBucket Buckets[8] = {
     {5000, 76.9449f, 163.6984f},  {6000, 65.1203f, 174.3646f},
 };
 
-constexpr int32_t DecidedScore = 85000;
 constexpr int32_t ScoreClamp = 2000;
 
 }  // namespace
@@ -41,11 +42,11 @@ float Sigmoid(float x) {
 }
 
 void WinDrawLoss(int32_t score, int32_t materialIndex, float& win, float& draw, float& loss) {
-  if (score >= DecidedScore) {
+  if (score >= DecisiveScore) {
     win = 1, draw = 0, loss = 0;
     return;
   }
-  if (score <= -DecidedScore) {
+  if (score <= -DecisiveScore) {
     win = 0, draw = 0, loss = 1;
     return;
   }

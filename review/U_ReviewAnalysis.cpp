@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_LocalGameRules.h"
 #include "U_OpeningBook.h"
 #include "U_Openings.h"
 #include "U_ReviewClassify.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 

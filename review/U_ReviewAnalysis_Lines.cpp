@@ -75,7 +75,7 @@ class TRootExclusionGuard {
 }  // namespace
 
 int32_t NegateMateScore(int32_t score) {
-  if (std::abs(score) < MateScoreFloor) return -score;
+  if (std::abs(score) < MateRange) return -score;
   return score > 0 ? 1 - score : -score - 1;
 }
 

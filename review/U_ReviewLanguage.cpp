@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "U_CoordinateText.h"
+
 namespace {
 
 struct TNounWords {
@@ -328,8 +330,8 @@ uint64_t VariantSeed(const TBoard& board, uint8_t tag, uint32_t index) {
 }
 
 std::string SquareName(int square) {
-  if (square < 0 || square > 63) return "??";
-  return {static_cast<char>('a' + square % 8), static_cast<char>('1' + square / 8)};
+  const std::string name = SquareToText(square);
+  return name.empty() ? "??" : name;
 }
 
 TGender PieceGender(TLanguage language, int piece) {

@@ -7,14 +7,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_PGN.h"
-#include "U_TutorialTypes.h"
 
 namespace {
-
-constexpr const char* NormalStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
@@ -247,7 +245,7 @@ bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
   tags.SetUpFEN = TagValue(header, "FEN");
   tags.Others = OtherTagLines(header);
   const bool setUp = !tags.SetUpFEN.empty();
-  if (!ParseFEN(setUp ? std::string_view(tags.SetUpFEN) : NormalStartFen, game.StartBoard, game.StartSide, true)) {
+  if (!ParseFEN(setUp ? std::string_view(tags.SetUpFEN) : std::string_view(StartPositionFEN), game.StartBoard, game.StartSide, true)) {
     error = setUp ? "the [FEN] tag does not parse" : "the starting position does not parse";
     return false;
   }

@@ -26,17 +26,17 @@ TReviewOptions DefaultReviewOptions(TReviewPreset preset) {
 }
 
 TReviewScoreBand ScoreBand(int32_t score) {
-  if (score >= MateScoreFloor) return sbMateFor;
-  if (score <= -MateScoreFloor) return sbMateAgainst;
-  if (score >= TablebaseScoreFloor) return sbTablebaseWin;
-  if (score <= -TablebaseScoreFloor) return sbTablebaseLoss;
+  if (score >= MateRange) return sbMateFor;
+  if (score <= -MateRange) return sbMateAgainst;
+  if (score >= DecisiveScore) return sbTablebaseWin;
+  if (score <= -DecisiveScore) return sbTablebaseLoss;
   return sbEvaluation;
 }
 
 int32_t MatePlies(int32_t score) {
   const int64_t magnitude = std::llabs(static_cast<int64_t>(score));
-  if (magnitude < MateScoreFloor) return -1;
-  return magnitude >= 99999 ? 0 : static_cast<int32_t>(99999 - magnitude);
+  if (magnitude < MateRange) return -1;
+  return magnitude >= MateScore ? 0 : static_cast<int32_t>(MateScore - magnitude);
 }
 
 int32_t BoardMaterialIndex(const TBoard& board) {

@@ -61,9 +61,6 @@ enum TReviewKeyKind : uint8_t {
 // Only the node budget per position differs between presets.
 enum TReviewPreset : uint8_t { rpQuick, rpStandard, rpDeep };
 
-constexpr int32_t MateScoreFloor = 99000;
-constexpr int32_t TablebaseScoreFloor = 85000;
-
 // The clock of a move whose time is not known.
 inline constexpr TMoveClock UnknownClock{false, -1, -1};
 

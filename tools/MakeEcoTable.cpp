@@ -19,14 +19,13 @@
 #include <vector>
 
 #include "U_ChessTypes.h"
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
 constexpr int ExitMissingSource = 77;
-constexpr const char* StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct TEcoEntry {
   std::string Code;
@@ -87,20 +86,12 @@ std::optional<TMove> FindSANMove(const TBoard& board, int side, const std::strin
   return std::nullopt;
 }
 
-std::string CoordText(const TBoard& board, const TMove& move) {
-  static constexpr char PromotionLetters[] = "??nbrq";
-  const TCoordMove coord = MoveToCoord(board, move);
-  std::string text = SquareToText(coord.FromSquare) + SquareToText(coord.ToSquare);
-  if (coord.Promotion != 0) text += PromotionLetters[coord.Promotion];
-  return text;
-}
-
 // The coordinate moves of the entry from the start position; the first SAN
 // move that matches no legal move is reported instead.
 bool ConvertMoves(const TEcoEntry& entry, std::string& moves, std::string& failure) {
   TBoard board;
   int side = White;
-  ParseFEN(StartFEN, board, side, true);
+  ParseFEN(StartPositionFEN, board, side, true);
   moves.clear();
   for (size_t ply = 0; ply < entry.SAN.size(); ++ply) {
     const std::optional<TMove> move = FindSANMove(board, side, entry.SAN[ply]);
@@ -109,7 +100,7 @@ bool ConvertMoves(const TEcoEntry& entry, std::string& moves, std::string& failu
       return false;
     }
     if (ply > 0) moves += ' ';
-    moves += CoordText(board, *move);
+    moves += CoordMoveToText(MoveToCoord(board, *move));
     PlayMove(board, side, *move);
   }
   return true;

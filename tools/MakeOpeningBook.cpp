@@ -17,16 +17,15 @@
 #include <vector>
 
 #include "GeneratorMain.h"
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_OpeningBook.h"
 #include "U_Openings.h"
 #include "U_Precompute.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
-constexpr const char* StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 using TMoveCounts = std::map<std::pair<uint64_t, uint16_t>, int>;
 
@@ -34,7 +33,7 @@ using TMoveCounts = std::map<std::pair<uint64_t, uint16_t>, int>;
 bool CountLine(const std::string& line, TMoveCounts& counts) {
   TBoard board;
   int side = White;
-  ParseFEN(StartFEN, board, side, true);
+  ParseFEN(StartPositionFEN, board, side, true);
   std::istringstream moves(line);
   for (std::string text; moves >> text;) {
     TCoordMove coord;

@@ -93,7 +93,7 @@ TEST(DeveloperCommands, NetworkCommandsLoadSwitchAndEvaluate) {
   ASSERT_TRUE(LoadNnueNet(net));
   TBoard start{};
   int side = White;
-  ASSERT_TRUE(ParseFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", start, side));
+  ASSERT_TRUE(ParseFEN(StartPositionFEN, start, side));
   const int expectedEval = NnueEvaluateBoard(start, White);
   const std::string kernels = " kernels=" + NnueKernelName;
   const std::string on = std::string("nnuesimd ") + BoolText(NnueKernelsLoaded) + kernels;

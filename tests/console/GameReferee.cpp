@@ -2,30 +2,22 @@
 
 #include <stdexcept>
 
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 
 namespace {
 
 bool ReadSquare(const std::string& text, size_t at, int8_t& square) {
-  if (text.size() < at + 2 || text[at] < 'a' || text[at] > 'h' || text[at + 1] < '1' || text[at + 1] > '8') return false;
-  square = static_cast<int8_t>((text[at] - 'a') + 8 * (text[at + 1] - '1'));
+  int parsed = NoSquare;
+  if (text.size() < at + 2 || !TryParseSquare(std::string_view(text).substr(at, 2), parsed)) return false;
+  square = static_cast<int8_t>(parsed);
   return true;
 }
 
+// An unknown letter, or none, promotes to a queen.
 int8_t PromotionOf(char letter) {
-  switch (letter) {
-    case 'n': return Knight;
-    case 'b': return Bishop;
-    case 'r': return Rook;
-    default: return Queen;
-  }
-}
-
-std::string CoordText(const TCoordMove& coord) {
-  std::string text{static_cast<char>('a' + coord.FromSquare % 8), static_cast<char>('1' + coord.FromSquare / 8),
-                   static_cast<char>('a' + coord.ToSquare % 8), static_cast<char>('1' + coord.ToSquare / 8)};
-  if (coord.Promotion != 0) text += "nbrq"[coord.Promotion - Knight];
-  return text;
+  const int8_t kind = PromotionFromLetter(letter);
+  return kind != Empty ? kind : static_cast<int8_t>(Queen);
 }
 
 }  // namespace
@@ -49,7 +41,7 @@ bool TGameReferee::Play(const std::string& text) {
 
 std::vector<std::string> TGameReferee::LegalMoveTexts() const {
   std::vector<std::string> texts;
-  for (const TMove& move : LegalMoves(FBoard, FSide)) texts.push_back(CoordText(MoveToCoord(FBoard, move)));
+  for (const TMove& move : LegalMoves(FBoard, FSide)) texts.push_back(CoordMoveToText(MoveToCoord(FBoard, move)));
   return texts;
 }
 

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "U_ChessTypes.h"
+#include "U_FEN.h"
 #include "U_LocalGameRules.h"
-
-constexpr const char* StartPositionFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 class TGameReferee {
  public:

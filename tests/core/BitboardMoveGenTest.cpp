@@ -81,7 +81,7 @@ TEST(BitboardMoveGen, LegalMovesAreThoseThatKeepTheKingSafe) {
 }
 
 TEST(BitboardMoveGen, StartPositionOrder) {
-  const TPosition p = PositionFromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const TPosition p = PositionFromFen(StartPositionFEN);
   const Texts expected = {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3", "b2b4", "c2c3", "c2c4",
                           "d2d3", "d2d4", "e2e3", "e2e4", "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4"};
   EXPECT_EQ(ListTexts(p, p.GenerateLegalMoves()), expected);
@@ -178,8 +178,8 @@ TEST(BitboardMoveGen, AtMostLegalMoves) {
       {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, true},     // stalemate
       {"7k/8/6K1/8/8/8/8/5Q2 b - - 0 1", 0, false},
       {"7k/8/6K1/8/8/8/8/5Q2 b - - 0 1", 1, true},     // only h8g8
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 19, false},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 20, true},
+      {StartPositionFEN, 19, false},
+      {StartPositionFEN, 20, true},
       {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -1, false},
   };
   for (const Case& c : cases) {

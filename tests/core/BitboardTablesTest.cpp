@@ -3,16 +3,10 @@
 #include <bit>
 #include <random>
 
+#include "ChessTestHelpers.h"
 #include "U_BitboardPosition.h"
-#include "U_TutorialTypes.h"
 
 namespace {
-
-int Sq(const char* name) {
-  int square = -1;
-  EXPECT_TRUE(TryParseSquare(name, square)) << name;
-  return square;
-}
 
 uint64_t Set(std::initializer_list<const char*> names) {
   uint64_t set = 0;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 TBoard Read(const char* fen, int& side) {
   TBoard board{};
   EXPECT_TRUE(ParseFEN(fen, board, side)) << fen;
@@ -16,7 +14,7 @@ TBoard Read(const char* fen, int& side) {
 
 TEST(FEN, ReadsAndWritesBackIdentically) {
   const char* fens[] = {
-      StartFen,
+      StartPositionFEN,
       "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
       "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e6 0 2",
       "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
@@ -32,7 +30,7 @@ TEST(FEN, ReadsAndWritesBackIdentically) {
 
 TEST(FEN, StartPositionBytes) {
   int side = 0;
-  const TBoard board = Read(StartFen, side);
+  const TBoard board = Read(StartPositionFEN, side);
   EXPECT_EQ(side, White);
   EXPECT_EQ(board[BoardWhiteKing], 4);
   EXPECT_EQ(board[BoardBlackKing], 60);
@@ -42,6 +40,7 @@ TEST(FEN, StartPositionBytes) {
   EXPECT_EQ(board[0], Rook);
   EXPECT_EQ(board[59], -Queen);
   for (int b = 72; b < 128; ++b) EXPECT_EQ(board[b], 0);
+  EXPECT_EQ(board, StartPositionBoard()) << "the start board and its FEN say the same";
 }
 
 TEST(FEN, MalformedTextsFail) {

@@ -7,12 +7,6 @@
 
 namespace {
 
-int Sq(std::string_view name) {
-  int square = NoSquare;
-  EXPECT_TRUE(TryParseSquare(name, square)) << name;
-  return square;
-}
-
 struct TExplainCase {
   const char* Fen;
   const char* Attempt;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ChessTestHelpers.h"
 #include "U_BitboardPosition.h"
 #include "U_FEN.h"
-#include "U_TutorialTypes.h"
 
 inline TBoard BoardFromFen(std::string_view fen, int& side) {
   TBoard board{};
@@ -28,20 +28,13 @@ inline TPosition PositionFromFen(std::string_view fen) {
 // "e2e4", "e7e8q": the piece byte is the promoted piece of the mover's colour
 // or the moving piece; the key byte is left at 0.
 inline TMove MoveFromText(const TPosition& position, std::string_view text) {
-  TCoordMove coord;
-  EXPECT_TRUE(TryParseCoordMove(text, coord)) << text;
-  const int mover = position.Squares[coord.FromSquare];
-  const int side = mover > 0 ? White : Black;
-  const int piece = coord.Promotion != 0 ? side * coord.Promotion : mover;
-  return TMove{coord.FromSquare, coord.ToSquare, static_cast<int8_t>(piece), 0};
+  return UncheckedMove(position.Squares, text);
 }
 
 // Coordinate text of a move of Position, with the promotion letter.
 inline std::string MoveText(const TPosition& position, const TMove& move) {
   std::string text = SquareToText(move.From) + SquareToText(move.To);
-  if (PieceKind(position.Squares[move.From]) == Pawn && PieceKind(move.Piece) != Pawn) {
-    text += " pnbrqk"[PieceKind(move.Piece)];
-  }
+  if (PieceKind(position.Squares[move.From]) == Pawn) text += PromotionSuffix(PieceKind(move.Piece));
   return text;
 }
 
@@ -63,7 +56,7 @@ struct TPerftCase {
 
 inline const std::vector<TPerftCase>& PerftCases() {
   static const std::vector<TPerftCase> cases = {
-      {"start", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      {"start", StartPositionFEN,
        {20, 400, 8902, 197281, 4865609, 119060324}},
       {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
        {48, 2039, 97862, 4085603, 193690690}},

@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "ChessTestHelpers.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
-#include "U_TutorialTypes.h"
 
-constexpr const char* StartPositionFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct TFenPosition {
   TBoard Board{};
@@ -31,15 +30,7 @@ inline TBoard FromPlacement(const std::string& placement) {
   return board;
 }
 
-inline TCoordMove Coord(std::string_view text) {
-  TCoordMove coord;
-  EXPECT_TRUE(TryParseCoordMove(text, coord)) << text;
-  return coord;
-}
-
 // The legal move named by coordinate text; NoMove (and a failure) when none.
 inline TMove LegalMove(const TFenPosition& position, std::string_view text) {
-  TMove move;
-  EXPECT_TRUE(FindLegalMove(position.Board, position.Side, Coord(text), move)) << text;
-  return move;
+  return LegalMove(position.Board, position.Side, text);
 }

@@ -12,7 +12,6 @@
 #include "U_BitboardPosition.h"
 #include "U_Engine.h"
 #include "U_FEN.h"
-#include "U_TutorialTypes.h"
 
 // Sets the engine's board and side from a FEN and starts a new history there.
 inline void SetEnginePosition(TEngine& engine, std::string_view fen) {
@@ -25,11 +24,7 @@ inline void SetEnginePosition(TEngine& engine, std::string_view fen) {
 // "e2e4", "e7e8q": the piece byte is the promoted piece of the mover's colour
 // or the moving piece.
 inline TMove EngineMove(const TEngine& engine, std::string_view text) {
-  TCoordMove coord;
-  EXPECT_TRUE(TryParseCoordMove(text, coord)) << text;
-  const int mover = engine.CurrentBoard[coord.FromSquare];
-  const int piece = coord.Promotion != 0 ? (mover > 0 ? 1 : -1) * coord.Promotion : mover;
-  return TMove{coord.FromSquare, coord.ToSquare, static_cast<int8_t>(piece), 0};
+  return UncheckedMove(engine.CurrentBoard, text);
 }
 
 // Plays a move the way a game does: make, negate the side, record.

@@ -39,7 +39,7 @@ TEST(Engine, EveryKindStartsAtItsDefaults) {
   TEngine helper(true);
   TBoard start;
   int side = 0;
-  ASSERT_TRUE(ParseFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", start, side));
+  ASSERT_TRUE(ParseFEN(StartPositionFEN, start, side));
   for (TEngine* e : {&global, detached.get(), &helper}) {
     EXPECT_EQ(e->CurrentBoard, start);
     EXPECT_EQ(e->Player, White);

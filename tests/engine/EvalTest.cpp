@@ -16,7 +16,7 @@ namespace {
 using A = TEngineTestAccess;
 
 const char* const Positions[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    StartPositionFEN,
     "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
@@ -110,7 +110,7 @@ TEST_F(Evaluation, PhaseCountsMinorsRooksAndQueens) {
     const char* fen;
     int phase;
   } cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 256},
+      {StartPositionFEN, 256},
       {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0},
       {"3qk3/8/8/8/8/8/8/3QK2R w - - 0 1", 106},  // 2 queens and a rook: 10 of 24 units
       {"4k3/8/8/8/8/8/8/N3K3 w - - 0 1", 10},

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "ChessTestHelpers.h"
 #include "NnueTestNetwork.h"
 #include "TestEnvironment.h"
 #include "U_NNUE.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
@@ -21,12 +21,6 @@ const char* const Placements[] = {
     "QQQQQQQQ/8/8/8/8/8/8/k6K",
     "8/8/8/8/8/8/8/8",
 };
-
-int Sq(const char* name) {
-  int square = -1;
-  TryParseSquare(name, square);
-  return square;
-}
 
 bool SameAccumulator(const TNnueAccumulator& a, const TNnueAccumulator& b) {
   const int w = NnueHiddenWidth;

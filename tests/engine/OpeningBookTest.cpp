@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "TestEnvironment.h"
+#include "U_CoordinateText.h"
+#include "U_Engine.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_OpeningBook.h"
 #include "U_Platform.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* CastlingFEN = "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1";
 constexpr const char* PromotionFEN = "8/4P3/8/8/8/2k5/8/K7 w - - 0 1";
 
@@ -49,8 +49,6 @@ std::string WriteBook(const std::string& bytes) {
   return path;
 }
 
-std::string MoveText(const TMove& move) { return SquareToText(move.From) + SquareToText(move.To); }
-
 // How often each move comes out of the book in the position.
 std::map<std::string, int> Draws(TOpeningBook& book, const char* fen, int count) {
   const TPositionOf p(fen);
@@ -58,7 +56,7 @@ std::map<std::string, int> Draws(TOpeningBook& book, const char* fen, int count)
   for (int i = 0; i < count; ++i) {
     TMove move;
     EXPECT_TRUE(book.TryGetMove(p.Board, p.Side, move));
-    ++drawn[MoveText(move)];
+    ++drawn[TEngine::MoveToText(move)];
   }
   return drawn;
 }
@@ -71,7 +69,7 @@ TOpeningBook BookOf(const std::vector<TPolyglotBookEntry>& entries) {
 
 TEST(OpeningBookKeys, PublishedKeysOfTheFormat) {
   const std::vector<std::pair<const char*, uint64_t>> cases = {
-      {StartFEN, 0x463B96181691FC9Cull},
+      {StartPositionFEN, 0x463B96181691FC9Cull},
       {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0x823C9B50FD114196ull},
       {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2", 0x0756B94461C50FB0ull},
       {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 2", 0x662FAFB965DB29D4ull},
@@ -106,7 +104,7 @@ TEST(OpeningBookKeys, EnPassantCountsOnlyWhenACaptureIsThere) {
 }
 
 TEST(OpeningBookLoad, FilesThatAreNoBookFailCleanly) {
-  const std::string oneEntry = EncodeBookEntries({EntryAt(StartFEN, Encoded("e2", "e4"), 1)});
+  const std::string oneEntry = EncodeBookEntries({EntryAt(StartPositionFEN, Encoded("e2", "e4"), 1)});
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"empty name", ""},
       {"missing file", MakeTempFolder("book") + "/absent.bin"},
@@ -121,7 +119,7 @@ TEST(OpeningBookLoad, FilesThatAreNoBookFailCleanly) {
     EXPECT_FALSE(book.LoadFromFile(path)) << name;
     EXPECT_EQ(book.EntryCount(), 0) << name;
     EXPECT_TRUE(book.FileName().empty()) << name;
-    const TPositionOf start(StartFEN);
+    const TPositionOf start(StartPositionFEN);
     TMove move;
     EXPECT_FALSE(book.TryGetMove(start.Board, start.Side, move)) << name;
     EXPECT_TRUE(move.IsNone()) << name;
@@ -132,7 +130,7 @@ TEST(OpeningBookLoad, FilesThatAreNoBookFailCleanly) {
 }
 
 TEST(OpeningBookLoad, AFileLoadsUnderItsExpandedPath) {
-  const std::string path = WriteBook(EncodeBookEntries({EntryAt(StartFEN, Encoded("e2", "e4"), 1)}));
+  const std::string path = WriteBook(EncodeBookEntries({EntryAt(StartPositionFEN, Encoded("e2", "e4"), 1)}));
   const fs::path folder = fs::path(path).parent_path();
   TOpeningBook book;
   ASSERT_TRUE(book.LoadFromFile((folder / "." / fs::path(path).filename()).string()));
@@ -142,7 +140,7 @@ TEST(OpeningBookLoad, AFileLoadsUnderItsExpandedPath) {
 
 TEST(OpeningBookLoad, AnUnsortedBookStillFindsItsMoves) {
   std::vector<TPolyglotBookEntry> entries = {
-      EntryAt(StartFEN, Encoded("e2", "e4"), 5), EntryAt(StartFEN, Encoded("d2", "d4"), 5),
+      EntryAt(StartPositionFEN, Encoded("e2", "e4"), 5), EntryAt(StartPositionFEN, Encoded("d2", "d4"), 5),
       EntryAt("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", Encoded("c7", "c5"), 1),
       EntryAt("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1", Encoded("g8", "f6"), 1),
       EntryAt(CastlingFEN, Encoded("a2", "a3"), 1)};
@@ -150,7 +148,7 @@ TEST(OpeningBookLoad, AnUnsortedBookStillFindsItsMoves) {
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Key > b.Key; });
   TOpeningBook book = BookOf(entries);
   EXPECT_EQ(book.EntryCount(), 5);
-  const auto drawn = Draws(book, StartFEN, 50);
+  const auto drawn = Draws(book, StartPositionFEN, 50);
   EXPECT_EQ(drawn.size(), 2u);
   EXPECT_TRUE(drawn.contains("e2e4") && drawn.contains("d2d4"));
   EXPECT_EQ(Draws(book, "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1", 1),
@@ -159,15 +157,15 @@ TEST(OpeningBookLoad, AnUnsortedBookStillFindsItsMoves) {
 
 TEST(OpeningBookPick, MovesAreDrawnByWeight) {
   TOpeningBook book =
-      BookOf({EntryAt(StartFEN, Encoded("e2", "e4"), 3), EntryAt(StartFEN, Encoded("d2", "d4"), 1)});
-  const auto drawn = Draws(book, StartFEN, 4000);
+      BookOf({EntryAt(StartPositionFEN, Encoded("e2", "e4"), 3), EntryAt(StartPositionFEN, Encoded("d2", "d4"), 1)});
+  const auto drawn = Draws(book, StartPositionFEN, 4000);
   ASSERT_EQ(drawn.size(), 2u);
   // 3000 expected, standard deviation about 27.
   EXPECT_NEAR(drawn.at("e2e4"), 3000, 200);
 
   TOpeningBook unweighted =
-      BookOf({EntryAt(StartFEN, Encoded("e2", "e4"), 0), EntryAt(StartFEN, Encoded("g1", "f3"), 0)});
-  const auto even = Draws(unweighted, StartFEN, 2000);
+      BookOf({EntryAt(StartPositionFEN, Encoded("e2", "e4"), 0), EntryAt(StartPositionFEN, Encoded("g1", "f3"), 0)});
+  const auto even = Draws(unweighted, StartPositionFEN, 2000);
   ASSERT_EQ(even.size(), 2u);  // a weight of 0 counts as 1
   EXPECT_NEAR(even.at("g1f3"), 1000, 150);
 }
@@ -193,8 +191,8 @@ TEST(OpeningBookPick, EntriesBecomeTheLegalMovesTheyName) {
       {"knight promotion", PromotionFEN, Encoded("e7", "e8", 1), "e7e8", Knight},
       {"promotion without a piece", PromotionFEN, Encoded("e7", "e8"), nullptr, 0},
       {"unknown promotion piece", PromotionFEN, Encoded("e7", "e8", 5), nullptr, 0},
-      {"illegal move", StartFEN, Encoded("e2", "e5"), nullptr, 0},
-      {"empty square", StartFEN, Encoded("e4", "e5"), nullptr, 0},
+      {"illegal move", StartPositionFEN, Encoded("e2", "e5"), nullptr, 0},
+      {"empty square", StartPositionFEN, Encoded("e4", "e5"), nullptr, 0},
   };
   for (const TCase& c : cases) {
     TOpeningBook book = BookOf({EntryAt(c.Fen, c.Move, 1)});
@@ -206,14 +204,14 @@ TEST(OpeningBookPick, EntriesBecomeTheLegalMovesTheyName) {
       EXPECT_TRUE(move.IsNone()) << c.Name;
       continue;
     }
-    EXPECT_EQ(MoveText(move), c.Expected) << c.Name;
+    EXPECT_EQ(TEngine::MoveToText(move), c.Expected) << c.Name;
     EXPECT_EQ(move.Piece, c.Piece) << c.Name;
   }
 }
 
 TEST(OpeningBookPick, TheBuildersEncodingReadsBack) {
   for (const auto& [fen, text] : std::vector<std::pair<const char*, const char*>>{
-           {CastlingFEN, "e1g1"}, {CastlingFEN, "e1c1"}, {PromotionFEN, "e7e8r"}, {StartFEN, "g1f3"}}) {
+           {CastlingFEN, "e1g1"}, {CastlingFEN, "e1c1"}, {PromotionFEN, "e7e8r"}, {StartPositionFEN, "g1f3"}}) {
     const TPositionOf p(fen);
     TCoordMove coord;
     TMove legal;
@@ -238,7 +236,7 @@ TEST(OpeningBookEmbedded, StartMovesComeByTheirWeights) {
   ASSERT_EQ(static_cast<int>(entries.size()), book.EntryCount());
   ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end(),
                              [](const auto& a, const auto& b) { return a.Key < b.Key; }));
-  const TPositionOf start(StartFEN);
+  const TPositionOf start(StartPositionFEN);
   const uint64_t key = TOpeningBook::PositionKey(start.Board, start.Side);
   std::map<std::string, double> share;
   double total = 0;
@@ -249,7 +247,7 @@ TEST(OpeningBookEmbedded, StartMovesComeByTheirWeights) {
   }
   ASSERT_GE(share.size(), 5u);
   constexpr int DrawCount = 20000;
-  for (const auto& [move, count] : Draws(book, StartFEN, DrawCount)) {
+  for (const auto& [move, count] : Draws(book, StartPositionFEN, DrawCount)) {
     ASSERT_TRUE(share.contains(move)) << move;
     const double expected = DrawCount * share[move] / total;
     EXPECT_NEAR(count, expected, 6 * std::sqrt(expected) + 3) << move;
@@ -263,7 +261,7 @@ TEST(OpeningBookDefault, TheBookFileIsFoundBesideTheProgram) {
   if (fs::exists(inAssets) || fs::exists(beside)) GTEST_SKIP() << "a book file already lies beside the tests";
   const bool assetsExisted = fs::exists(inAssets.parent_path());
   fs::create_directories(inAssets.parent_path());
-  const std::string bytes = EncodeBookEntries({EntryAt(StartFEN, Encoded("c2", "c4"), 1)});
+  const std::string bytes = EncodeBookEntries({EntryAt(StartPositionFEN, Encoded("c2", "c4"), 1)});
   std::ofstream(inAssets, std::ios::binary) << bytes;
   std::ofstream(beside, std::ios::binary) << bytes;
   EXPECT_EQ(TOpeningBook::FindDefaultBookPath(), inAssets.string());

@@ -41,7 +41,7 @@ TEST_F(Quiescence, FindsTheWinningCaptureSequences) {
 
 TEST_F(Quiescence, StandsPatWhenNoCaptureGains) {
   for (const char* fen : {
-           "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+           StartPositionFEN,
            "4k3/8/3p4/4p3/8/8/8/4QK2 w - - 0 1",  // Qxe5+ dxe5 loses the queen
            "4k3/pp6/8/8/8/8/PP6/4K3 b - - 0 1",
        }) {

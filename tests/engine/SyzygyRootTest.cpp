@@ -24,8 +24,9 @@ std::function<int(const TBoard&, int)> Repeated(const char* placement, std::vect
   std::vector<TBoard> boards;
   for (const char* text : moves) {
     TBoard board = BoardOf(placement);
-    const int from = SquareOf(text);
-    const int to = SquareOf(text + 2);
+    const TCoordMove move = Coord(text);
+    const int from = move.FromSquare;
+    const int to = move.ToSquare;
     board[to] = board[from];
     board[from] = Empty;
     if (board[to] == King) board[BoardWhiteKing] = static_cast<int8_t>(to);
@@ -134,10 +135,7 @@ TEST_F(SyzygyTablesTest, SearchedMovesCheckedAgainstTheTables) {
       {"the searched move repeats", "d1d3", "e1e2", 400, 10, 1, false, 0, ""},
   };
   const TBoard board = BoardOf(RookWinFromD1);
-  const auto moveOf = [&](const char* text) {
-    const int from = SquareOf(text);
-    return TMove{static_cast<int8_t>(from), static_cast<int8_t>(SquareOf(text + 2)), board[from], 0};
-  };
+  const auto moveOf = [&](const char* text) { return UncheckedMove(board, text); };
   for (const TCase& c : cases) {
     const TSearchedMoveCheck check{moveOf(c.TablesMove), moveOf(c.SearchedMove), c.Score, c.Halfmove};
     const int occurrences = c.Occurrences;

@@ -14,7 +14,7 @@ namespace {
 
 // Root result word: WDL field, squares, promotion code and DTZ.
 uint32_t RootWord(uint32_t wdl, const char* from, const char* to, uint32_t promotion, uint32_t dtz) {
-  return wdl | (uint32_t(SquareOf(to)) << 4) | (uint32_t(SquareOf(from)) << 10) | (promotion << 16) | (dtz << 20);
+  return wdl | (uint32_t(Sq(to)) << 4) | (uint32_t(Sq(from)) << 10) | (promotion << 16) | (dtz << 20);
 }
 
 TEST_F(FakeProbeTest, InitializeFailsWithoutLibraryEntryPointsOrTables) {
@@ -69,14 +69,14 @@ TEST_F(FakeProbeTest, PositionsTheTablesCannotHoldNeverReachTheLibrary) {
     std::function<void(TBoard&)> Change;
   };
   const std::vector<TCase> cases = {
-      {"two White kings", [](TBoard& b) { b[SquareOf("h8")] = King; }},
-      {"two Black kings", [](TBoard& b) { b[SquareOf("h8")] = -King; }},
-      {"no Black king", [](TBoard& b) { b[SquareOf("c3")] = Rook; }},
-      {"White pawn on the last rank", [](TBoard& b) { b[SquareOf("e8")] = Pawn; }},
-      {"Black pawn on the first rank", [](TBoard& b) { b[SquareOf("e1")] = -Pawn; }},
-      {"more pieces than the largest table", [](TBoard& b) { b[SquareOf("e4")] = Rook, b[SquareOf("f4")] = -Rook; }},
-      {"kings alone", [](TBoard& b) { b[SquareOf("b1")] = Empty; }},
-      {"unknown piece code", [](TBoard& b) { b[SquareOf("b1")] = 7; }},
+      {"two White kings", [](TBoard& b) { b[Sq("h8")] = King; }},
+      {"two Black kings", [](TBoard& b) { b[Sq("h8")] = -King; }},
+      {"no Black king", [](TBoard& b) { b[Sq("c3")] = Rook; }},
+      {"White pawn on the last rank", [](TBoard& b) { b[Sq("e8")] = Pawn; }},
+      {"Black pawn on the first rank", [](TBoard& b) { b[Sq("e1")] = -Pawn; }},
+      {"more pieces than the largest table", [](TBoard& b) { b[Sq("e4")] = Rook, b[Sq("f4")] = -Rook; }},
+      {"kings alone", [](TBoard& b) { b[Sq("b1")] = Empty; }},
+      {"unknown piece code", [](TBoard& b) { b[Sq("b1")] = 7; }},
       {"castling right", [](TBoard& b) { b[BoardBlackShort] = 1; }},
       {"king byte off the board", [](TBoard& b) { b[BoardBlackKing] = -1; }},
   };
@@ -108,9 +108,9 @@ TEST_F(FakeProbeTest, WdlProbePassesThePositionAndMapsTheAnswer) {
     EXPECT_EQ(wdl, expected) << answer;
   }
   EXPECT_EQ(Fake.Last("fake_tb_last_white_to_move"), 0u);
-  EXPECT_EQ(Fake.LastSet("fake_tb_last_white"), (1ull << SquareOf("a1")) | (1ull << SquareOf("b1")));
-  EXPECT_EQ(Fake.LastSet("fake_tb_last_black"), (1ull << SquareOf("c3")) | (1ull << SquareOf("d2")));
-  EXPECT_EQ(Fake.LastSet("fake_tb_last_pawns"), 1ull << SquareOf("d2"));
+  EXPECT_EQ(Fake.LastSet("fake_tb_last_white"), (1ull << Sq("a1")) | (1ull << Sq("b1")));
+  EXPECT_EQ(Fake.LastSet("fake_tb_last_black"), (1ull << Sq("c3")) | (1ull << Sq("d2")));
+  EXPECT_EQ(Fake.LastSet("fake_tb_last_pawns"), 1ull << Sq("d2"));
   for (const uint32_t answer : {5u, FathomProbeFailed}) {
     Fake.SetWdl(answer);
     int wdl = 7;
@@ -129,8 +129,8 @@ TEST_F(FakeProbeTest, OnlyARealEnPassantSquareIsPassedOn) {
     uint32_t Passed;
   };
   const std::vector<TCase> cases = {
-      {"8/8/8/3pP3/8/2k5/8/K7", White, "d6", uint32_t(SquareOf("d6"))},
-      {"8/8/8/8/3Pp3/2k5/8/K7", Black, "d3", uint32_t(SquareOf("d3"))},
+      {"8/8/8/3pP3/8/2k5/8/K7", White, "d6", uint32_t(Sq("d6"))},
+      {"8/8/8/8/3Pp3/2k5/8/K7", Black, "d3", uint32_t(Sq("d3"))},
       {"8/8/8/3pP3/8/2k5/8/K7", Black, "d6", 0},  // not the mover's capture rank
       {"8/8/8/4P3/8/2k5/8/K7", White, "d6", 0},   // no pawn passed over it
       {"8/8/3n4/3p4/8/2k5/8/K7", White, "d6", 0},   // square occupied
@@ -138,7 +138,7 @@ TEST_F(FakeProbeTest, OnlyARealEnPassantSquareIsPassedOn) {
   };
   for (const TCase& c : cases) {
     TBoard board = BoardOf(c.Placement);
-    board[BoardEnPassant] = static_cast<int8_t>(SquareOf(c.EnPassant));
+    board[BoardEnPassant] = static_cast<int8_t>(Sq(c.EnPassant));
     int wdl = 0;
     ASSERT_TRUE(tables.TryProbeWDL(board, c.Side, wdl)) << c.Placement;
     EXPECT_EQ(Fake.Last("fake_tb_last_en_passant"), c.Passed) << c.Placement << " " << c.EnPassant;

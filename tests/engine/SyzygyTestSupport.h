@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ChessTestHelpers.h"
 #include "TestEnvironment.h"
+#include "U_Engine.h"
 #include "U_FEN.h"
 #include "U_Platform.h"
 #include "U_Syzygy.h"
@@ -25,12 +27,7 @@ inline TBoard BoardOf(std::string_view placement) {
   return board;
 }
 
-inline int SquareOf(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-inline std::string MoveText(const TMove& move) {
-  const auto square = [](int s) { return std::string{char('a' + s % 8), char('1' + s / 8)}; };
-  return square(move.From) + square(move.To);
-}
+inline std::string MoveText(const TMove& move) { return TEngine::MoveToText(move); }
 
 // The library that records what reaches it, with its control entry points.
 struct TFake {

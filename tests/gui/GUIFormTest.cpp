@@ -59,7 +59,7 @@ TEST_F(GUIFormTest, PawnReachingTheLastRankBecomesAQueen) {
 
 TEST_F(GUIFormTest, FinishedGameIsToldOnceAndItsMovesCanBeStepped) {
   Open();
-  Position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, false);
+  Position(StartPositionFEN, false, false);
   for (const auto& [from, to] : {std::pair{"f2", "f3"}, {"e7", "e5"}, {"g2", "g4"}, {"d8", "h4"}}) {
     Drag(from, to);
     ASSERT_TRUE(WaitIdle()) << from;

@@ -72,7 +72,7 @@ TEST(GUIGeometryTest, EaseOutStartsFastAndStopsAtTheEnd) {
 }
 
 TEST(GUIGeometryTest, IntroFliesInFromTheBottomRowOnBothSidesAndSkipsEmptySquares) {
-  TBoard board = StartPosition();
+  TBoard board = StartPositionBoard();
   board[0] = 0;  // a1 empty but still pending
   TSquareSet pending = 0;
   for (int s = 0; s < 64; ++s) pending |= TSquareSet{1} << s;

@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "ChessTestHelpers.h"
 #include "FakeMainThreadQueue.h"
 #include "U_Engine.h"
 #include "U_FEN.h"
 #include "U_GameController.h"
 #include "U_TimeControl.h"
-#include "U_TutorialTypes.h"
 
 class TFakeComputer : public TComputerPlayer {
  public:
@@ -40,12 +40,6 @@ class TFakeComputer : public TComputerPlayer {
     PonderSide = side;
   }
 };
-
-inline int Sq(const char* name) {
-  int square = -1;
-  TryParseSquare(name, square);
-  return square;
-}
 
 // The one engine of the global kind that the window's tests share: each
 // holds a full transposition table.

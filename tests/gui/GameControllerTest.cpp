@@ -68,9 +68,9 @@ TEST_F(GameControllerTest, RefusedPersonMoves) {
     int promotion;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e7", "e5", 0},  // not the mover's turn
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e3", "e4", 0},  // empty square
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2", "e5", 0},  // not generated
+      {StartPositionFEN, "e7", "e5", 0},  // not the mover's turn
+      {StartPositionFEN, "e3", "e4", 0},  // empty square
+      {StartPositionFEN, "e2", "e5", 0},  // not generated
       {"4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "e2", "d3", 0},                         // pinned bishop
       {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "e2", 0},                           // king into check
       {"4k3/8/8/8/8/5r2/8/4K2R w K - 0 1", "e1", "g1", 0},                           // castling through f1
@@ -222,7 +222,7 @@ TEST_F(GameControllerTest, DrawsByRule) {
     const char* reason;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      {StartPositionFEN,
        {{"g1", "f3"}, {"g8", "f6"}, {"f3", "g1"}, {"f6", "g8"}, {"g1", "f3"}, {"g8", "f6"}, {"f3", "g1"}, {"f6", "g8"}},
        "threefold repetition"},
       {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", {{"e1", "d2"}}, "insufficient material"},
@@ -252,10 +252,10 @@ TEST_F(GameControllerTest, TimeForfeits) {
     const char* result;
   };
   const Case cases[] = {
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false, "White loses on time.", "0-1"},
+      {StartPositionFEN, false, "White loses on time.", "0-1"},
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false,
        "Draw on time: the opponent has insufficient mating material.", "1/2-1/2"},
-      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true, "Black loses on time.", "1-0"},
+      {StartPositionFEN, true, "Black loses on time.", "1-0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TBoard BoardOf(const std::string& fen) {
   TBoard board{};
@@ -27,7 +26,7 @@ std::string BoardRecord(const std::string& kind, const std::string& move, int si
 
 // The board after the coordinate moves from the start.
 TBoard After(std::initializer_list<const char*> moves) {
-  TBoard board = BoardOf(StartFen);
+  TBoard board = BoardOf(StartPositionFEN);
   int side = White;
   for (const char* text : moves) {
     TCoordMove coord;
@@ -49,7 +48,7 @@ TEST(MatchEvalText, FormatsPawnsMatesAndTablebaseScores) {
 }
 
 TEST(MatchBoardValues, TakesExactly71ValuesWithinTheWritersRanges) {
-  const TBoard start = BoardOf(StartFen);
+  const TBoard start = BoardOf(StartPositionFEN);
   TBoard board{};
   ASSERT_TRUE(ParseBoardValues(BoardValuesText(start), board));
   for (int i = 0; i <= BoardEnPassant; ++i) EXPECT_EQ(board[i], start[i]) << i;
@@ -137,7 +136,7 @@ TEST_F(MatchMonitorTest, ReadsAReplacedSyncFileFromItsStart) {
 }
 
 TEST_F(MatchMonitorTest, ReplaysGamesMovesClocksAndScores) {
-  const TBoard start = BoardOf(StartFen);
+  const TBoard start = BoardOf(StartPositionFEN);
   monitor->HandleSyncLine(BoardRecord("NEW", "", White, start));
   monitor->HandleSyncLine("EVAL|35");
   monitor->HandleSyncLine(BoardRecord("move", "E2E4", Black, After({"e2e4"})));
@@ -164,7 +163,7 @@ TEST_F(MatchMonitorTest, ReplaysGamesMovesClocksAndScores) {
 }
 
 TEST_F(MatchMonitorTest, GraphsTheOwnScoreFromWhitesSideInGamesItPlaysBlack) {
-  const TBoard start = BoardOf(StartFen);
+  const TBoard start = BoardOf(StartPositionFEN);
   monitor->HandleSyncLine(BoardRecord("NEW", "", White, start));
   monitor->HandleSyncLine(BoardRecord("NEW", "", White, start));
   monitor->HandleSyncLine(BoardRecord("MOVE", "e2e4", Black, After({"e2e4"})));
@@ -176,7 +175,7 @@ TEST_F(MatchMonitorTest, GraphsTheOwnScoreFromWhitesSideInGamesItPlaysBlack) {
 }
 
 TEST_F(MatchMonitorTest, IgnoresRecordsThatDoNotFit) {
-  const std::string start = BoardValuesText(BoardOf(StartFen));
+  const std::string start = BoardValuesText(BoardOf(StartPositionFEN));
   const std::string ignored[] = {
       "EVAL|12|3",          "EVAL|x",         "EVAL",       "CLOCK|1000|abc|1", "CLOCK|1000|2000",
       "NEW||1|" + start + ",0", "NEW||x|" + start, "NEW||1",     "CECP|THINK_BEGIN|side=1", "DEBUG|info|x|y|z",
@@ -285,7 +284,7 @@ TEST_F(MatchMonitorTest, ToolWithoutOutputOrGameIsReported) {
 
 TEST_F(MatchMonitorTest, FinishedMatchWithAGameAppendsTheRecapAndNamesItsFiles) {
   BeginWith(StandInTool(), {});
-  monitor->HandleSyncLine(BoardRecord("NEW", "", White, BoardOf(StartFen)));
+  monitor->HandleSyncLine(BoardRecord("NEW", "", White, BoardOf(StartPositionFEN)));
   monitor->HandleSyncLine(BoardRecord("MOVE", "e2e4", Black, After({"e2e4"})));
   WriteFile(files.Pgn, "[White \"The Vessick Tarvel\"]\n[Black \"fairymax\"]\n[Result \"0-1\"]\n\n1. e4 0-1\n");
   TicksToEnd(*monitor, host, [](int) {});

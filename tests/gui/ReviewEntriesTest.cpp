@@ -8,17 +8,16 @@
 #include <regex>
 
 #include "TestEnvironment.h"
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_Platform.h"
-#include "U_TutorialTypes.h"
 #include "U_ReviewEntries.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // A played game as the controller and the history frame hold it.
 struct TPlayed {
@@ -26,7 +25,7 @@ struct TPlayed {
   std::vector<std::string> Texts{"", ""};
   std::vector<TMoveClock> Clocks;
 
-  explicit TPlayed(const std::string& fen = StartFen) {
+  explicit TPlayed(const std::string& fen = StartPositionFEN) {
     TBoard board{};
     int side = 0;
     EXPECT_TRUE(ParseFEN(fen, board, side));

@@ -109,7 +109,7 @@ TEST(MotifVerification, CaptureSearchDepth) {
   EXPECT_EQ(CaptureGain(b.Board, White, 0), 9);
   EXPECT_EQ(CaptureGain(b.Board, White, 1), 9);
   EXPECT_EQ(CaptureGain(b.Board, White, 2), 0);
-  EXPECT_EQ(CaptureGain(FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1").Board, White, 6), 0);
+  EXPECT_EQ(CaptureGain(FromFen(StartPositionFEN).Board, White, 6), 0);
 }
 
 TEST(MotifVerification, MoveGainOfMatesAndStalemate) {

@@ -6,18 +6,18 @@
 #include <fstream>
 #include <set>
 
+#include "ChessTestHelpers.h"
 #include "TestEnvironment.h"
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_Openings.h"
 #include "U_ReviewAnalysis.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TReviewOptions TinyOptions(int multiPV = 3) {
   TReviewOptions options = DefaultReviewOptions(rpQuick);
@@ -51,11 +51,7 @@ TMove MoveOn(const char* fen, const char* text) {
   TBoard board{};
   int side = White;
   EXPECT_TRUE(ParseFEN(fen, board, side));
-  TCoordMove coord;
-  TMove move;
-  EXPECT_TRUE(TryParseCoordMove(text, coord));
-  EXPECT_TRUE(FindLegalMove(board, side, coord, move)) << text;
-  return move;
+  return LegalMove(board, side, text);
 }
 
 std::vector<TBoard> PositionOf(const char* fen) {
@@ -143,7 +139,7 @@ TEST_F(ReviewAnalysis, LinesOfAPosition) {
       {"one legal move", "7k/8/8/8/8/4n3/8/r6K w - - 0 1", 3, 1},
       {"checkmated", "6rk/8/8/8/8/8/6q1/7K w - - 0 1", 3, 0},
       {"stalemated", "7k/8/8/8/8/8/5q2/7K w - - 0 1", 3, 0},
-      {"more lines than exclusions", StartFEN, 12, 9},
+      {"more lines than exclusions", StartPositionFEN, 12, 9},
   };
   for (const Case& c : cases) {
     TReviewOptions options = TinyOptions(c.MultiPV);
@@ -215,12 +211,12 @@ TEST_F(ReviewAnalysis, AMoveThatEndsTheGameNeedsNoSearch) {
                 .Expected,
             100.0f);
   const TReviewLine illegal =
-      Analyser->AnalyseMove(PositionOf(StartFEN), White, TMove{12, 36, Pawn, 0}, TinyOptions());
+      Analyser->AnalyseMove(PositionOf(StartPositionFEN), White, TMove{12, 36, Pawn, 0}, TinyOptions());
   EXPECT_FALSE(illegal.Valid);
 }
 
 TEST_F(ReviewAnalysis, SkeletonFacts) {
-  TReviewGameInput input = GameOf(StartFEN, {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3"});
+  TReviewGameInput input = GameOf(StartPositionFEN, {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3"});
   input.StartNumber = 0;
   input.Clocks = {{true, 59000, 1000}};
   const TReviewGame game = Analyser->Skeleton(input);
@@ -242,19 +238,19 @@ TEST_F(ReviewAnalysis, SkeletonFacts) {
   EXPECT_FALSE(game.Moves[4].IsRecapture);
   EXPECT_FALSE(game.Moves[4].InCheckBefore);
 
-  const TReviewGame enPassant = Analyser->Skeleton(GameOf(StartFEN, {"e2e4", "a7a6", "e4e5", "d7d5", "e5d6"}));
+  const TReviewGame enPassant = Analyser->Skeleton(GameOf(StartPositionFEN, {"e2e4", "a7a6", "e4e5", "d7d5", "e5d6"}));
   ASSERT_EQ(enPassant.Moves.size(), 5u);
   EXPECT_TRUE(enPassant.Moves[4].IsCapture);
   EXPECT_EQ(enPassant.Moves[4].SAN, "exd6");
 
-  const TReviewGame check = Analyser->Skeleton(GameOf(StartFEN, {"e2e4", "f7f6", "d1h5", "g7g6"}));
+  const TReviewGame check = Analyser->Skeleton(GameOf(StartPositionFEN, {"e2e4", "f7f6", "d1h5", "g7g6"}));
   EXPECT_TRUE(check.Moves.at(3).InCheckBefore);
 }
 
 TEST_F(ReviewAnalysis, TheBookEndsAtItsFirstMiss) {
   // After 2.Ng1 the book has no answer; 2...Ng8 is the start position again,
   // which it knows, but the book has ended.
-  const TReviewGame game = Analyser->Skeleton(GameOf(StartFEN, {"g1f3", "g8f6", "f3g1", "f6g8"}));
+  const TReviewGame game = Analyser->Skeleton(GameOf(StartPositionFEN, {"g1f3", "g8f6", "f3g1", "f6g8"}));
   ASSERT_EQ(game.Moves.size(), 4u);
   const bool expected[] = {true, true, false, false};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(game.Moves[i].InBook, expected[i]) << i;
@@ -262,7 +258,7 @@ TEST_F(ReviewAnalysis, TheBookEndsAtItsFirstMiss) {
 }
 
 TEST_F(ReviewAnalysis, AnIllegalMoveLeavesOnlyTheStartPosition) {
-  const TReviewGameInput input = GameOf(StartFEN, {"e2e4", "e7e5", "e1e3", "b8c6"});
+  const TReviewGameInput input = GameOf(StartPositionFEN, {"e2e4", "e7e5", "e1e3", "b8c6"});
   EXPECT_TRUE(Analyser->Skeleton(input).Moves.empty());
   const TReviewGame game = Analyser->Analyse(input, TinyOptions(2));
   EXPECT_TRUE(game.Moves.empty());
@@ -272,7 +268,7 @@ TEST_F(ReviewAnalysis, AnIllegalMoveLeavesOnlyTheStartPosition) {
 }
 
 TEST_F(ReviewAnalysis, OrderOfVisitsAndAStopFromProgress) {
-  const TReviewGameInput input = GameOf(StartFEN, {"e2e4", "e7e5", "g1f3"});
+  const TReviewGameInput input = GameOf(StartPositionFEN, {"e2e4", "e7e5", "g1f3"});
   for (const bool backwards : {true, false}) {
     TReviewOptions options = TinyOptions(1);
     options.Backwards = backwards;
@@ -302,7 +298,7 @@ TEST_F(ReviewAnalysis, OrderOfVisitsAndAStopFromProgress) {
 }
 
 TEST_F(ReviewAnalysis, ACancelAfterArmCountsAndOneBeforeItDoesNot) {
-  const TReviewGameInput input = GameOf(StartFEN, {"e2e4"});
+  const TReviewGameInput input = GameOf(StartPositionFEN, {"e2e4"});
   Analyser->Cancel();
   EXPECT_TRUE(Analyser->Analyse(input, TinyOptions(1)).Complete);
   Analyser->Arm();

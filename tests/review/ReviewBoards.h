@@ -5,9 +5,9 @@
 
 #include <string_view>
 
+#include "ChessTestHelpers.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
-#include "U_TutorialTypes.h"
 
 struct TSidedBoard {
   TBoard Board{};
@@ -27,17 +27,3 @@ inline TBoard FromPlacement(std::string_view placement) {
   return board;
 }
 
-// The legal move of Side named by coordinate text ("e2e4", "e7e8q").
-inline TMove LegalMove(const TBoard& board, int side, std::string_view text) {
-  TCoordMove coord;
-  TMove move;
-  EXPECT_TRUE(TryParseCoordMove(text, coord)) << text;
-  EXPECT_TRUE(FindLegalMove(board, side, coord, move)) << text;
-  return move;
-}
-
-inline int Sq(std::string_view name) {
-  int square = NoSquare;
-  EXPECT_TRUE(TryParseSquare(name, square)) << name;
-  return square;
-}

@@ -6,17 +6,16 @@
 #include <set>
 
 #include "TestEnvironment.h"
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_ReviewAnalysis.h"
 #include "U_ReviewCache.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* FirstLine = "0|1|12/28/51.6613/12/18/0/12.28.1 52.36.-1|12/28/51.6613/12/18/0/12.28.1 52.36.-1";
 constexpr const char* ExampleLine =
     "1|1|52/36/48.3387/-12/18/0/52.36.-1 6.21.2|51/35/50.6924/5/18/0/51.35.-1 28.35.1|52/36/48.3387/-12/18/0/52.36.-1 "
@@ -71,7 +70,7 @@ class ReviewCache : public ::testing::Test {
   static TReviewAnalyser* Analyser;
 
   TReviewCache Cache{MakeTempFolder("cache")};
-  const TGameOf Game{StartFEN, {"e2e4", "e7e5"}};
+  const TGameOf Game{StartPositionFEN, {"e2e4", "e7e5"}};
 
   TReviewGame Skeleton() const { return Analyser->Skeleton(Game.Input()); }
 
@@ -82,7 +81,7 @@ class ReviewCache : public ::testing::Test {
 
   static std::string FileOf(const std::vector<std::string>& moveLines, const std::string& eol = "\n",
                             const std::string& count = "2", const std::string& tag = "vessick-review-1") {
-    std::string text = "\xEF\xBB\xBF" + tag + eol + "sig" + eol + StartFEN + eol + count + eol + "1" + eol;
+    std::string text = "\xEF\xBB\xBF" + tag + eol + "sig" + eol + StartPositionFEN + eol + count + eol + "1" + eol;
     for (const std::string& line : moveLines) text += line + eol;
     return text;
   }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "U_CoordinateText.h"
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_ReviewClassify.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TReviewLine ScoredLine(const TMove& move, int32_t score, const TBoard& board) {
 // White's analysed move from the start position, not the engine's choice.
 TReviewMove StartMove(const TMove& played = E2E4) {
   TReviewMove move;
-  move.Before = BoardOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  move.Before = BoardOf(StartPositionFEN);
   move.After = move.Before;
   int side = White;
   PlayMove(move.After, side, played);

@@ -71,7 +71,7 @@ TEST(CommentaryRender, TiersAndSpoilers) {
 }
 
 TEST(CommentaryRender, ChoosingAndWording) {
-  TReviewMove m = ReviewMoveFrom("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4");
+  TReviewMove m = ReviewMoveFrom(StartPositionFEN, "e2e4");
   m.Analysed = true;
   m.Classification = mcGood;
   m.Played.Valid = true;
@@ -124,7 +124,7 @@ TEST(CommentaryRender, PawnCaptureKeepsItsSANAndForkBesideMaterialHasNoGainClaus
 }
 
 TEST(CommentaryRender, LineSANAndEvalText) {
-  const TSidedBoard start = FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const TSidedBoard start = FromFen(StartPositionFEN);
   const std::vector<TMove> ten = LineFrom(start.Board, White,
       {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7"}, 0, 50).PV;
   EXPECT_EQ(LineSAN(start.Board, White, ten, 6, lgEnglish, 1), "1.e4 e5 2.Nf3 Nc6 3.Bb5 a6");
@@ -188,7 +188,7 @@ TEST(CommentaryRender, EveryProducedFactHasAWordingInBothLanguages) {
 TEST(CommentaryRender, FrenchCommentsOfAGame) {
   const std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "f3g5", "d7d5", "e4d5", "f6d5",
                                           "g5f7", "e8f7", "d1f3", "f7e6"};
-  TSidedBoard b = FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  TSidedBoard b = FromFen(StartPositionFEN);
   int ply = 0;
   for (const std::string& text : moves) {
     TReviewMove m = ReviewMoveFrom(BoardToFEN(b.Board, b.Side, ply / 2 + 1), text);

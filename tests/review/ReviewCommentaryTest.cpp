@@ -37,7 +37,7 @@ constexpr const char* LooseRookFen = "4k3/6b1/8/8/8/1N6/8/R3K3 w - - 0 1";
 }  // namespace
 
 TEST(CommentaryModel, PlayOutLineStops) {
-  const TSidedBoard start = FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const TSidedBoard start = FromFen(StartPositionFEN);
   std::vector<std::string> shuffle;
   for (int i = 0; i < 3; ++i) shuffle.insert(shuffle.end(), {"g1f3", "g8f6", "f3g1", "f6g8"});
   const std::vector<TMove> quiet = LineOf(start.Board, White, shuffle);
@@ -212,7 +212,7 @@ TEST(CollectFacts, ForcedMateAndDrawFilters) {
 }
 
 TEST(CollectFacts, OpeningAndPawnFacts) {
-  const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const char* start = StartPositionFEN;
   const std::vector<TFact> e4 = FactsOf(ReviewMoveFrom(start, "e2e4"));
   const TFact* centre = Find(e4, fkCentrePawn);
   ASSERT_NE(centre, nullptr);

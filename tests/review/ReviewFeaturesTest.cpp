@@ -9,12 +9,11 @@ using Squares = std::vector<int>;
 
 namespace {
 
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 }  // namespace
 
 TEST(ReviewFeatures, StartPositionForBothSides) {
-  const TSidedBoard start = FromFen(StartFen);
+  const TSidedBoard start = FromFen(StartPositionFEN);
   const TPositionFeatures features = ComputePositionFeatures(start.Board, White);
   for (const TSideFeatures* f : {&features.White, &features.Black}) {
     EXPECT_TRUE(f->PassedPawns.empty() && f->IsolatedPawns.empty() && f->DoubledPawns.empty());

@@ -164,7 +164,7 @@ TEST(ReviewLanguage, Variants) {
   EXPECT_EQ(PickVariant({}, 7), "");
   TBoard start{};
   int side = White;
-  ASSERT_TRUE(ParseFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", start, side));
+  ASSERT_TRUE(ParseFEN(StartPositionFEN, start, side));
   EXPECT_EQ(VariantSeed(start, 1, 0), 0xFDB0E460DD15AE0Eull);
   TBoard moved = start;
   moved[BoardHalfmove] = 9;

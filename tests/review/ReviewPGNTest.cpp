@@ -87,7 +87,7 @@ TEST(ReviewPGNImport, GamesCommentsAndErrors) {
 
 TEST(ReviewPGNImport, OnlyStandardSAN) {
   const TSidedBoard promotion = FromFen("4k3/1P6/8/8/8/8/8/4K3 w - - 0 1");
-  const TSidedBoard start = FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const TSidedBoard start = FromFen(StartPositionFEN);
   const TSidedBoard knights = FromFen("4k3/8/8/8/8/8/8/1N2KN2 w - - 0 1");
   TMove move;
   EXPECT_TRUE(ParseSANMove(promotion.Board, White, "b8=Q+!", move));
@@ -148,7 +148,7 @@ TEST(ReviewPGNImport, ClockComments) {
 }
 
 TEST(ReviewPGNExport, TagsMovesAndComments) {
-  TReviewGame game = ReviewedGame("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+  TReviewGame game = ReviewedGame(StartPositionFEN,
                                   {"e2e4", "e7e5", "g1f3", "b8c6"});
   game.Moves[1].Clock = TMoveClock{true, 298000, 1250};
   game.Moves[2].Classification = mcMistake;
@@ -201,7 +201,7 @@ TEST(ReviewPGNExport, BlackStartMatesAndLongTokens) {
   EXPECT_EQ(ClockCommand(59999), "[%clk 0:00:59]");
   EXPECT_EQ(SanitiseComment(" a {b}\nc\r "), "a (b) c");
 
-  TReviewGame talky = ReviewedGame("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"e2e4"});
+  TReviewGame talky = ReviewedGame(StartPositionFEN, {"e2e4"});
   talky.Moves[0].Clock = TMoveClock{true, 1, 1};
   TPGNExportOptions every = DefaultPGNExportOptions();
   every.CommentEveryMove = true;
@@ -212,7 +212,7 @@ TEST(ReviewPGNExport, BlackStartMatesAndLongTokens) {
 }
 
 TEST(ReviewPGNExport, VariationStopsAtAMoveThatIsNotLegal) {
-  TReviewMove m = ReviewMoveFrom("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "d2d4");
+  TReviewMove m = ReviewMoveFrom(StartPositionFEN, "d2d4");
   Analyse(m, {"e2e4", "e7e5", "g1f3"}, 30, 55, {"d2d4"}, 20, 53, mcGood);
   m.Best[0].PV[2] = TMove{12, 28, Pawn, 0};
   EXPECT_EQ(VariationText(m, 6, lgEnglish), "(1. e4 e5)");

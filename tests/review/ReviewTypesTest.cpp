@@ -29,7 +29,7 @@ TEST(ReviewTypes, MatePlies) {
 }
 
 TEST(ReviewTypes, ScoreExpectedPercentUsesTheBoardsMaterial) {
-  const TBoard start = BoardOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const TBoard start = BoardOf(StartPositionFEN);
   const TBoard kings = BoardOf("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_EQ(BoardMaterialIndex(start), 7360);
   EXPECT_EQ(BoardMaterialIndex(kings), 0);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "U_ChessTypes.h"
+#include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_EngineComputerPlayer.h"
 #include "U_FormTheme.h"
@@ -24,7 +25,6 @@
 #include "U_Splash2.h"
 #include "U_Startup.h"
 #include "U_TimeControl.h"
-#include "U_TutorialTypes.h"
 
 namespace {
 

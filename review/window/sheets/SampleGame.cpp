@@ -27,7 +27,7 @@ constexpr TSampleMove Moves[] = {
 TReviewGame SampleReviewGame() {
   TReviewGame game;
   int side = White;
-  if (!ParseFEN("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", game.StartBoard, side))
+  if (!ParseFEN(StartPositionFEN, game.StartBoard, side))
     throw std::logic_error("sample game: bad start position");
   TBoard board = game.StartBoard;
   for (const TSampleMove& sample : Moves) {
