@@ -47,10 +47,11 @@ void TCECPController::PlayOpponentMove(const std::string& moveText, const std::s
 bool TCECPController::ApplyUserMove(const std::string& moveText) {
   int from = NoSquare;
   int to = NoSquare;
-  if (moveText.size() < 4 || !TryParseSquare(moveText.substr(0, 2), from) || !TryParseSquare(moveText.substr(2, 2), to)) {
+  if (moveText.size() < 4 || !TryParseSquare(moveText.substr(0, 2), from) ||
+      !TryParseSquare(moveText.substr(2, 2), to)) {
     return false;
   }
-  const int promotion = moveText.size() > 4 ? PromotionFromLetter(moveText[4]) : Empty;
+  const int promotion = moveText.size() > 4 ? PromotionFromLetter(moveText[4]) : int8_t{Empty};
   TEngine& engine = *GlobalEngine;
   const int mover = FSideToMove;
   const TBoard before = engine.CurrentBoard;

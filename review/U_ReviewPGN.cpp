@@ -245,7 +245,8 @@ bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
   tags.SetUpFEN = TagValue(header, "FEN");
   tags.Others = OtherTagLines(header);
   const bool setUp = !tags.SetUpFEN.empty();
-  if (!ParseFEN(setUp ? std::string_view(tags.SetUpFEN) : std::string_view(StartPositionFEN), game.StartBoard, game.StartSide, true)) {
+  const std::string_view fen = setUp ? std::string_view(tags.SetUpFEN) : std::string_view(StartPositionFEN);
+  if (!ParseFEN(fen, game.StartBoard, game.StartSide, true)) {
     error = setUp ? "the [FEN] tag does not parse" : "the starting position does not parse";
     return false;
   }
