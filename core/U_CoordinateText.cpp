@@ -38,7 +38,7 @@ bool TryParseCoordMove(std::string_view text, TCoordMove& move) {
   if (!TryParseSquare(text.substr(0, 2), from) || !TryParseSquare(text.substr(2, 2), to) || from == to) {
     return false;
   }
-  const int8_t promotion = text.size() == 5 ? PromotionFromLetter(text[4]) : Empty;
+  const int8_t promotion = text.size() == 5 ? PromotionFromLetter(text[4]) : int8_t{Empty};
   if (text.size() == 5 && promotion == Empty) return false;
   move.FromSquare = static_cast<int8_t>(from);
   move.ToSquare = static_cast<int8_t>(to);

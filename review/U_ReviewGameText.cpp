@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* StandardStartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* NoGameText = "This is neither a FEN nor a PGN game.";
 
 // Without the control characters and blanks (codes below 33) at either end.
@@ -64,7 +63,7 @@ std::string ResultFromPosition(const TReviewGame& game) {
 void StartFENTag(const TReviewGame& game, TPGNTags& tags) {
   TBoard standard{};
   int side = White;
-  ParseFEN(StandardStartFEN, standard, side);
+  ParseFEN(StartPositionFEN, standard, side);
   const std::string start = BoardToFEN(game.StartBoard, game.StartSide, game.StartNumber);
   if (start != BoardToFEN(standard, side, 1)) tags.SetUpFEN = start;
 }

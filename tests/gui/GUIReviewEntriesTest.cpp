@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* NotBuilt = "This part of The Vessick is not built yet.";
 
 // Records every call the main window makes of the lesson and review windows.
@@ -67,7 +66,7 @@ class GUIReviewEntriesTest : public GUIFormTest {
     Open();
     form->SetServices(windows.Table());
     EXPECT_TRUE(WaitIdle());
-    Position(StartFen, false, false);
+    Position(StartPositionFEN, false, false);
     std::lock_guard lock(clock.Monitor());
     clock.StartGame(White);
     return *form;
@@ -88,7 +87,7 @@ class GUIReviewEntriesTest : public GUIFormTest {
 TEST_F(GUIReviewEntriesTest, EntriesWhoseWindowIsMissingSaySoAndStopNothing) {
   Open();
   ASSERT_TRUE(WaitIdle());
-  Position(StartFen, false, false);
+  Position(StartPositionFEN, false, false);
   Trigger("Review this game...");
   Play("e2", "e4");
   Trigger("Learn to play chess...");
@@ -216,7 +215,7 @@ TEST_F(GUIReviewEntriesTest, TheChooserTakesAGameNumberFromOneToTheCount) {
 
 TEST_F(GUIReviewEntriesTest, TheReviewPausesBeforeEachOwnSearchAndWhenAMatchStarts) {
   OpenWithWindows();
-  Position(StartFen, true, false);
+  Position(StartPositionFEN, true, false);
   form->Game().Go();
   ASSERT_TRUE(WaitFor([&] { return form->Game().MoveNumber == 1; }));
   ASSERT_TRUE(WaitIdle());

@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // A reviewed game as far as the tags look at it: the moves with their sides and positions.
 TReviewGame GameOf(const char* fen, const std::vector<const char*>& moves, int startNumber = 1) {
@@ -107,11 +106,11 @@ TEST(ReviewGameText, ATextWithoutAGameSaysWhy) {
 
 TEST(ReviewGameText, TheResultComesFromTheFinalPosition) {
   const std::pair<TReviewGame, const char*> cases[] = {
-      {GameOf(StartFEN, {"f2f3", "e7e5", "g2g4", "d8h4"}), "0-1"},
+      {GameOf(StartPositionFEN, {"f2f3", "e7e5", "g2g4", "d8h4"}), "0-1"},
       {GameOf("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {"a1a8"}), "1-0"},
       {GameOf("7k/8/6K1/8/8/8/5Q2/8 w - - 0 1", {"f2f7"}), "1/2-1/2"},
-      {GameOf(StartFEN, {"e2e4"}), "*"},
-      {GameOf(StartFEN, {}), "*"},
+      {GameOf(StartPositionFEN, {"e2e4"}), "*"},
+      {GameOf(StartPositionFEN, {}), "*"},
       {GameOf("8/8/8/4k3/8/8/4K3/4N3 w - - 0 1", {"e1f3"}), "*"},
   };
   for (const auto& [game, result] : cases) EXPECT_EQ(ResultFromPosition(game), result) << result;
@@ -119,8 +118,8 @@ TEST(ReviewGameText, TheResultComesFromTheFinalPosition) {
 
 TEST(ReviewGameText, OnlyANonStandardStartGetsAFenTag) {
   const std::pair<TReviewGame, bool> cases[] = {
-      {GameOf(StartFEN, {"e2e4"}), false},
-      {GameOf(StartFEN, {}, 5), true},
+      {GameOf(StartPositionFEN, {"e2e4"}), false},
+      {GameOf(StartPositionFEN, {}, 5), true},
       {GameOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 2 1", {}), true},
       {GameOf("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kkq - 0 1", {}), true},
       {GameOf("8/8/8/4k3/8/8/4K3/4R3 b - - 3 23", {}, 23), true},
@@ -135,7 +134,7 @@ TEST(ReviewGameText, OnlyANonStandardStartGetsAFenTag) {
 }
 
 TEST(ReviewGameText, SavedTagsFillTheGaps) {
-  const TReviewGame mated = GameOf(StartFEN, {"f2f3", "e7e5", "g2g4", "d8h4"});
+  const TReviewGame mated = GameOf(StartPositionFEN, {"f2f3", "e7e5", "g2g4", "d8h4"});
   TPGNTags empty;
   empty.Outcome = "*";
   const TPGNTags filled = SaveTagsFor(empty, "", "", mated);
@@ -164,8 +163,8 @@ TEST(ReviewGameText, SavedTagsFillTheGaps) {
   EXPECT_EQ(kept.Outcome, "1/2-1/2") << "a result given is kept";
 
   known.Outcome = "  ";
-  EXPECT_EQ(SaveTagsFor(known, "", "", GameOf(StartFEN, {"e2e4"}, 5)).Outcome, "*");
-  EXPECT_FALSE(SaveTagsFor(known, "", "", GameOf(StartFEN, {"e2e4"}, 5)).SetUpFEN.empty());
+  EXPECT_EQ(SaveTagsFor(known, "", "", GameOf(StartPositionFEN, {"e2e4"}, 5)).Outcome, "*");
+  EXPECT_FALSE(SaveTagsFor(known, "", "", GameOf(StartPositionFEN, {"e2e4"}, 5)).SetUpFEN.empty());
 }
 
 TEST(ReviewGameText, TheAnswerNamesAGameFromOne) {

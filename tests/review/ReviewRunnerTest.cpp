@@ -14,9 +14,8 @@
 
 namespace {
 
-constexpr const char* StartFEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-TReviewGameInput GameOf(const std::vector<const char*>& moves, const char* fen = StartFEN) {
+TReviewGameInput GameOf(const std::vector<const char*>& moves, const char* fen = StartPositionFEN) {
   const TSidedBoard start = FromFen(fen);
   TReviewGameInput input;
   input.StartBoard = start.Board;
