@@ -191,7 +191,7 @@ void TTutorialForm::ShowHome() {
   FTrayKey.clear();
   FBoard->SetOverlays({});
   FBoard->SetInverted(false);
-  FBoard->SetPosition(StartPosition(), NoMove, false);
+  FBoard->SetPosition(StartPositionBoard(), NoMove, false);
   const THomePage page = BuildHomePage(FCourses, *FProgress, ReadBoolSetting("TutorialSkipBasics", false));
   FHome->Clear();
   for (const THomeCourse& course : page.Courses) {
