@@ -42,6 +42,9 @@ int TEngine::CachedSee(TMoveState& m) {
 
 void TEngine::SearchMoves(TSearchNode& n) {
   const int ply = n.Ply;
+  // Until a searched move beats it, the table's move stays the node's best:
+  // a node that searches no move stores it again rather than none.
+  n.BestMove = n.TTMove;
   n.Moves = GenMoves(CurrentBoard, n.Side, ply, false);
   bool deferred = false;
   if (FUseTTFirst && FSearchBitboardsActive && n.Hit && ply > 0 && !n.ExcludedNode) {

@@ -104,6 +104,26 @@ TEST_F(Search, StalemateAndRepetitionScoreZero) {
   EXPECT_EQ(Think(6), 0);
 }
 
+TEST_F(Search, ANodeThatSearchesNoMoveStoresTheTableMoveAgain) {
+  // Stalemate: no move is searched, so the node's best move is still the one
+  // the table held when the node stores its result.
+  SetPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  TTranspositionTable& table = *A::Table(*Engine);
+  const uint64_t key = ApplyZobristSide(ComputeZobristKey(Engine->CurrentBoard), Black);
+  const TMove tableMove = Move("h8h7");
+  table.Store(key, 1, 0, BoundUpper, tableMove, spNormal);
+  Engine->MaxDepth = 3;
+  EXPECT_EQ(Engine->NewSearch(0, 0, Black, -100000, 100000), 0);
+  int depth = 0;
+  int score = 1;
+  uint8_t bound = 0;
+  TMove stored = NoMove;
+  ASSERT_TRUE(table.Probe(key, depth, score, bound, stored));
+  EXPECT_EQ(bound, BoundExact);
+  EXPECT_EQ(depth, 3);
+  EXPECT_EQ(Text(stored), "h8h7");
+}
+
 TEST_F(Search, SolvesTacticsWithinANodeLimit) {
   struct Case {
     const char* Fen;
