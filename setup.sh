@@ -10,7 +10,7 @@ PACKAGES=(
   libfmt-dev nlohmann-json3-dev libssl-dev libfathom-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   scid-data fairymax libqt5core5a pgn-extract stockfish
-  xvfb xauth
+  xvfb xauth xdg-utils
 )
 
 missing=()

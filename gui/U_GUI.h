@@ -155,13 +155,17 @@ class TGUIForm : public QMainWindow {
   // The 0-based index of the game the person picks, -1 when none.
   int ChooseGame(const std::vector<TPGNGame>& games);
 
-  // The welcome tour at the reveal, when it has not been shown yet.
+  // The welcome tour (Help menu), and at the reveal when it has not been
+  // shown yet; the program sets OnRevealed to it.
+  void WelcomeTour();
   std::function<void()> OnRevealed;
+  // Writes the help page and opens it with HelpOpener.
+  void HelpCommand();
+  std::string HelpOpener = "xdg-open";
   // Whether the splash still shows (sprites are refined only once it is gone).
   std::function<bool()> SplashVisible;
   // Entries other parts of the program provide, by name: "Analyse file",
-  // "Engine match", "Custom colours", "Help", "Welcome tour", "About".
-  // A missing one says it is not built yet.
+  // "Engine match", "Custom colours". A missing one says it is not built yet.
   std::map<std::string, std::function<void()>> Entries;
   // The New game dialog: sets both sides and whether a new game starts from
   // the values it is given; false when cancelled. The program hands it its

@@ -50,6 +50,7 @@ int RunWindowProgram(int argc, char** argv, const TWindowServices& services) {
     TGUIForm* form = forms.Main.get();
     GUIForm = form;
     form->SetServices(services);
+    form->OnRevealed = [form] { form->WelcomeTour(); };
     forms.ShowSplash(3000, StartupStatusMessage(engine.TablebaseMaxPieces()));
     code = QApplication::exec();
   }

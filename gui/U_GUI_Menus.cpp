@@ -10,6 +10,7 @@
 #include "U_GameController.h"
 #include "U_HistoryFrame.h"
 #include "U_Settings.h"
+#include "U_WelcomeTour.h"
 
 namespace {
 
@@ -68,13 +69,13 @@ void TGUIForm::BuildMenus() {
   }
 
   QMenu* help = bar->addMenu(QStringLiteral("Help"));
-  AddCommand(help, "Learn to play chess...", [this] { LearnClick(); });
-  AddCommand(help, "The Vessick help", [this] { RunEntry("Help"); });
-  AddCommand(help, "Welcome tour...", [this] { RunEntry("Welcome tour"); });
+  AddCommand(help, "The Vessick help", [this] { HelpCommand(); });
+  AddCommand(help, "Welcome tour...", [this] { WelcomeTour(); });
   help->addSeparator();
+  AddCommand(help, "Learn to play chess...", [this] { LearnClick(); });
   AddCommand(help, "Review this game...", [this] { ReviewCurrentGame(); });
   AddCommand(help, "Analysis board...", [this] { OpenAnalysisBoard(); });
-  AddCommand(help, "About", [this] { RunEntry("About"); });
+  AddCommand(help, "About", [this] { ShowAbout(this); });
 
   // The popup shows the same menus, so its ticks are those of the menu bar.
   FPopup = new QMenu(this);
@@ -87,6 +88,17 @@ void TGUIForm::RunEntry(const std::string& name) {
   const auto entry = Entries.find(name);
   if (entry != Entries.end() && entry->second) entry->second();
   else FDialogs->Information("This part of The Vessick is not built yet.");
+}
+
+// Written before the tour shows, so that a tour closed at once counts as seen.
+void TGUIForm::WelcomeTour() {
+  SaveSetting([] { WriteBoolSetting("WelcomeTourShown", true); });
+  ShowWelcomeTour(this);
+}
+
+void TGUIForm::HelpCommand() {
+  std::string error;
+  if (!OpenHelp(error, HelpOpener)) FDialogs->Information("Could not open the help: " + error);
 }
 
 void TGUIForm::ShowPopup(QPoint at) {

@@ -1,0 +1,156 @@
+// The welcome tour, the About box, the help pictures and the opening of the
+// help page.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "GUIFormFixture.h"
+#include "TestEnvironment.h"
+#include "U_WelcomeTour.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HelpPictures, FitWithinTheirBoxAndAreNeverEnlarged) {
+  struct Case {
+    int W, H, MaxW, MaxH;
+    double Scale;
+    std::optional<QSize> Fitted;
+  };
+  const Case cases[] = {
+      {800, 600, 712, 360, 1, QSize(480, 360)},
+      {1600, 1200, 712, 360, 2, QSize(960, 720)},
+      {270, 320, 712, 360, 1, std::nullopt},    // already smaller
+      {1000, 1000, 990, 990, 1, std::nullopt},  // 99 %: shown as it is
+      {1000, 1000, 989, 989, 1, QSize(989, 989)},
+      {600, 720, 712, 360, 2, std::nullopt},    // a double-resolution picture on a double screen
+      {100000, 10, 712, 360, 1, QSize(712, 1)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FittedPictureSize(c.W, c.H, c.MaxW, c.MaxH, c.Scale), c.Fitted) << c.W << "x" << c.H << " " << c.Scale;
+}
+
+TEST(HelpPictures, LoadTheDoubleResolutionVariantOnADoubleScreen) {
+  const QPixmap plain = LoadHelpPicture("HELP_CREST_SMALL", 712, 360, 1);
+  const QPixmap doubled = LoadHelpPicture("HELP_CREST_SMALL", 712, 360, 2);
+  ASSERT_FALSE(plain.isNull());
+  EXPECT_EQ(doubled.size(), plain.size() * 2);
+  EXPECT_EQ(doubled.devicePixelRatio(), 2);
+  EXPECT_EQ(LoadHelpPicture("HELP_CREST_SMALL", 270, 380, 1).width(), 270);
+  // A large reduction halves on the way but ends at the fitted size.
+  const QSize main = QPixmap(":/HELP_MAIN").size();
+  EXPECT_EQ(LoadHelpPicture("HELP_MAIN", 200, 200, 1).size(), *FittedPictureSize(main.width(), main.height(), 200, 200, 1));
+  EXPECT_TRUE(LoadHelpPicture("HELP_NO_SUCH_PICTURE", 100, 100, 1).isNull());
+}
+
+TEST(WelcomeTour, CountsItsEightCardsAndClosesOnTheLast) {
+  TTour tour(nullptr);
+  EXPECT_EQ(tour.Counter->text(), "1 of 8");
+  EXPECT_EQ(tour.NextButton->text(), "Next");
+  EXPECT_EQ(tour.Title->text(), "Welcome to The Vessick");
+  EXPECT_TRUE(tour.Body->text().contains("offline.\n\nThis short tour"));
+  EXPECT_FALSE(tour.Picture->pixmap().isNull());
+  for (int card = 2; card <= 8; ++card) {
+    tour.NextButton->click();
+    EXPECT_EQ(tour.Counter->text(), QStringLiteral("%1 of 8").arg(card));
+    EXPECT_FALSE(tour.Picture->pixmap().isNull()) << card;
+  }
+  EXPECT_EQ(tour.Title->text(), "Everything else");
+  EXPECT_EQ(tour.NextButton->text(), "Start playing");
+  tour.NextButton->click();
+  EXPECT_EQ(tour.Dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(tour.Index, 7);
+}
+
+TEST(AboutBox, NamesTheProgramAndClosesWithItsButton) {
+  std::unique_ptr<QDialog> box(MakeAboutBox(nullptr));
+  EXPECT_EQ(box->windowTitle(), "About The Vessick");
+  EXPECT_EQ(box->size(), QSize(690, 460));
+  QStringList texts;
+  for (const QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("Tarvel - 0.300"));
+  EXPECT_TRUE(texts.contains("Opening book: built from the Lichess games database (CC0)."));
+  box->findChild<QPushButton*>()->click();
+  EXPECT_EQ(box->result(), QDialog::Accepted);
+}
+
+// Closes the modal window that the next call opens, as soon as it shows.
+void CloseNextModal() {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+      timer->deleteLater();
+    }
+  });
+  timer->start(20);
+}
+
+using HelpEntriesTest = GUIFormTest;
+
+TEST_F(HelpEntriesTest, ATourClosedAtOnceCountsAsSeen) {
+  Create();
+  CloseNextModal();
+  form->MenuAction("Welcome tour...")->trigger();
+  EXPECT_TRUE(ReadBoolSetting("WelcomeTourShown", false));
+  EXPECT_TRUE(dialogs.Told.empty());
+}
+
+// The help folder lies below a HOME with a blank and a quote; the opener is a
+// script that records its arguments.
+TEST_F(HelpEntriesTest, OpenHelpRewritesTheFilesAndPassesThePathAsOneArgument) {
+  const std::string base = MakeTempFolder("help");
+  const std::string home = base + "/my home's \"folder\"";
+  fs::create_directories(home);
+  const std::string calls = base + "/calls.txt";
+  const std::string opener = base + "/opener.sh";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << calls << "'\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  const std::string oldHome = std::getenv("HOME");
+  setenv("HOME", home.c_str(), 1);
+  Create();
+  form->HelpOpener = opener;
+  const std::string folder = home + "/The_Vessick/Help";
+
+  form->MenuAction("The Vessick help")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(calls).size() > 0; }));
+  std::ofstream(folder + "/index.html") << "changed";
+  fs::remove(folder + "/boards.jpg");
+  form->MenuAction("The Vessick help")->trigger();
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string text = ReadWholeFile(calls);
+    return std::count(text.begin(), text.end(), '\n') == 2;
+  }));
+  const std::string line = "1|" + folder + "/index.html\n";
+  EXPECT_EQ(ReadWholeFile(calls), line + line);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 10);
+  EXPECT_TRUE(ReadWholeFile(folder + "/index.html").starts_with("<!DOCTYPE html>"));
+  EXPECT_TRUE(fs::exists(folder + "/boards.jpg"));
+
+  // A missing opener and a folder that cannot be made are told; nothing opens.
+  form->HelpOpener = "vessick-no-such-opener";
+  form->MenuAction("The Vessick help")->trigger();
+  fs::remove_all(folder);
+  std::ofstream(folder) << "a file where the folder belongs";
+  form->HelpOpener = opener;
+  form->MenuAction("The Vessick help")->trigger();
+  setenv("HOME", oldHome.c_str(), 1);
+  ASSERT_EQ(dialogs.Told.size(), 2u);
+  EXPECT_TRUE(dialogs.Told[0].starts_with("Could not open the help: vessick-no-such-opener was not found"))
+      << dialogs.Told[0];
+  EXPECT_TRUE(dialogs.Told[1].starts_with("Could not open the help: cannot make the folder " + folder))
+      << dialogs.Told[1];
+  QTest::qWait(200);
+  EXPECT_EQ(ReadWholeFile(calls), line + line);
+}
+
+}  // namespace
