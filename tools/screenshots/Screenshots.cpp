@@ -77,8 +77,9 @@ QImage Shot(QWidget& widget, int width = 900) {
   return image.width() > width ? image.scaledToWidth(width, Qt::SmoothTransformation) : image;
 }
 
-// Opens a modal window, grabs it once it has settled and closes it.
-QImage GrabModal(const std::function<void()>& open) {
+// Opens a modal window, grabs it once it has settled (its work shown) and
+// closes it.
+QImage GrabModal(const std::function<void()>& open, int settleMs = 2500) {
   QImage shot;
   QElapsedTimer since;
   since.start();
@@ -86,7 +87,7 @@ QImage GrabModal(const std::function<void()>& open) {
   poll.setInterval(100);
   QObject::connect(&poll, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || since.elapsed() < 2500) return;
+    if (!modal || since.elapsed() < settleMs) return;
     poll.stop();
     shot = modal->grab().toImage();
     modal->close();
@@ -136,7 +137,7 @@ bool SaveHelpPictures(TGUIForm& form, const std::string& folder) {
   const QImage review = windows.ShowReviewForm ? GrabModal([&] {
     windows.ShowReviewForm(&form, art, record.StartBoard, White, record.Moves, rpQuick, "Human", "Vessick", "*",
                            record.Clocks);
-  })
+  }, 15000)
                                                : Shot(form);
   ok = SaveImage(review, folder, "review.jpg") && ok;
   const QImage tutorial = windows.ShowTutorial ? GrabModal([&] { windows.ShowTutorial(&form, art); }) : Shot(form);
