@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "U_Settings.h"
@@ -91,6 +93,17 @@ std::string TBoardColorHistory::Serialize() const {
 }
 
 bool LoadColorScheme(const std::string& fileName, TBoardColorPair& pair) {
+  // A file that cannot be read is told as such, not as a file without colours.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error)) {
+    if (!error)
+      error = std::make_error_code(std::filesystem::exists(fileName) ? std::errc::is_a_directory
+                                                                     : std::errc::no_such_file_or_directory);
+    throw std::filesystem::filesystem_error("cannot read the file", fileName, error);
+  }
+  if (!std::ifstream(fileName))
+    throw std::filesystem::filesystem_error("cannot read the file", fileName,
+                                            std::make_error_code(std::errc::permission_denied));
   const std::string light = ReadIniValue(fileName, ColorSchemeSection, "Light").value_or("");
   const std::string dark = ReadIniValue(fileName, ColorSchemeSection, "Dark").value_or("");
   return ParseColorPairText(light + ":" + dark, pair);

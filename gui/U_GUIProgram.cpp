@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "U_Engine.h"
+#include "U_CustomBoard.h"
 #include "U_EngineComputerPlayer.h"
 #include "U_FormTheme.h"
 #include "U_GUI_Match.h"
@@ -16,12 +17,14 @@ TProgramForms::TProgramForms(const TGUIServices& services)
     : Main(std::make_unique<TGUIForm>(services)),
       Match(std::make_unique<TGUIMatch>(*Main)),
       Splash(std::make_unique<TSplashForm>([main = Main.get()] { return main->Now(); })),
-      NewGame(std::make_unique<TNewGameForm>(Main.get())) {
+      NewGame(std::make_unique<TNewGameForm>(Main.get())),
+      CustomBoard(std::make_unique<TCustomBoardForm>(*Main)) {
   Main->SplashVisible = [splash = Splash.get()] { return splash->isVisible(); };
   Main->AskNewGame = [form = NewGame.get()](TGUIForm::TNewGameChoice& choice) { return form->Ask(choice); };
 }
 
 TProgramForms::~TProgramForms() {
+  CustomBoard.reset();
   NewGame.reset();
   Main->AskNewGame = nullptr;
   Main->SplashVisible = nullptr;

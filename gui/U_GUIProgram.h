@@ -8,13 +8,14 @@
 #include "U_GUI.h"
 #include "U_ReviewServices.h"
 
+class TCustomBoardForm;
 class TGUIMatch;
 class TNewGameForm;
 class TSplashForm;
 
 // The program's windows, made in this order: the main window (hidden until
-// the splash has gone), the splash, the New game form. They are destroyed in
-// the reverse order.
+// the splash has gone), the splash, the New game form and the custom colours
+// form. They are destroyed in the reverse order.
 struct TProgramForms {
   explicit TProgramForms(const TGUIServices& services);
   ~TProgramForms();
@@ -27,6 +28,7 @@ struct TProgramForms {
   std::unique_ptr<TGUIMatch> Match;
   std::unique_ptr<TSplashForm> Splash;
   std::unique_ptr<TNewGameForm> NewGame;
+  std::unique_ptr<TCustomBoardForm> CustomBoard;
 };
 
 // Answers the program's exit code. Services are the lesson and review

@@ -87,6 +87,8 @@ TEST(ColorSchemeFile, SavesAndLoadsThePairAndRefusesAnIncompleteOne) {
   EXPECT_TRUE(LoadColorScheme(file, pair));
 
   EXPECT_THROW(SaveColorScheme(folder + "/missing/new.ini", A), std::filesystem::filesystem_error);
+  for (const std::string& unreadable : {folder + "/missing.ini", folder})
+    EXPECT_THROW(LoadColorScheme(unreadable, pair), std::filesystem::filesystem_error) << unreadable;
 }
 
 // Hue, saturation and lightness of an opaque colour, in the units of HslToColor.

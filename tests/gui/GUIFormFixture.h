@@ -21,6 +21,9 @@
 #include "U_QtMainThreadQueue.h"
 #include "U_Settings.h"
 
+// The image without its alpha channel, for comparing pictures by their pixels.
+inline QImage Opaque(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
 class GUIFormTest : public ::testing::Test {
  protected:
   TEngine& engine = SharedTestEngine();

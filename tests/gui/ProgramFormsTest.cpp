@@ -39,8 +39,6 @@ class ProgramFormsTest : public GUIFormTest {
   }
 };
 
-QImage Opaque(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
-
 QRadioButton* SideButton(QWidget* dialog, const char* group, const char* text) {
   for (QGroupBox* box : dialog->findChildren<QGroupBox*>())
     if (box->title() == QString::fromLatin1(group))

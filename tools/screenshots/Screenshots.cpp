@@ -1,10 +1,11 @@
 // Starts the real program's windows, plays a few moves against the engine and
 // saves pictures of them: the splash, the window in every board style, the
-// board seen from Black, and the distraction-free board. With a second folder
-// it also writes the pictures of the help page there: the window, the New game
-// dialog, the side panel, the boards, the crest, and the review, analysis and
-// lesson windows the program binds (the main window at the matching moment
-// while one is not bound). Run under a virtual display:
+// custom colours form, the board seen from Black, and the distraction-free
+// board. With a second folder it also writes the pictures of the help page
+// there: the window, the New game dialog, the side panel, the boards, the
+// crest, and the review, analysis and lesson windows the program binds (the
+// main window at the matching moment while one is not bound). Run under a
+// virtual display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/vessick_screenshots docs resources/help
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include "Crest.h"
 #include "U_ChessTypes.h"
 #include "U_CoordinateText.h"
+#include "U_CustomBoard.h"
 #include "U_Engine.h"
 #include "U_EngineComputerPlayer.h"
 #include "U_FEN.h"
@@ -209,6 +211,12 @@ int main(int argc, char** argv) {
     ok = Save(form, folder, std::string("board-style-") + styles[style] + ".png") && ok;
   }
   form.ApplyBoardStyle(startStyle);
+  TCustomBoardForm& colours = *forms.CustomBoard;
+  colours.FormShow();
+  colours.show();
+  Settle(500);
+  ok = Save(colours, folder, "custom-colours.png") && ok;
+  colours.reject();
   GUIBoardFlipped = true;
   form.DrawAll();
   form.BoardArea()->update();
