@@ -41,8 +41,9 @@ bool TQtDialogSeam::Input(const std::string& caption, const std::string& helpTex
   return true;
 }
 
-std::string TQtDialogSeam::OpenFile(const std::string& caption, const std::string& filter) {
-  return QFileDialog::getOpenFileName(FMainForm, Q(caption), QString(), Q(filter)).toStdString();
+std::string TQtDialogSeam::OpenFile(const std::string& caption, const std::string& filter,
+                                    const std::string& folder) {
+  return QFileDialog::getOpenFileName(FMainForm, Q(caption), Q(folder), Q(filter)).toStdString();
 }
 
 std::string TQtDialogSeam::SaveFile(const std::string& caption, const std::string& suggestedName,

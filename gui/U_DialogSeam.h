@@ -24,8 +24,10 @@ class TDialogSeam {
   virtual bool Input(const std::string& caption, const std::string& helpText,
                      const std::vector<std::string>& prompts, std::vector<std::string>& values) = 0;
   // A file to read or to write; empty when the choice was cancelled. Filter
-  // is in the form "PGN files (*.pgn)", several separated by ";;".
-  virtual std::string OpenFile(const std::string& caption, const std::string& filter) = 0;
+  // is in the form "PGN files (*.pgn)", several separated by ";;". Folder,
+  // when not empty, is where the choice starts.
+  virtual std::string OpenFile(const std::string& caption, const std::string& filter,
+                               const std::string& folder = {}) = 0;
   virtual std::string SaveFile(const std::string& caption, const std::string& suggestedName,
                                const std::string& filter) = 0;
 
@@ -50,7 +52,8 @@ class TQtDialogSeam : public TDialogSeam {
   int Question(const std::string& text, TMsgDlgButtons buttons) override;
   bool Input(const std::string& caption, const std::string& helpText, const std::vector<std::string>& prompts,
              std::vector<std::string>& values) override;
-  std::string OpenFile(const std::string& caption, const std::string& filter) override;
+  std::string OpenFile(const std::string& caption, const std::string& filter,
+                       const std::string& folder = {}) override;
   std::string SaveFile(const std::string& caption, const std::string& suggestedName,
                        const std::string& filter) override;
 

@@ -146,6 +146,9 @@ class TGUIForm : public QMainWindow {
   void LearnClick();
   void ReviewCurrentGame();
   void OpenAnalysisBoard();
+  // Reviews a game or position from a file, or from a PGN or FEN text.
+  void AnalyseFile();
+  void AnalyseText(const std::string& text);
   // The history frame's actions.
   void AnalyseGame();
   void ExportGame();
@@ -164,8 +167,8 @@ class TGUIForm : public QMainWindow {
   std::string HelpOpener = "xdg-open";
   // Whether the splash still shows (sprites are refined only once it is gone).
   std::function<bool()> SplashVisible;
-  // Entries other parts of the program provide, by name: "Analyse file",
-  // "Engine match", "Custom colours". A missing one says it is not built yet.
+  // Entries other parts of the program provide, by name: "Engine match",
+  // "Custom colours". A missing one says it is not built yet.
   std::map<std::string, std::function<void()>> Entries;
   // The New game dialog: sets both sides and whether a new game starts from
   // the values it is given; false when cancelled. The program hands it its

@@ -38,7 +38,7 @@ void TGUIForm::BuildMenus() {
   QMenu* file = bar->addMenu(QStringLiteral("File"));
   AddCommand(file, "New game", [this] { NewGameCommand(); });
   AddCommand(file, "Stop game (Esc)", [this] { StopGameCommand(); });
-  AddCommand(file, "Analyse a PGN or FEN file...", [this] { RunEntry("Analyse file"); });
+  AddCommand(file, "Analyse a PGN or FEN file...", [this] { AnalyseFile(); });
   AddCommand(file, "Play engine match with CuteChess CLI...", [this] { RunEntry("Engine match"); });
   AddCommand(file, "Quit", [this] { close(); });
 

@@ -102,6 +102,38 @@ void TGUIForm::AnalyseGame() {
   else OpenAnalysisBoard();
 }
 
+void TGUIForm::AnalyseFile() {
+  if (!ServiceBuilt(bool(FServices.ShowReviewForm))) return;
+  // The match runner writes its games there.
+  const std::string matches = FindResourcePath("CuteChess Matches");
+  std::error_code code;
+  const std::string fileName =
+      FDialogs->OpenFile("Analyse a PGN or FEN file", "Games and positions (*.pgn *.fen *.epd *.txt);;All files (*)",
+                         fs::is_directory(matches, code) ? matches : std::string());
+  if (fileName.empty()) return;
+  std::string text, error;
+  if (!ReadGameFile(fileName, text, error)) {
+    FDialogs->Information(error);
+    return;
+  }
+  AnalyseText(text);
+}
+
+void TGUIForm::AnalyseText(const std::string& text) {
+  if (!ServiceBuilt(bool(FServices.ShowReviewForm))) return;
+  TPGNGame game;
+  std::string error;
+  const auto choose = [this](const std::vector<TPGNGame>& games) { return ChooseGame(games); };
+  if (!ParseGameText(text, choose, game, error)) {
+    if (!error.empty()) FDialogs->Information(error);
+    return;
+  }
+  if (!StopGameForTutorial("The review")) return;
+  SetReviewFlipped(false);
+  FServices.ShowReviewForm(this, BoardArt(), game.StartBoard, static_cast<int8_t>(game.StartSide), game.Moves,
+                           rpStandard, game.Tags.White, game.Tags.Black, game.Tags.Outcome, ClocksFromPGN(game));
+}
+
 int TGUIForm::ChooseGame(const std::vector<TPGNGame>& games) {
   const int count = static_cast<int>(games.size());
   int number = 0;

@@ -5,6 +5,7 @@
 #include <QAction>
 
 #include <filesystem>
+#include <fstream>
 
 #include "GUIFormFixture.h"
 #include "TestEnvironment.h"
@@ -94,8 +95,9 @@ TEST_F(GUIReviewEntriesTest, EntriesWhoseWindowIsMissingSaySoAndStopNothing) {
   Trigger("Review this game...");
   Trigger("Analysis board...");
   form->AnalyseGame();
+  Trigger("Analyse a PGN or FEN file...");
   EXPECT_EQ(dialogs.Told, (std::vector<std::string>{"There is no game to review yet.", NotBuilt, NotBuilt, NotBuilt,
-                                                    NotBuilt}));
+                                                    NotBuilt, NotBuilt}));
   EXPECT_TRUE(dialogs.Asked.empty());
   EXPECT_FALSE(engine.GameOver);
 }
@@ -224,6 +226,83 @@ TEST_F(GUIReviewEntriesTest, TheReviewPausesBeforeEachOwnSearchAndWhenAMatchStar
   match.MatchStarted();
   EXPECT_EQ(windows.Pauses, 2);
   form->Game().LocalClockEnabled = true;
+}
+
+// Fourteen games whose White players are W1 .. W14; game n plays n - 1 moves
+// of the same short game, at least one.
+std::string FourteenGames() {
+  const char* moves[] = {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7", "Re1", "b5", "Bb3", "d6"};
+  std::string text;
+  for (int n = 1; n <= 14; ++n) {
+    text += "[White \"W" + std::to_string(n) + "\"]\n[Black \"B\"]\n[Result \"*\"]\n\n";
+    for (int ply = 0; ply < std::max(1, n - 1); ++ply) text += std::string(moves[ply]) + " ";
+    text += "*\n\n";
+  }
+  return text;
+}
+
+std::string WriteFile(const std::string& folder, const std::string& name, const std::string& bytes) {
+  const std::string path = folder + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+TEST_F(GUIReviewEntriesTest, AFileOfSeveralGamesOpensTheChosenOne) {
+  OpenWithWindows();
+  GUIBoardFlipped = true;
+  const std::string file = WriteFile(MakeTempFolder("games"), "games.pgn", FourteenGames());
+  dialogs.Files = {file, file, file};
+  dialogs.Typed = {std::vector<std::string>{"14"}, std::vector<std::string>{"15"}, std::nullopt};
+  for (int i = 0; i < 3; ++i) Trigger("Analyse a PGN or FEN file...");
+  ASSERT_EQ(windows.Reviews.size(), 1u);
+  EXPECT_EQ(windows.Reviews[0].White, "W14");
+  EXPECT_EQ(windows.Reviews[0].Moves.size(), 13u);
+  EXPECT_EQ(windows.Reviews[0].Preset, rpStandard);
+  EXPECT_EQ(windows.Flipped, std::vector<bool>{false});
+  EXPECT_EQ(dialogs.Told, std::vector<std::string>{"There is no game with that number."});
+  EXPECT_TRUE(dialogs.Inputs[0].HelpText.ends_with("\n12. W12 - B  *\n... and 2 more.")) << dialogs.Inputs[0].HelpText;
+  EXPECT_EQ(dialogs.FileCaptions[0], "Analyse a PGN or FEN file");
+  GUIBoardFlipped = false;
+}
+
+TEST_F(GUIReviewEntriesTest, GameFilesAreDecodedAndABadOneIsTold) {
+  OpenWithWindows();
+  const std::string folder = MakeTempFolder("files");
+  const std::string utf16 = std::string("\xFF\xFE") + [] {
+    std::string wide;
+    for (const char ch : std::string("[White \"Ana\"]\n\n1. d4 *\n")) wide += std::string{ch, '\0'};
+    return wide;
+  }();
+  dialogs.Files = {WriteFile(folder, "latin.pgn", "[White \"Ren\xE9\"]\n\n1. e4 *\n"),
+                   WriteFile(folder, "wide.pgn", utf16), WriteFile(folder, "garbage.txt", "garbage"),
+                   folder + "/missing.pgn"};
+  for (int i = 0; i < 4; ++i) Trigger("Analyse a PGN or FEN file...");
+  ASSERT_EQ(windows.Reviews.size(), 2u);
+  EXPECT_EQ(windows.Reviews[0].White, "Ren\xC3\xA9");
+  EXPECT_EQ(windows.Reviews[1].White, "Ana");
+  EXPECT_EQ(windows.Reviews[1].Moves.size(), 1u);
+  ASSERT_EQ(dialogs.Told.size(), 2u);
+  EXPECT_TRUE(dialogs.Told[0].starts_with("This is neither a FEN nor a PGN game")) << dialogs.Told[0];
+  EXPECT_TRUE(dialogs.Told[1].starts_with("The file missing.pgn could not be read")) << dialogs.Told[1];
+}
+
+// A position opens with no moves, the board as it stands in the text.
+TEST_F(GUIReviewEntriesTest, AFenTextOpensItsPositionUnflippedAfterTheStopQuestion) {
+  OpenWithWindows();
+  GUIBoardFlipped = true;
+  Play("e2", "e4");
+  dialogs.Answers = {mrNo, mrYes};
+  const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 40";
+  form->AnalyseText(fen);
+  EXPECT_TRUE(windows.Reviews.empty());
+  form->AnalyseText(fen);
+  ASSERT_EQ(windows.Reviews.size(), 1u);
+  EXPECT_EQ(dialogs.Asked[0].substr(0, 50), "The review will stop the game in progress.\nA stopp");
+  EXPECT_TRUE(windows.Reviews[0].Moves.empty());
+  EXPECT_EQ(windows.Reviews[0].Side, Black);
+  EXPECT_EQ(windows.Reviews[0].Start[Sq("e2")], Pawn);
+  EXPECT_EQ(windows.Flipped, std::vector<bool>{false});
+  GUIBoardFlipped = false;
 }
 
 TEST_F(GUIReviewEntriesTest, ExportAsksThenWritesTheWholeGameOrSaysWhyNot) {

@@ -31,6 +31,8 @@ class TScriptedDialogs : public TDialogSeam {
   std::deque<std::optional<std::vector<std::string>>> Typed;
   // File choices asked for, and the paths to answer with ("" cancels).
   std::vector<std::string> FileCaptions;
+  // The folders the open-file choices started in.
+  std::vector<std::string> FileFolders;
   std::deque<std::string> Files;
 
   void Information(const std::string& text) override { Told.push_back(text); }
@@ -60,7 +62,10 @@ class TScriptedDialogs : public TDialogSeam {
     return true;
   }
 
-  std::string OpenFile(const std::string& caption, const std::string&) override { return NextFile(caption); }
+  std::string OpenFile(const std::string& caption, const std::string&, const std::string& folder = {}) override {
+    FileFolders.push_back(folder);
+    return NextFile(caption);
+  }
   std::string SaveFile(const std::string& caption, const std::string&, const std::string&) override {
     return NextFile(caption);
   }
