@@ -105,6 +105,19 @@ TEST_F(HelpEntriesTest, ATourClosedAtOnceCountsAsSeen) {
   EXPECT_TRUE(dialogs.Told.empty());
 }
 
+TEST_F(HelpEntriesTest, TheRevealShowsTheTourOnlyUntilItWasSeen) {
+  for (const bool seen : {false, true}) {
+    WriteBoolSetting("WelcomeTourShown", seen);
+    Create();
+    int shown = 0;
+    form->OnRevealed = [&] { ++shown; };
+    form->RevealAfterSplash();
+    QTest::qWait(50);
+    EXPECT_EQ(shown, seen ? 0 : 1) << seen;
+    form.reset();
+  }
+}
+
 // The help folder lies below a HOME with a blank and a quote; the opener is a
 // script that records its arguments.
 TEST_F(HelpEntriesTest, OpenHelpRewritesTheFilesAndPassesThePathAsOneArgument) {
