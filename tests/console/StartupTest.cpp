@@ -34,6 +34,9 @@ const std::string NetworkFailure = "# Vessick: failed to load NNUE ";
 }  // namespace
 
 TEST(Startup, EngineModeSwitchesInAnyCaseStartTheConsole) {
+#ifndef VESSICK_WITH_WINDOW
+  GTEST_SKIP() << "the program with its window is not built";
+#endif
   for (const char* engineSwitch : {"-xboard", "--XBOARD", "-Cecp", "--cecp"}) {
     SCOPED_TRACE(engineSwitch);
     const TEngineSession session = RunEngineSession({}, {engineSwitch}, BuiltExecutable("vessick"));

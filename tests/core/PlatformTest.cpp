@@ -224,13 +224,25 @@ TEST(StandardOutput, ConcurrentLinesArriveWhole) {
   for (const auto& [letter, count] : lines) EXPECT_EQ(count, LinesEach) << letter;
 }
 
+// Wherever the build folder lies: the build's own files, named from each
+// folder the search passes, are found from the executable's folder and three
+// above it, and no further.
 TEST(Folders, ExecutableDirAndUpwardSearch) {
   const fs::path bin = fs::canonical(VESSICK_BIN_DIR);
   EXPECT_EQ(ExecutableDir(), bin.string() + "/");
-  EXPECT_EQ(FindUpwards("CMakeCache.txt"), (bin.parent_path() / "CMakeCache.txt").string());
-  EXPECT_EQ(FindUpwards("CMakeLists.txt"), fs::canonical(fs::path(VESSICK_SOURCE_DIR) / "CMakeLists.txt").string());
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  EXPECT_EQ(FindUpwards(self.filename().string()), self.string());
+  const fs::path build = bin.parent_path();
+  const fs::path cache = build / "CMakeCache.txt";
+  fs::path name = "CMakeCache.txt";
+  fs::path above = build;
+  for (int level = 1; level <= 4 && above.has_relative_path(); ++level) {
+    EXPECT_EQ(FindUpwards(name.string()), level <= 3 ? cache.string() : "") << name;
+    name = above.filename() / name;
+    above = above.parent_path();
+  }
   EXPECT_EQ(FindUpwards("no-such-file.vessick"), "");
-  EXPECT_EQ(FindUpwards("core"), "") << "folders are not files";
+  EXPECT_EQ(FindUpwards(bin.filename().string()), "") << "folders are not files";
 }
 
 TEST(Libraries, LoadAndLookUp) {
