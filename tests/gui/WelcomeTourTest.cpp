@@ -78,7 +78,7 @@ TEST(AboutBox, NamesTheProgramAndClosesWithItsButton) {
   QStringList texts;
   for (const QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.contains("Tarvel - 0.300"));
-  EXPECT_TRUE(texts.contains("Opening book: built from the Lichess games database (CC0)."));
+  EXPECT_TRUE(texts.contains("Opening book: built from the opening table of the scid-data package (GPL-2.0)."));
   box->findChild<QPushButton*>()->click();
   EXPECT_EQ(box->result(), QDialog::Accepted);
 }
