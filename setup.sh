@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (only those missing), then
-# configures and builds into ./build. Sourced by run.sh and test.sh.
+# Installs the Debian packages the build and the tests need (only those
+# missing), then configures and builds into ./build. Run by run.sh and
+# test.sh.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 PACKAGES=(
+  # The tools; Qt's CMake files call pkg-config.
   g++ cmake ninja-build pkg-config
+  # The window: Qt with its OpenGL headers, and the font the clocks draw with.
   qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
+  # Libraries: text formatting, the course reader's JSON, the review cache's
+  # hashes and the tablebase prober.
   libfmt-dev nlohmann-json3-dev libssl-dev libfathom-dev
+  # Tests and benchmarks.
   libgtest-dev libgmock-dev libbenchmark-dev
-  scid-data fairymax libqt5core5a pgn-extract stockfish
+  # Test data and peers: the ECO file the opening table is checked against,
+  # the opponent engines of the game and match tests and benchmarks, the Qt 5
+  # library the shared match tool runs on, and a PGN reader the review's
+  # export is checked with.
+  scid-data fairymax stockfish libqt5core5a pgn-extract
+  # Window tests and pictures under a virtual display; the help opens in the
+  # desktop's browser.
   xvfb xauth xdg-utils
 )
 
