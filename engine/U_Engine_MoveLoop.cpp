@@ -289,7 +289,11 @@ bool TEngine::MovePruned(const TSearchNode& n, const TMoveState& m, int searched
   if (!m.NormalMove || searchedBefore < 1) return false;
   const bool quiet = !m.IsCapture && !m.IsPromotion && !(FLmpPawnExempt && m.Pawn7th);
   if (quiet && n.D < 7) {
-    return LateMovePrunes(n.D, n.Improving, moveCount) ||
+    // Late-move pruning drops a move for its place in the order alone. A
+    // principal-variation node's score is taken as exact, so it searches
+    // every such move: else an order that ranks the escapes of an attacked
+    // piece low leaves the piece hanging in the line the search reports.
+    return (n.NullWindow() && LateMovePrunes(n.D, n.Improving, moveCount)) ||
            (n.D < 4 && FutilityPrunes(n.Alpha, n.Q, n.D, FOffLow + FOffParity[n.D % 2], TuneFpMargin));
   }
   return m.IsCapture && !m.IsPromotion && n.D < 6 && CaptureSeePrunes(n.D, m.SeeForPruning);

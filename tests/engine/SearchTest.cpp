@@ -250,7 +250,7 @@ TEST(Bench, GivesTheSameNodeCountOnEveryRun) {
   ASSERT_TRUE(RunBench(*engine, 4, second, rejected));
   EXPECT_EQ(first.Nodes, second.Nodes);
   EXPECT_EQ(first.QNodes, second.QNodes);
-  EXPECT_EQ(first.Nodes, 28948);
+  EXPECT_EQ(first.Nodes, 67148);
   EXPECT_EQ(first.Depth, 4);
   EXPECT_EQ(TBenchResult({9, 1000, 400, 200}).Text(), "bench depth 9 nodes 1000 time 200 ms nps 5000 qnodes 400");
   EXPECT_EQ(TBenchResult({9, 1000, 400, 0}).NodesPerSecond(), 0);
@@ -317,4 +317,52 @@ TEST_F(Search, EventsReportProgressTheLineAndTheLevel) {
   EXPECT_EQ(depths, std::vector<int>{1});
   ASSERT_FALSE(moves.empty());
   EXPECT_EQ(moves.back(), "move a1a8");
+}
+
+// White's queen on d4 is attacked by a defended pawn and only quiet queen
+// moves save it. With history ranking five pawn moves first, a depth-2
+// search of the root in a wide window, which takes its score as exact, still
+// reaches the queen's escapes, in both the bitboard and the mailbox search.
+TEST_F(Search, AWideWindowNodeTriesEveryQuietMove) {
+  for (const bool mailbox : {false, true}) {
+    Engine = mailbox ? DetachedEngineWith({"--legacy-movegen"}) : TEngine::CreateDetached(4);
+    SetPosition("5r1k/6pp/1p6/2p5/3Q4/8/PPP2PPP/4K1N1 w - - 0 1");
+    for (const char* pawn : {"a2a3", "b2b3", "g2g3", "h2h3", "f2f3"}) {
+      const TMove move = Move(pawn);
+      (Engine.get()->*A::HistoryScores)[0][move.From][move.To] = 30000;
+    }
+    Engine->MaxDepth = 2;
+    const int score = Engine->NewSearch(0, 0, White, -2000, 2000);
+    EXPECT_EQ(Engine->BestMove[0].From, Move("d4d1").From) << Text(Engine->BestMove[0]) << (mailbox ? " mailbox" : "");
+    EXPECT_GT(score, 300) << Text(Engine->BestMove[0]) << (mailbox ? " mailbox" : "");
+  }
+}
+
+// A search leaves its killers and histories to the next one. Searching the
+// same position again, or after the position before it, must not turn a lost
+// bishop into a won queen: each search here answers g7g6, and White wins the
+// bishop on c5.
+TEST(SearchAgain, KeepsTheScoreOfAFreshEngine) {
+  const char* before = "rnbqk1nr/pppp2pp/4pp2/2b5/4P3/3P4/PPP2PPP/RNBQKBNR w KQkq - 0 4";
+  const char* afterCheck = "rnbqk1nr/pppp2pp/4pp2/2b4Q/4P3/3P4/PPP2PPP/RNB1KBNR b KQkq - 1 4";
+  struct Step {
+    const char* Fen;
+    int Level;
+  };
+  const std::vector<std::vector<Step>> runs = {
+      {{afterCheck, 7}, {afterCheck, 7}, {afterCheck, 7}},
+      {{before, 8}, {afterCheck, 7}},
+  };
+  for (const auto& run : runs) {
+    auto engine = TEngine::CreateDetached(16);
+    for (const Step& step : run) {
+      SetEnginePosition(*engine, step.Fen);
+      engine->Level = step.Level;
+      engine->TimePerMove = 600000;
+      const int score = engine->IterativeSearch(0, engine->Player, -100000, 100000);
+      if (engine->Player == White) continue;
+      EXPECT_EQ(Text(engine->BestMove[0]), "g7g6");
+      EXPECT_LT(score, -250) << engine->LastCommittedPVText();
+    }
+  }
 }
