@@ -108,10 +108,10 @@ void TReviewAnalyser::LoadHistory(const std::vector<TBoard>& positions, int side
 int32_t TReviewAnalyser::Search(const std::vector<TBoard>& positions, int side, int64_t budget) {
   LoadHistory(positions, side);
   FEngine->SetSearchNodeLimit(budget);
-  const int64_t before = FEngine->TotalSearchNodes();
   const int32_t score = FEngine->IterativeSearch(0, side, -SearchWindow, SearchWindow);
   ++FSearchesRun;
-  FNodesSearched += std::max<int64_t>(0, FEngine->TotalSearchNodes() - before);
+  // Each search counts its nodes from zero, so the count after it is its own.
+  FNodesSearched += FEngine->TotalSearchNodes();
   return score;
 }
 
