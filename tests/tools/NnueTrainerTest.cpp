@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "NnueTrainData.h"
+#include "NnueTrainer.h"
+#include "TestEnvironment.h"
+#include "U_FEN.h"
+#include "U_NNUE.h"
+
+namespace {
+
+// Openings, middlegames and endings with either side to move, in the
+// generator's line form.
+const char* const Lines[] = {
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 | 30 | 0.5 | 16",
+    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 1 | 35 | 1.0 | 20",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1 | -20 | 0.5 | 40",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 b - - 0 1 | 10 | 0.0 | 30",
+    "2r3k1/pp3ppp/4p3/3pP3/3P4/P4N2/1P3PPP/2R3K1 b - - 1 1 | -45 | 0.5 | 50",
+    "8/5pk1/6p1/8/3R4/6P1/5PK1/2r5 w - - 0 1 | 60 | 0.5 | 70",
+    "8/2k5/8/3P4/8/8/5K2/8 w - - 0 1 | 450 | 1.0 | 90",
+    "8/8/4k3/8/8/3QK3/8/8 b - - 0 1 | -1200 | 1.0 | 80",
+    "6k1/5ppp/8/8/8/8/q4PPP/6K1 w - - 0 1 | -900 | 0.0 | 60",
+    "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 1 | -300 | 0.0 | 18",
+};
+
+std::string WriteLines(const std::string& name, const std::vector<std::string>& lines) {
+  const std::string path = MakeTempFolder("train") + "/" + name;
+  std::ofstream out(path);
+  for (const std::string& line : lines) out << line << "\n";
+  return path;
+}
+
+std::vector<TTrainPosition> FixturePositions() {
+  std::vector<TTrainPosition> positions;
+  for (const char* line : Lines) positions.push_back(ParseTrainLine(line));
+  return positions;
+}
+
+TTrainSettings SmallSettings(uint64_t seed, int threads) {
+  TTrainSettings settings;
+  settings.Width = 256;
+  settings.Epochs = 3;
+  settings.Seed = seed;
+  settings.Threads = threads;
+  settings.BatchSize = 4;
+  settings.LearningRate = 0.002f;
+  return settings;
+}
+
+TEST(NnueTrainData, ReadsScoreAndResultForTheSideToMove) {
+  const TTrainPosition white = ParseTrainLine(Lines[6]);
+  EXPECT_EQ(white.SideToMove, White);
+  EXPECT_EQ(white.Score, 450);
+  EXPECT_EQ(white.Result, 1.0f);
+  EXPECT_EQ(white.Count, 3);
+  const TTrainPosition black = ParseTrainLine(Lines[7]);
+  EXPECT_EQ(black.SideToMove, Black);
+  EXPECT_EQ(black.Score, 1200);
+  EXPECT_EQ(black.Result, 0.0f);
+  const TTrainPosition drawn = ParseTrainLine(Lines[0]);
+  EXPECT_EQ(drawn.Result, 0.5f);
+  EXPECT_EQ(drawn.Count, 32);
+}
+
+TEST(NnueTrainData, HoldsOutTheLastTenthOfEveryFile) {
+  std::vector<std::string> twenty;
+  for (int i = 0; i < 20; ++i) twenty.push_back(Lines[i % 10]);
+  const std::string first = WriteLines("a.txt", twenty);
+  const std::string second = WriteLines("b.txt", {Lines[0], "", Lines[1], Lines[2], Lines[3], Lines[4], Lines[5],
+                                                   Lines[6], Lines[7], Lines[8], Lines[9]});
+  const TTrainData data = ReadTrainFiles({first, second});
+  EXPECT_EQ(data.Train.size(), 18u + 9u);
+  ASSERT_EQ(data.HeldOut.size(), 2u + 1u);
+  EXPECT_EQ(data.HeldOut[0].Score, ParseTrainLine(Lines[8]).Score);
+  EXPECT_EQ(data.HeldOut[2].Score, ParseTrainLine(Lines[9]).Score);
+}
+
+TEST(NnueTrainData, NamesTheFileAndLineOfABadLine) {
+  const char* const bad[] = {
+      "8/8/8/8/8/8/8/8 w - - 0 1 | 0 | 0.5 | 20",          // no kings
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 0 | 1 | 20",        // result of another form
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | ten | 0.5 | 20",    // score no number
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 99999 | 0.5 | 20",  // score beyond 16 bits
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 0 | 0.5",           // a field missing
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 0 | 0.5 | 20 | 1",  // a field too many
+  };
+  for (const char* line : bad) {
+    const std::string path = WriteLines("bad.txt", {Lines[0], line});
+    try {
+      ReadTrainFiles({path});
+      ADD_FAILURE() << "accepted " << line;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(path + ":2: "), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_THROW(ReadTrainFiles({MakeTempFolder("train") + "/missing.txt"}), std::runtime_error);
+}
+
+class NnueTrainedFile : public ::testing::Test {
+ protected:
+  void TearDown() override { LoadNnueNet(""); }
+};
+
+// The engine, on either path, computes from the written file exactly what
+// the trainer predicts for it, and that is the float network but for the
+// rounding to 16-bit values (a wrong scale would miss by far more).
+TEST_F(NnueTrainedFile, EngineEvaluatesWhatTheTrainerPredicts) {
+  const std::vector<TTrainPosition> positions = FixturePositions();
+  const TTrainNet net = TrainNetwork(positions, SmallSettings(7, 2));
+  const std::vector<int16_t> file = net.Quantised();
+  const std::string path = MakeTempFolder("train") + "/net.nnue";
+  WriteNetworkFile(path, file);
+  ASSERT_TRUE(LoadNnueNet(path));
+  EXPECT_EQ(NnueHiddenWidth, 256);
+  EXPECT_EQ(NnueUseKernels, NnueKernelsLoaded) << "output weights beyond the kernels' range";
+
+  std::vector<float> us(256), them(256);
+  for (bool kernels : {false, true}) {
+    SetNnueUseKernels(kernels);
+    for (const char* line : Lines) {
+      const TTrainPosition position = ParseTrainLine(line);
+      TBoard board{};
+      int side = White;
+      ASSERT_TRUE(ParseFEN(std::string_view(line).substr(0, std::string_view(line).find('|')), board, side));
+      const int predicted = QuantisedEvaluation(file, 256, position);
+      EXPECT_EQ(NnueEvaluateBoard(board, side), predicted) << line << " kernels " << NnueUseKernels;
+      EXPECT_NEAR(net.Forward(position, us.data(), them.data()) * CentipawnsPerUnit, predicted,
+                  15 + std::abs(predicted) / 20.0)
+          << line;
+    }
+  }
+}
+
+TEST(NnueTrainer, SameDataAndSeedGiveTheSameFileOnAnyThreadCount) {
+  const std::vector<TTrainPosition> positions = FixturePositions();
+  const std::vector<int16_t> one = TrainNetwork(positions, SmallSettings(11, 1)).Quantised();
+  EXPECT_EQ(TrainNetwork(positions, SmallSettings(11, 3)).Quantised(), one);
+  EXPECT_NE(TrainNetwork(positions, SmallSettings(12, 1)).Quantised(), one);
+}
+
+TEST(NnueTrainer, LearnsTheFixture) {
+  const std::vector<TTrainPosition> positions = FixturePositions();
+  TTrainSettings settings = SmallSettings(3, 2);
+  std::vector<double> losses;
+  settings.Epochs = 20;
+  TrainNetwork(positions, settings, [&](int, double loss) { losses.push_back(loss); });
+  ASSERT_EQ(losses.size(), 20u);
+  EXPECT_LT(losses.back(), losses.front() / 4);
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Training positions read from the self-play generator's files: each line
+// "FEN | score | result | ply", the score from White's side in centipawns and
+// the result 1.0, 0.5 or 0.0 for White.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "U_ChessTypes.h"
+
+constexpr int TrainMaxPieces = 32;
+
+struct TTrainPosition {
+  // The network's input features of every piece, for White's perspective
+  // (half 0) and Black's (half 1), in square order.
+  uint16_t Features[2][TrainMaxPieces];
+  uint8_t Count = 0;
+  int8_t SideToMove = White;
+  // The search score and the result, both for the side to move.
+  int16_t Score = 0;
+  float Result = 0.5f;
+  // The comparison evaluation for the side to move, when one was asked for.
+  int16_t Reference = 0;
+};
+
+// Evaluates a board for the side to move (+1 White, -1 Black).
+using TBoardEvaluator = std::function<int(const TBoard&, int)>;
+
+// The position of one line. Throws std::invalid_argument naming what is
+// wrong when the line is not of the generator's form.
+TTrainPosition ParseTrainLine(std::string_view line, const TBoardEvaluator& reference = {});
+
+// Builds the position's features of a board with more than 32 pieces rejected.
+TTrainPosition TrainPositionOf(const TBoard& board, int sideToMove);
+
+struct TTrainData {
+  std::vector<TTrainPosition> Train;
+  std::vector<TTrainPosition> HeldOut;
+};
+
+// Reads every file; the last tenth of each file's positions is held out, so
+// that the held-out games are, but for one per file, unseen in training.
+// Blank lines are skipped; any other bad line throws std::runtime_error with
+// the file and line number.
+TTrainData ReadTrainFiles(const std::vector<std::string>& paths, const TBoardEvaluator& reference = {});

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Self-play training data on several cores: one console engine per core runs
+# "datagen" into a file of its own, each from its own seed, so the same
+# arguments give the same files. Interrupted runs keep every finished game.
+#
+#   tools/nnue/datagen.sh ENGINE OUTDIR PROCESSES GAMES [DEPTH] [SEED] [BOOK]
+#
+# ENGINE is the console engine (build/bin/VessickEngine); OUTDIR receives
+# part-N.txt (one per process); GAMES is per process; DEPTH defaults to 7;
+# process N uses SEED + N (SEED defaults to 1); BOOK, when given, is a file of
+# FEN lines the openings are drawn from instead of random plies.
+set -euo pipefail
+
+if [[ $# -lt 4 ]]; then
+  sed -n '2,11p' "$0" >&2
+  exit 2
+fi
+engine=$1 outdir=$2 processes=$3 games=$4 depth=${5:-7} seed=${6:-1} book=${7:-}
+
+mkdir -p "$outdir"
+pids=()
+for ((n = 0; n < processes; n++)); do
+  {
+    [[ -n $book ]] && printf 'datagenbook "%s"\n' "$book"
+    printf 'datagen "%s/part-%d.txt" %d %d %d\nquit\n' "$outdir" "$n" "$games" "$depth" $((seed + n))
+  } | "$engine" >"$outdir/part-$n.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+tail -q -n 2 "$outdir"/part-*.log | grep 'datagen done' || true
+exit $status
