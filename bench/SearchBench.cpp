@@ -1,6 +1,7 @@
 // Search speed: quiescence nodes per second over positions full of captures
 // (the quiescence search alone, as a leaf sees it), and the bench: the
-// sixteen bench positions at a fixed depth, single-threaded.
+// sixteen bench positions at a fixed depth, single-threaded, on the
+// handcrafted evaluation and on the network that ships beside the program.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,8 @@
 #include "U_Bench.h"
 #include "U_Engine.h"
 #include "U_FEN.h"
+#include "U_NNUE.h"
+#include "U_Platform.h"
 
 namespace {
 
@@ -35,8 +38,22 @@ void QuiescenceNodesPerSecond(benchmark::State& state) {
 }
 BENCHMARK(QuiescenceNodesPerSecond)->Unit(benchmark::kMicrosecond);
 
+// Loads the network beside the executable for the argument 1, none for 0;
+// False (and the benchmark skipped) when the network is asked for but absent.
+bool SelectEvaluation(benchmark::State& state) {
+  const bool network = state.range(1) != 0;
+  const std::string path = network ? FindUpwards("vessick.nnue") : "";
+  if (!LoadNnueNet(path) && network) {
+    state.SkipWithError("no vessick.nnue beside the executable");
+    return false;
+  }
+  state.SetLabel(network ? (NnueUseKernels ? "network " + NnueKernelName : "network portable") : "handcrafted");
+  return true;
+}
+
 void BenchNodesPerSecond(benchmark::State& state) {
   auto engine = TEngine::CreateDetached(DefaultHashMegabytes);
+  if (!SelectEvaluation(state)) return;
   TBenchResult result;
   for (auto _ : state) {
     int rejected = 0;
@@ -50,6 +67,9 @@ void BenchNodesPerSecond(benchmark::State& state) {
   state.counters["nodes"] = static_cast<double>(result.Nodes);
   state.counters["nps"] = static_cast<double>(result.NodesPerSecond());
 }
-BENCHMARK(BenchNodesPerSecond)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchNodesPerSecond)
+    ->ArgNames({"depth", "network"})
+    ->ArgsProduct({{6, 9}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,7 +38,9 @@ TEST(BenchCommand, DepthComesFromTheArgumentClamped) {
 }
 
 TEST(BenchCommand, CountsTheLibraryBenchNodesAndStartsANewGame) {
-  const TEngineSession session = RunEngineSession({"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", "bench 3", "eval"});
+  // The node count and the evaluation are the handcrafted evaluation's.
+  const TEngineSession session =
+      RunEngineSession({"setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1", "bench 3", "eval"}, {}, HandcraftedEngine());
   ASSERT_EQ(session.Output.size(), 2u);
   std::smatch match;
   ASSERT_TRUE(std::regex_match(session.Output[0], match, BenchLine)) << session.Output[0];

@@ -32,7 +32,7 @@ std::string ListedValue(const std::string& listing, const std::string& name) {
 }  // namespace
 
 TEST(DeveloperCommands, EvalAndCutStatsReportTheStartPosition) {
-  const TEngineSession session = RunEngineSession({"eval", "cutstats"});
+  const TEngineSession session = RunEngineSession({"eval", "cutstats"}, {}, HandcraftedEngine());
   ASSERT_EQ(session.Output.size(), 2u);
   EXPECT_TRUE(session.Output[0].starts_with("eval 12 | phase 256 ")) << session.Output[0];
   EXPECT_TRUE(session.Output[0].ends_with(" tempo 12 total 12")) << session.Output[0];
@@ -67,7 +67,7 @@ TEST(DeveloperCommands, ChangedWeightReachesAPawnStructureEvaluatedBefore) {
       "eval",
       "evalparam doubled_pawn_eg 40",
       "eval",
-  });
+  }, {}, HandcraftedEngine());
   ASSERT_EQ(session.Output.size(), 4u);
   EXPECT_NE(session.Output[1].substr(0, session.Output[1].find(" |")),
             session.Output[3].substr(0, session.Output[3].find(" |")));
@@ -112,7 +112,7 @@ TEST(DeveloperCommands, NetworkCommandsLoadSwitchAndEvaluate) {
       "nnueverify yes",
       "nnueverify on",
       "nnueverify",
-  });
+  }, {}, HandcraftedEngine());
   const std::vector<std::string> expected = {
       "nnue False",
       "nnueeval error no net loaded",

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -24,6 +25,20 @@ int64_t MonotonicMs() {
 }  // namespace
 
 std::string BuiltExecutable(const std::string& name) { return std::string(VESSICK_BIN_DIR) + "/" + name; }
+
+const std::string& HandcraftedEngine() {
+  // Three folders deep, so that every folder the start-up searches for a
+  // network lies inside the test's own.
+  static const std::string path = [] {
+    const std::filesystem::path folder = std::filesystem::path(MakeTempFolder("handcrafted")) / "a" / "b" / "bin";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"VessickEngine", "libVessickNnue.so", "libFathomProbe.so"}) {
+      std::filesystem::copy_file(BuiltExecutable(name), folder / name);
+    }
+    return (folder / "VessickEngine").string();
+  }();
+  return path;
+}
 
 TEngineProcess::TEngineProcess(const std::string& exe, const std::vector<std::string>& args,
                                const std::string& workDir) {
@@ -181,11 +196,11 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
   return found;
 }
 
-TXboardEngine::TXboardEngine(const std::vector<std::string>& args)
+TXboardEngine::TXboardEngine(const std::vector<std::string>& args, const std::string& exe)
     : FSyncFile(MakeTempFolder("xboard") + "/game.sync"), FProcess([&] {
         std::vector<std::string> all = args;
         all.push_back("-gui-sync=" + FSyncFile);
-        return TEngineProcess(BuiltExecutable("VessickEngine"), all);
+        return TEngineProcess(exe, all);
       }()) {}
 
 std::optional<std::vector<std::string>> TXboardEngine::ReadUntil(std::string_view prefix, int timeoutMs) {

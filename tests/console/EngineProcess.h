@@ -15,6 +15,12 @@ constexpr int HangLimitMs = 60000;
 // The path of an executable built beside the tests.
 std::string BuiltExecutable(const std::string& name);
 
+// The console engine copied with its libraries into a folder that has no
+// network beside or above it, so that it plays on the handcrafted
+// evaluation: for the tests that rely on that evaluation's numbers. Made once
+// per test process.
+const std::string& HandcraftedEngine();
+
 class TEngineProcess {
  public:
   // Starts exe with args in workDir (the test's own folder when empty); the
@@ -75,7 +81,8 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
 // before it caused (after the move of a think they started).
 class TXboardEngine {
  public:
-  explicit TXboardEngine(const std::vector<std::string>& args = {});
+  explicit TXboardEngine(const std::vector<std::string>& args = {},
+                         const std::string& exe = BuiltExecutable("VessickEngine"));
 
   bool Send(std::string_view line) { return FProcess.SendLine(line); }
   // Sends "ping N" with a fresh N and answers the output lines before its

@@ -218,7 +218,8 @@ TEST(Protocol, PonderingHitsAndMisses) {
 }
 
 TEST(Protocol, DrawOffersAndResignation) {
-  TXboardEngine engine({"--no-book"});
+  // The offers and the resignation follow the handcrafted evaluation's scores.
+  TXboardEngine engine({"--no-book"}, HandcraftedEngine());
   // Early in a game the opponent's offer is refused.
   Exchange(engine, {"draw"});
   EXPECT_TRUE(engine.WaitForSync("CECP|DRAW_OFFERED|accepted=False"));

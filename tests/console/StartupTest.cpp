@@ -271,3 +271,20 @@ TEST(Startup, LoadableNetworkIsTakenSilently) {
   const TEngineSession session = RunEngineSession({"setboard bad"}, {"--nnue", "\"" + network.string() + "\""});
   EXPECT_EQ(session.Output, std::vector<std::string>{"Error (invalid FEN): bad"});
 }
+
+TEST(Startup, NetworkShippedBesideTheExecutablesIsFoundAndRunsOnTheKernels) {
+  StartupLoadEvalFiles(ReadStartupSwitches({}));
+  EXPECT_TRUE(NnueLoadFailure.empty()) << NnueLoadFailure;
+  ASSERT_TRUE(NnueNetLoaded);
+  EXPECT_TRUE(fs::equivalent(LoadedNnuePath, BuiltExecutable("vessick.nnue")));
+  EXPECT_EQ(NnueUseKernels, NnueKernelsLoaded) << "output weights beyond the kernels' range";
+  if (NnueKernelsLoaded) {
+    EXPECT_EQ(StartupStatusMessage(5), "");
+    EXPECT_EQ(StartupStatusMessage(0), "No endgame tablebases: endings are searched, not looked up.");
+  }
+  LoadNnueNet("");
+  LoadedNnuePath.clear();
+
+  const TEngineSession session = RunEngineSession({"nnue"});
+  EXPECT_EQ(session.Output, std::vector<std::string>{"nnue True"});
+}

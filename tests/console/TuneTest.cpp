@@ -95,7 +95,7 @@ TEST(Tune, LinesTakeTheTextAfterTheLastSemicolonAsResult) {
 
 TEST(Tune, LowersTheErrorAndWritesWeightsTheStartupReads) {
   const std::string input = FixtureCopy("my games.epd");
-  const TEngineSession session = RunEngineSession({"tune " + input + " 2", "evalparam"});
+  const TEngineSession session = RunEngineSession({"tune " + input + " 2", "evalparam"}, {}, HandcraftedEngine());
   ASSERT_GE(session.Output.size(), 4u);
   EXPECT_EQ(session.Output[0], "tune positions 33 params 37");
   EXPECT_TRUE(session.Output[1].starts_with("tune K ")) << session.Output[1];
