@@ -149,7 +149,12 @@ TEST(NnueTrainer, LearnsTheFixture) {
   TTrainSettings settings = SmallSettings(3, 2);
   std::vector<double> losses;
   settings.Epochs = 20;
-  TrainNetwork(positions, settings, [&](int, double loss) { losses.push_back(loss); });
+  TrainNetwork(positions, settings, [&](int, double loss, const TTrainNet& net) {
+    losses.push_back(loss);
+    if (losses.size() == 20) {
+      EXPECT_LT(ObjectiveLoss(positions, net, settings), losses.front() / 4);
+    }
+  });
   ASSERT_EQ(losses.size(), 20u);
   EXPECT_LT(losses.back(), losses.front() / 4);
 }

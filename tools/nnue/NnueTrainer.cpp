@@ -16,6 +16,11 @@ constexpr double FinalRateShare = 0.05;
 
 float Sigmoid(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
+// The win expectation the network learns for a position.
+float TargetOf(const TTrainPosition& position, const TTrainSettings& settings) {
+  return settings.ScoreWeight * Sigmoid(position.Score / settings.Scale) + (1 - settings.ScoreWeight) * position.Result;
+}
+
 __attribute__((target_clones("avx2", "default"))) void AddInto(float* out, const float* in, size_t n) {
   for (size_t i = 0; i < n; ++i) out[i] += in[i];
 }
@@ -52,7 +57,7 @@ class TTrainer {
         const size_t end = std::min(FPositions.size(), start + FSettings.BatchSize);
         loss += Batch(start, end, static_cast<float>(rate));
       }
-      if (report) report(epoch, loss / static_cast<double>(std::max<size_t>(FPositions.size(), 1)));
+      if (report) report(epoch, loss / static_cast<double>(std::max<size_t>(FPositions.size(), 1)), FNet);
     }
     return std::move(FNet);
   }
@@ -101,9 +106,7 @@ class TTrainer {
     const int w = FNet.Width();
     const float toLogit = CentipawnsPerUnit / FSettings.Scale;
     const float predicted = Sigmoid(FNet.Forward(position, us, them) * toLogit);
-    const float target = FSettings.ScoreWeight * Sigmoid(position.Score / FSettings.Scale) +
-                         (1 - FSettings.ScoreWeight) * position.Result;
-    const float miss = predicted - target;
+    const float miss = predicted - TargetOf(position, FSettings);
     const float g = 2 * miss * predicted * (1 - predicted) * toLogit;
 
     const float* weights = FNet.Params() + FNet.OutputWeightOffset();
@@ -164,6 +167,18 @@ class TTrainer {
 };
 
 }  // namespace
+
+double ObjectiveLoss(const std::vector<TTrainPosition>& positions, const TTrainNet& net,
+                     const TTrainSettings& settings) {
+  std::vector<float> us(net.Width()), them(net.Width());
+  double sum = 0;
+  for (const TTrainPosition& position : positions) {
+    const float predicted = Sigmoid(net.Forward(position, us.data(), them.data()) * CentipawnsPerUnit / settings.Scale);
+    const double miss = predicted - TargetOf(position, settings);
+    sum += miss * miss;
+  }
+  return positions.empty() ? 0 : sum / static_cast<double>(positions.size());
+}
 
 double WinExpectation(double centipawns, double scale) { return 1.0 / (1.0 + std::exp(-centipawns / scale)); }
 

@@ -42,8 +42,13 @@ double ResultLoss(const std::vector<TTrainPosition>& positions, double scale,
 double BestScale(const std::vector<TTrainPosition>& positions,
                  const std::function<int(const TTrainPosition&)>& evaluate);
 
-// Called after every epoch with its number and its mean training loss.
-using TEpochReport = std::function<void(int epoch, double loss)>;
+// The mean training objective of net over positions.
+double ObjectiveLoss(const std::vector<TTrainPosition>& positions, const TTrainNet& net,
+                     const TTrainSettings& settings);
+
+// Called after every epoch with its number, its mean training loss and the
+// network as it stands.
+using TEpochReport = std::function<void(int epoch, double loss, const TTrainNet& net)>;
 
 TTrainNet TrainNetwork(std::vector<TTrainPosition> positions, const TTrainSettings& settings,
                        const TEpochReport& report = {});

@@ -101,8 +101,9 @@ int Run(const TArguments& arguments) {
              settings.ScoreWeight, settings.Scale);
   std::fflush(stdout);
 
-  const TTrainNet net = TrainNetwork(data.Train, settings, [&](int epoch, double loss) {
-    fmt::print("epoch {} loss {:.6f} ({:.0f} s)\n", epoch, loss, seconds());
+  const TTrainNet net = TrainNetwork(data.Train, settings, [&](int epoch, double loss, const TTrainNet& current) {
+    fmt::print("epoch {} loss {:.6f} held-out {:.6f} ({:.0f} s)\n", epoch, loss,
+               ObjectiveLoss(data.HeldOut, current, settings), seconds());
     std::fflush(stdout);
   });
   const std::vector<int16_t> file = net.Quantised();
