@@ -32,8 +32,10 @@ const std::string& HandcraftedEngine() {
   static const std::string path = [] {
     const std::filesystem::path folder = std::filesystem::path(MakeTempFolder("handcrafted")) / "a" / "b" / "bin";
     std::filesystem::create_directories(folder);
-    for (const char* name : {"VessickEngine", "libVessickNnue.so", "libFathomProbe.so"}) {
-      std::filesystem::copy_file(BuiltExecutable(name), folder / name);
+    std::filesystem::copy_file(BuiltExecutable("VessickEngine"), folder / "VessickEngine");
+    // The libraries are optional parts of a build.
+    for (const char* name : {"libVessickNnue.so", "libFathomProbe.so"}) {
+      if (std::filesystem::exists(BuiltExecutable(name))) std::filesystem::copy_file(BuiltExecutable(name), folder / name);
     }
     return (folder / "VessickEngine").string();
   }();
