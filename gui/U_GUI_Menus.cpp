@@ -148,7 +148,7 @@ void TGUIForm::NewGameWith(bool startNewGame) {
     // A new game starts on full clocks.
     std::lock_guard lock(FClock.Monitor());
     FClock.StartGame(White);
-    if (FClock.Mode() == tcFixedPerMove && FGame->SideIsHuman(White)) FClock.Stop();
+    FGame->HoldPersonsPerMoveClock();
   }
   DrawAll();
   FGame->Go();

@@ -36,6 +36,9 @@ TGameController::TGameController(TEngine& engine, TChessTimeControl& clock, TMai
   GrowHistory(0);
   Board = FEngine.CurrentBoard;
   ApplyClockRoles();
+  // The game on the board at start-up waits for the person as a new game
+  // does; the clock has run since the engine was made.
+  HoldPersonsPerMoveClock();
 }
 
 TGameController::~TGameController() {
@@ -74,6 +77,10 @@ void TGameController::StartHumanPerMoveTurn() {
       SideIsHuman(FEngine.Player)) {
     FClock.StartTurn(FEngine.Player);
   }
+}
+
+void TGameController::HoldPersonsPerMoveClock() {
+  if (FClock.Mode() == tcFixedPerMove && SideIsHuman(FEngine.Player)) FClock.Stop();
 }
 
 void TGameController::RecordMoveClock(int ply, int /*side*/, int64_t leftMs) {

@@ -69,6 +69,9 @@ class TGameController {
   void ApplyClockRoles();
   // Starts a person's turn on a fixed-per-move clock that stands still.
   void StartHumanPerMoveTurn();
+  // A person's fixed-per-move clock starts only when the person lifts a
+  // piece: stops the clock while a person is to move in that mode.
+  void HoldPersonsPerMoveClock();
   // Records the mover's remaining time after the move of Ply.
   void RecordMoveClock(int ply, int side, int64_t leftMs);
   void NewGame();

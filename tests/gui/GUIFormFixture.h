@@ -84,8 +84,9 @@ class GUIFormTest : public ::testing::Test {
     return WaitFor([this] { return !form->Busy() && !form->Game().Animating() && !form->DragImage()->isVisible(); });
   }
 
-  QPoint At(const char* square) const {
-    const double cell = form->BoardImage()->width() / 8.0;
+  QPoint At(const char* square) const { return At(*form, square); }
+  static QPoint At(const TGUIForm& window, const char* square) {
+    const double cell = window.BoardImage()->width() / 8.0;
     const TPointF centre = CellCentre(SquareToCell(Sq(square), GUIBoardFlipped), cell);
     return QPoint(static_cast<int>(centre.X), static_cast<int>(centre.Y));
   }

@@ -103,4 +103,33 @@ TEST_F(ProgramFormsTest, TheNewGameFormTurnsBothBoardsAndSetsThePlayers) {
   EXPECT_TRUE(Main().Game().BlackIsComputer);
 }
 
+// The program starts on one second per move with White, a person, to move.
+// That clock stands still through the splash and until the person lifts a
+// piece, as after New game: the window opens on 0:01.0, not on a clock that
+// ran out while nobody could play.
+TEST_F(GUIFormTest, APersonsPerMoveClockWaitsThroughTheSplashForAPieceToBeLifted) {
+  engine.Init();
+  engine.GameOver = false;
+  TChessTimeControl startup([this] { return tick; });
+  startup.ConfigureFixedPerMove(1000);
+  startup.StartGame(White);
+  TProgramForms forms(TGUIServices{engine, startup, queue, computer, &dialogs, [this] { return tick; }});
+  TGUIForm& window = *forms.Main;
+  window.resize(1100, 790);
+  forms.ShowSplash(3000, "");
+  ASSERT_TRUE(WaitFor([&] { return window.Revealed(); }));
+  tick += 5000;
+  TClocksFrame& clocks = *window.ClocksFrame();
+  clocks.UpdateClocks();
+  EXPECT_FALSE(startup.Running());
+  EXPECT_EQ(clocks.Face(White).Text, "0:01.0");
+  EXPECT_NE(clocks.Face(White).Colour, BoardPalette.ActiveWhite);
+  QTest::mousePress(window.BoardImage(), Qt::LeftButton, {}, At(window, "e2"));
+  EXPECT_TRUE(startup.Running());
+  EXPECT_EQ(startup.ActiveSide(), White);
+  QTest::mouseRelease(window.BoardImage(), Qt::LeftButton, {}, At(window, "e2"));
+  EXPECT_TRUE(dialogs.Told.empty());
+  window.Game().CloseQuery();
+}
+
 }  // namespace
