@@ -62,7 +62,9 @@ void TReviewSummaryCard::paintEvent(QPaintEvent*) {
       ElideToWidth(FTitle, nameW - 6, [&](const QString& text) { return metrics.horizontalAdvance(text); });
   DrawTextIn(painter, QRectF(QPointF(10, 3), QPointF(nameW + 10, 27)), title, Qt::AlignLeft | Qt::AlignVCenter,
              FTheme.Text);
-  if (FShowAccuracy) {
+  // A player without a scored move (only book or forced moves, or nothing
+  // analysed yet) has no accuracy: a figure of 0 % would read as the worst play.
+  if (FShowAccuracy && FSummary.ScoredMoves > 0) {
     SetFontSize(painter, 16);
     DrawTextIn(painter, QRectF(QPointF(w - 62, 3), QPointF(w - 10, 27)),
                QString::fromStdString(AccuracyText(FSummary.Accuracy)), Qt::AlignRight | Qt::AlignVCenter,

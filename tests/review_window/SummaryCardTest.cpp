@@ -5,10 +5,12 @@
 
 namespace {
 
-TReviewPlayerSummary Summary(std::initializer_list<std::pair<TMoveClass, int>> counts, float accuracy = 87.6f) {
+TReviewPlayerSummary Summary(std::initializer_list<std::pair<TMoveClass, int>> counts, float accuracy = 87.6f,
+                             int scored = 5) {
   TReviewPlayerSummary summary;
   for (const auto& [kind, count] : counts) summary.Counts[kind] = count;
   summary.Accuracy = accuracy;
+  summary.ScoredMoves = scored;
   return summary;
 }
 
@@ -70,6 +72,17 @@ TEST(SummaryCardTest, AccuracyCanBeHiddenWithItsHint) {
   const QImage hidden = Grab(card);
   EXPECT_FALSE(Drawn(hidden, QRect(338, 3, 52, 24), LightReviewTheme()));
   EXPECT_EQ(hidden.copy(0, 0, 300, 30), shown.copy(0, 0, 300, 30)) << "the chips keep their places";
+}
+
+TEST(SummaryCardTest, NoFigureWithoutAScoredMove) {
+  TReviewSummaryCard card;
+  card.resize(400, 30);
+  card.show();
+  const QRect figure(338, 3, 52, 24);
+  card.SetSummary("White", Summary({{mcBook, 4}}, 0.0f, 0));
+  EXPECT_FALSE(Drawn(Grab(card), figure, LightReviewTheme())) << "book moves only: no 0 %";
+  card.SetSummary("White", Summary({{mcBook, 4}, {mcBlunder, 1}}, 0.0f, 1));
+  EXPECT_TRUE(Drawn(Grab(card), figure, LightReviewTheme())) << "a scored blunder shows its 0 %";
 }
 
 }  // namespace
