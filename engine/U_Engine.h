@@ -85,6 +85,22 @@ extern std::atomic<bool> HighPriorityWanted;
 extern std::atomic<bool> SmpDebugOutput;
 constexpr int DefaultHashMegabytes = 256;
 
+// The search's selective features by their bit in the two selective-feature
+// masks. The first six are on under UseSelectiveSearch; the last three gate
+// the quiet moves of the quiescence search by rules of their own.
+enum TSelectiveFeature : int {
+  sfInternalIterativeReduction,
+  sfReverseFutility,
+  sfNullMove,
+  sfLateMoveReductions,
+  sfDeltaPruning,
+  sfCaptureExchangePruning,
+  sfEnhancedQuiescence,
+  sfPassedPawnPushes,
+  sfQuietChecks,
+};
+constexpr uint32_t SelectiveFeatureBit(TSelectiveFeature feature) { return uint32_t{1} << feature; }
+
 constexpr int MaxThreadCount = 16;
 constexpr int PositionHistoryCapacity = 2048;
 constexpr int SearchPathCapacity = 64;
@@ -239,7 +255,6 @@ class TEngine {
   bool TablebaseRootIsWin() const { return LastSearchScore >= WdlToScore(WdlWin, 0); }
   int TablebaseMaxPieces() const { return FSyzygy ? FSyzygy->MaxPieces() : 0; }
   std::string TablebasePath() const { return FSyzygy ? FSyzygy->TablePath() : std::string(); }
-  int64_t TablebaseHits = 0;
 
   // --- Search (U_Engine_Search*.cpp, U_Engine_QSearch.cpp, U_Engine_MoveScoring.cpp) ---
 
@@ -267,34 +282,40 @@ class TEngine {
   bool ExcludeRootMove(TMove move);
   int RootExclusionCount() const { return FRootExclusionCount; }
 
-  // Statistics of the last search.
-  int64_t TranspositionHits = 0;
-  int64_t TranspositionCutoffs = 0;
-  int64_t NullMoveAttempts = 0;
-  int64_t NullMoveCutoffs = 0;
-  int64_t LMRAttempts = 0;
-  int64_t LMRResearches = 0;
+  // Statistics of the last search, zeroed when it starts.
+  struct TSearchCounters {
+    int64_t TranspositionHits = 0;
+    int64_t TranspositionCutoffs = 0;
+    int64_t NullMoveAttempts = 0;
+    int64_t NullMoveCutoffs = 0;
+    int64_t LMRAttempts = 0;
+    int64_t LMRResearches = 0;
+    int64_t HistoryLMRQueries = 0;
+    int64_t HistoryLMRContinuationProbes = 0;
+    int64_t HistoryLMRGoodAdjustments = 0;
+    int64_t HistoryLMRBadAdjustments = 0;
+    int64_t PVSNullWindowSearches = 0;
+    int64_t PVSResearches = 0;
+    int64_t SacrificeResearches = 0;
+    int64_t SacrificeResearchNodes = 0;
+    int64_t TablebaseHits = 0;
+    int64_t QuiescencePromotions = 0;
+    int64_t QuiescencePassedPawnPushes = 0;
+    int64_t QuiescenceQuietChecks = 0;
+    int64_t QuiescenceWindowSuppressedChecks = 0;
+    int64_t QuiescenceUnprovenFailLows = 0;
+    int64_t SingularTests = 0;
+    int64_t SingularExtensions = 0;
+    int64_t SingularMultiCuts = 0;
+    int64_t SingularVerificationNodes = 0;
+    int64_t QuiescenceVerificationNodes = 0;
+  };
+  TSearchCounters Counters;
+  // Statistics kept across searches or zeroed only by some.
   int64_t BetaCutoffCount = 0;       // not reset by a search
   int64_t FirstMoveCutoffCount = 0;  // not reset by a search
-  int64_t SingularTests = 0;
-  int64_t SingularExtensions = 0;
-  int64_t SingularMultiCuts = 0;
-  int64_t SingularVerificationNodes = 0;
-  int64_t PVSNullWindowSearches = 0;
-  int64_t PVSResearches = 0;
-  int64_t SacrificeResearches = 0;
-  int64_t SacrificeResearchNodes = 0;
   int64_t AspirationResearches = 0;
   int64_t AspirationResearchNodes = 0;
-  int64_t HistoryLMRQueries = 0;
-  int64_t HistoryLMRContinuationProbes = 0;
-  int64_t HistoryLMRGoodAdjustments = 0;
-  int64_t HistoryLMRBadAdjustments = 0;
-  int64_t QuiescencePromotions = 0;
-  int64_t QuiescencePassedPawnPushes = 0;
-  int64_t QuiescenceQuietChecks = 0;
-  int64_t QuiescenceWindowSuppressedChecks = 0;
-  int64_t QuiescenceUnprovenFailLows = 0;
   // The one re-verified quiescence fail-low of a search and its parent node.
   uint64_t QuiescenceVerificationHash = 0;
   int QuiescenceVerificationAlpha = 0;
@@ -302,7 +323,6 @@ class TEngine {
   int QuiescenceVerificationPly = 0;
   int QuiescenceVerificationReturned = 0;
   int QuiescenceVerificationScore = 0;
-  int64_t QuiescenceVerificationNodes = 0;
   std::string QuiescenceVerificationPath;
   std::string QuiescenceVerificationSuppressedMove;
   uint64_t QuiescenceVerificationParentHash = 0;
@@ -698,9 +718,9 @@ class TEngine {
   int Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int mainPly, bool& repetitionDependent);
   void VerifyQuiescenceFailLow(int ply, int side, int mainPly, int qPly, int entryAlpha, int beta, int returned,
                                int standPat, bool trackPath, TMove suppressedMove);
-  // Selective feature n is on under the master switch unless the disable mask
+  // A selective feature is on under the master switch unless the disable mask
   // names it and the enable mask does not.
-  bool SelectiveFeatureOn(int bit) const;
+  bool SelectiveFeatureOn(TSelectiveFeature feature) const;
   // The score a table entry or a search result takes when it crosses plies.
   static int ScoreToTable(int score, int ply);
   static int ScoreFromTable(int score, int ply);

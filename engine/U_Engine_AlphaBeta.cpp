@@ -33,7 +33,7 @@ bool TEngine::TryTablebaseScore(int ply, int side, int minimumPly, int& score) {
   if (FSearchBitboardsActive && std::popcount(FSearchBitboardPosition.Occupied) > FSyzygy->MaxPieces()) return false;
   int wdl = WdlDraw;
   if (!FSyzygy->TryProbeWDL(CurrentBoard, side, wdl) || TbConvertApplies(FTbConvertSide, side, wdl)) return false;
-  ++TablebaseHits;
+  ++Counters.TablebaseHits;
   score = WdlToScore(wdl, ply);
   if (FTbMaterial && std::abs(score) > 80000) score += (score > 0 ? 1 : -1) * MaterialBalanceUnits(CurrentBoard, side);
   return true;
@@ -84,7 +84,7 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
   } else {
     if (FSmpStatsEnabled) ++FSmpStats.TTHits;
     if (FRestrictAggressiveBounds && writer == spAggressive && n.TTDepth < n.D + 2) n.TTBound = BoundEmpty;
-    ++TranspositionHits;
+    ++Counters.TranspositionHits;
     n.TTScore = ScoreFromTable(n.TTScore, ply);
     if (fullWidthPlies == 0 && ply > 0 && n.NullWindow() && !n.ExcludedNode && n.TTDepth >= n.D) {
       const bool cuts = n.TTBound == BoundExact || (n.TTBound == BoundLower && n.TTScore >= beta) ||
@@ -94,13 +94,13 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
           BestMove[ply] = n.TTMove;
           PV[ply][ply] = n.TTMove;
         }
-        ++TranspositionCutoffs;
+        ++Counters.TranspositionCutoffs;
         if (FSmpStatsEnabled) ++FSmpStats.TTCutoffs;
         return n.TTScore;
       }
     }
   }
-  if (SelectiveFeatureOn(0) && !n.Hit && fullWidthPlies == 0 && ply > 0 && n.D > 3) {
+  if (SelectiveFeatureOn(sfInternalIterativeReduction) && !n.Hit && fullWidthPlies == 0 && ply > 0 && n.D > 3) {
     const int drop = n.CutNode && n.D - 1 > 6 ? 2 : 1;
     n.D -= drop;
     n.Extension -= drop;
@@ -131,7 +131,7 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
   }
 
   const int parity = FOffParity[n.D % 2];
-  if (SelectiveFeatureOn(1) && n.NormalNullWindow() && n.D < 8 && std::abs(beta) < MateRange &&
+  if (SelectiveFeatureOn(sfReverseFutility) && n.NormalNullWindow() && n.D < 8 && std::abs(beta) < MateRange &&
       ReverseFutilityPrunes(beta, n.Q, n.D, n.Improving, TuneRfpBias, FOffRfp + parity, TuneRfpMargin)) {
     return n.Q;
   }
@@ -171,8 +171,8 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
 }
 
 bool TEngine::TryNullMove(TSearchNode& n, int& score) {
-  if (!SelectiveFeatureOn(2) || !n.AllowNull || !n.NormalNullWindow() || n.D <= 2 || !HasNonPawnMaterial(n.Side) ||
-      std::abs(n.Beta) >= MateRange || n.Beta > n.Q + FOffNull + FOffParity[n.D % 2]) {
+  if (!SelectiveFeatureOn(sfNullMove) || !n.AllowNull || !n.NormalNullWindow() || n.D <= 2 ||
+      !HasNonPawnMaterial(n.Side) || std::abs(n.Beta) >= MateRange || n.Beta > n.Q + FOffNull + FOffParity[n.D % 2]) {
     return false;
   }
   const int r = NullMoveReduction(n.D, n.Q, n.Beta, TuneNullMoveBase);
@@ -188,7 +188,7 @@ bool TEngine::TryNullMove(TSearchNode& n, int& score) {
   if (FHashActive) XorZobristEnPassant(FBoardHash, savedEnPassant);
   CurrentBoard[BoardEnPassant] = -1;
   CountNode();
-  ++NullMoveAttempts;
+  ++Counters.NullMoveAttempts;
   if (n.Ply < 64) FSearchMovePath[n.Ply] = NoMove;
   bool r1 = false;
   int v = -AlphaBeta(n.Ply + 1, n.Extension, -n.Side, -n.Beta, 1 - n.Beta, false, true, 0, n.Reduction + r, r1);
@@ -215,7 +215,7 @@ bool TEngine::TryNullMove(TSearchNode& n, int& score) {
     if (w < n.Beta) v = -InfiniteScore;
   }
   if (v < n.Beta) return false;
-  ++NullMoveCutoffs;
+  ++Counters.NullMoveCutoffs;
   if (v >= MateRange) v = n.Beta;  // no unproven mate
   if (!n.ExcludedNode && !r1 && !r2) {
     FTranspositionTable->Store(n.Key, n.D, ScoreToTable(v, n.Ply), BoundLower, n.TTMove, FSearchProfile);

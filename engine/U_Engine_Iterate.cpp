@@ -278,24 +278,26 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
   DebugLog(MaxDepth < 2 ? std::string("Mean branching factor: 0")
                         : fmt::format("Mean branching factor: {:.15g}",
                                       static_cast<double>(sumBranching) / (MaxDepth - 1) / 100));
-  DebugLog(fmt::format("TT hits: {} cutoffs: {}", TranspositionHits, TranspositionCutoffs));
-  DebugLog(fmt::format("Null move: {} attempts, {} cutoffs", NullMoveAttempts, NullMoveCutoffs));
-  DebugLog(fmt::format("LMR: {} reduced, {} re-searched", LMRAttempts, LMRResearches));
+  DebugLog(fmt::format("TT hits: {} cutoffs: {}", Counters.TranspositionHits, Counters.TranspositionCutoffs));
+  DebugLog(fmt::format("Null move: {} attempts, {} cutoffs", Counters.NullMoveAttempts, Counters.NullMoveCutoffs));
+  DebugLog(fmt::format("LMR: {} reduced, {} re-searched", Counters.LMRAttempts, Counters.LMRResearches));
   if (FUseHistoryLMR) {
-    DebugLog(fmt::format("History LMR: {} queries, {} continuation probes, {} good-history / {} bad-history "
-                         "adjustments (before final depth clamp)",
-                         HistoryLMRQueries, HistoryLMRContinuationProbes, HistoryLMRGoodAdjustments,
-                         HistoryLMRBadAdjustments));
+    DebugLog(
+        fmt::format("History LMR: {} queries, {} continuation probes, {} good-history / {} bad-history "
+                    "adjustments (before final depth clamp)",
+                    Counters.HistoryLMRQueries, Counters.HistoryLMRContinuationProbes,
+                    Counters.HistoryLMRGoodAdjustments, Counters.HistoryLMRBadAdjustments));
   }
-  DebugLog(fmt::format("PVS: {} null-window, {} re-searched", PVSNullWindowSearches, PVSResearches));
-  DebugLog(fmt::format("Singular: {} tests, {} extensions, {} multi-cuts, {} verification nodes, {} total search nodes "
-                       "(depth>={}, margin={}*depth)",
-                       SingularTests, SingularExtensions, SingularMultiCuts, SingularVerificationNodes,
-                       NumberOfNodes.load(), SingularMinDepth, SingularMarginPerDepth));
+  DebugLog(fmt::format("PVS: {} null-window, {} re-searched", Counters.PVSNullWindowSearches, Counters.PVSResearches));
+  DebugLog(
+      fmt::format("Singular: {} tests, {} extensions, {} multi-cuts, {} verification nodes, {} total search nodes "
+                  "(depth>={}, margin={}*depth)",
+                  Counters.SingularTests, Counters.SingularExtensions, Counters.SingularMultiCuts,
+                  Counters.SingularVerificationNodes, NumberOfNodes.load(), SingularMinDepth, SingularMarginPerDepth));
   DebugLog(fmt::format("King-zone sacrifices verified full-width: {}, {} inclusive verification nodes",
-                       SacrificeResearches, SacrificeResearchNodes));
+                       Counters.SacrificeResearches, Counters.SacrificeResearchNodes));
   DebugLog(fmt::format("Aspiration re-searches: {}, {} re-search nodes", AspirationResearches, AspirationResearchNodes));
-  DebugLog(fmt::format("Syzygy tablebase hits: {}", TablebaseHits));
+  DebugLog(fmt::format("Syzygy tablebase hits: {}", Counters.TablebaseHits));
   DebugLog(fmt::format("Pawn hash: {} hits / {} probes", PawnHashHits, PawnHashProbes));
   if (FUseCorrectionHistory) {
     DebugLog(fmt::format("Pawn correction: {} updates / {} probes", FPawnCorrection->Updates(),

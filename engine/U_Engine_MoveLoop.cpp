@@ -240,7 +240,7 @@ bool TEngine::PrepareMove(TSearchNode& n, TMoveState& m) {
                                !n.ExcludedNode && n.Hit && -n.Reduction < std::max(1, MaxDepth / 2);
   if (singularAllowed && ply > 0 && n.FullWidthPlies == 0 && n.TTBound != BoundUpper && n.TTDepth >= n.D - 3 &&
       std::abs(n.TTScore) < MateRange && ply < 64 && move == n.TTMove) {
-    ++SingularTests;
+    ++Counters.SingularTests;
     const int singularBeta = SingularBeta(n.TTScore, SingularMarginPerDepth, n.D);
     FExcludedMove[ply] = move;
     FExcludedActive[ply] = true;
@@ -252,18 +252,18 @@ bool TEngine::PrepareMove(TSearchNode& n, TMoveState& m) {
                             n.InNullSearch, 0, n.Reduction, repetition);
     --FSingularVerificationNesting;
     FExcludedActive[ply] = false;
-    if (outermost) SingularVerificationNodes += NumberOfNodes - nodesBefore;
+    if (outermost) Counters.SingularVerificationNodes += NumberOfNodes - nodesBefore;
     if (TimeIsUp) {
       n.Done = true;
       n.Result = n.Alpha;
       return false;
     }
     if (v < singularBeta) {
-      ++SingularExtensions;
+      ++Counters.SingularExtensions;
       m.SingularExtension =
           SingularDoubleMargin > 0 && n.NullWindow() && v < singularBeta - SingularDoubleMargin ? 2 : 1;
     } else if (singularBeta >= n.Beta) {
-      ++SingularMultiCuts;
+      ++Counters.SingularMultiCuts;
       n.RepetitionDependent = repetition;
       n.Done = true;
       n.Result = singularBeta;
@@ -329,7 +329,7 @@ void TEngine::DecideExtensionsAndReduction(TSearchNode& n, TMoveState& m) {
   m.ChildReduction = n.Reduction - m.SingularExtension - (permanent ? 1 : 0);
   FCheckExtensionStack[std::min(ply + 1, 64)] = count + (permanent ? 1 : 0);
 
-  if (!SelectiveFeatureOn(3)) return;
+  if (!SelectiveFeatureOn(sfLateMoveReductions)) return;
   const bool isKiller = move == KillerMove[ply] || move == KillerMove2[ply];
   m.IsTT = n.Hit && move == n.TTMove;
   m.IsPV = ply < 64 && move == PV[0][ply];
@@ -358,10 +358,10 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
   };
   auto searchWithPvs = [&](int reduction) {
     if (!UsePrincipalVariationSearch || n.NullWindow()) return child(alpha, beta, reduction, fullWidth, true);
-    ++PVSNullWindowSearches;
+    ++Counters.PVSNullWindowSearches;
     int score = child(alpha, alpha + 1, reduction, fullWidth, true);
     if (!TimeIsUp && alpha < score && score < beta) {
-      ++PVSResearches;
+      ++Counters.PVSResearches;
       CountNode();
       score = child(alpha, beta, reduction, fullWidth, true);
     }
@@ -383,11 +383,11 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
     in.History = FHistoryScores[c][m.Move.From][m.Move.To];
     if (m.Moving >= Pawn && m.Moving <= King) in.History += FPieceHistory[c][m.Moving][m.Move.To];
     if (FUseHistoryLMR && !m.CaptureReduce) {
-      ++HistoryLMRQueries;
+      ++Counters.HistoryLMRQueries;
       const TMove previous = ply > 0 && ply < 64 ? FSearchMovePath[ply - 1] : NoMove;
       if (OnBoard(previous.From) && OnBoard(previous.To)) {
         in.Continuation = (*FContinuationHistory)[c][previous.To][m.Move.From][m.Move.To];
-        ++HistoryLMRContinuationProbes;
+        ++Counters.HistoryLMRContinuationProbes;
         const TMove before = FUseContinuation2 && ply >= 2 ? FSearchMovePath[ply - 2] : NoMove;
         if (OnBoard(before.From) && OnBoard(before.To)) {
           in.Continuation += (*FContinuationHistory2)[c][before.To][m.Move.From][m.Move.To];
@@ -401,9 +401,9 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
     in.CutNode = n.CutNode;
     in.ProfileDelta = FLMRDelta;
     const TLateMoveReduction r = LateMoveReduction(in);
-    if (r.HistoryAdjust > 0) ++HistoryLMRGoodAdjustments;
-    if (r.HistoryAdjust < 0) ++HistoryLMRBadAdjustments;
-    ++LMRAttempts;
+    if (r.HistoryAdjust > 0) ++Counters.HistoryLMRGoodAdjustments;
+    if (r.HistoryAdjust < 0) ++Counters.HistoryLMRBadAdjustments;
+    ++Counters.LMRAttempts;
     if (FSmpStatsEnabled) {
       ++FSmpStats.LMRs;
       FSmpStats.ReductionSum += r.Plies;
@@ -413,7 +413,7 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
       score = child(alpha, alpha + 1, m.ChildReduction + r.Plies, 0, true);
       FCutNodeStack[std::min(ply + 1, 64)] = !n.CutNode;
       if (!TimeIsUp && score > alpha) {
-        ++LMRResearches;
+        ++Counters.LMRResearches;
         if (FSmpStatsEnabled) ++FSmpStats.Researches;
         CountNode();
         score = searchWithPvs(m.ChildReduction);
@@ -422,7 +422,7 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
       // A profile may cancel the reduction: a plain null-window search then.
       score = child(alpha, alpha + 1, m.ChildReduction, 0, true);
       if (!TimeIsUp && score > alpha && alpha + 1 < beta) {
-        ++PVSResearches;
+        ++Counters.PVSResearches;
         CountNode();
         score = child(alpha, beta, m.ChildReduction, fullWidth, true);
       }
@@ -439,11 +439,11 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
       !TimeIsUp &&
       (score > alpha || (m.CheckSacrifice && (ply < 2 || m.Safety) && score >= alpha - 50))) {
     const int plies = m.CheckSacrifice ? (m.Safety ? 4 : 3) : 2;
-    ++SacrificeResearches;
+    ++Counters.SacrificeResearches;
     CountNode();
     const int64_t before = NumberOfNodes;
     score = child(alpha, beta, m.ChildReduction, plies, false);
-    SacrificeResearchNodes += NumberOfNodes - before;
+    Counters.SacrificeResearchNodes += NumberOfNodes - before;
   }
   m.IsRepetition = repetition;
   return score;

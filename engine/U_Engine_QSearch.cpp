@@ -17,7 +17,7 @@ constexpr int StandPatMargin = 150;
 constexpr int DeltaMargin = 1100;
 constexpr int MaxQuiescencePly = 10;
 
-bool MaskHas(uint32_t mask, int bit) { return ((mask >> bit) & 1) != 0; }
+bool MaskHas(uint32_t mask, TSelectiveFeature feature) { return (mask & SelectiveFeatureBit(feature)) != 0; }
 
 int CapturedValue(const TBoard& board, TMove move) {
   const int victim = PieceKind(board[move.To]);
@@ -40,9 +40,9 @@ bool IsPassedPawnPushToSeventh(const TPosition& pos, TMove move, int side) {
 
 }  // namespace
 
-bool TEngine::SelectiveFeatureOn(int bit) const {
+bool TEngine::SelectiveFeatureOn(TSelectiveFeature feature) const {
   return UseSelectiveSearch &&
-         (MaskHas(SelectiveFeatureEnableMaskForTest, bit) || !MaskHas(SelectiveFeatureDisableMaskForTest, bit));
+         (MaskHas(SelectiveFeatureEnableMaskForTest, feature) || !MaskHas(SelectiveFeatureDisableMaskForTest, feature));
 }
 
 int TEngine::ScoreToTable(int score, int ply) {
@@ -92,7 +92,7 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
     if (FTranspositionTable->Probe(key, ttDepth, ttScore, ttBound, hashMove, &writer)) {
       if (FSmpStatsEnabled) ++FSmpStats.TTHits;
       if (FRestrictAggressiveBounds && writer == spAggressive && ttDepth < 2) ttBound = BoundEmpty;
-      ++TranspositionHits;
+      ++Counters.TranspositionHits;
       ttScore = ScoreFromTable(ttScore, ply);
       const bool cuts = ttBound == BoundExact || (ttBound == BoundLower && ttScore >= beta) ||
                         (ttBound == BoundUpper && ttScore <= alpha);
@@ -161,7 +161,7 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
     standPat = FPawnCorrection->Correct(side, p.PieceBitboards[Pawn], p.PieceBitboards[-Pawn], standPat);
   }
   if (FLeafDumpActive && qPly == 0) DumpLeaf(side, standPat, alpha, beta, ply);
-  if (SelectiveFeatureOn(4) && qPly >= 5 && standPat < alpha - DeltaMargin) return standPat;
+  if (SelectiveFeatureOn(sfDeltaPruning) && qPly >= 5 && standPat < alpha - DeltaMargin) return standPat;
   if (standPat >= beta) {
     if (FSmpStatsEnabled) ++FSmpStats.BetaCutoffs;
     if (useTT) FTranspositionTable->Store(key, 0, ScoreToTable(standPat, ply), BoundLower, ttMove, FSearchProfile);
@@ -201,7 +201,7 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
   } else {
     moves = GenMoves(CurrentBoard, side, ply, true);
   }
-  const bool exchangePruning = SelectiveFeatureOn(5) && qPly > 0;
+  const bool exchangePruning = SelectiveFeatureOn(sfCaptureExchangePruning) && qPly > 0;
   int index = 0;
   for (; !moves[index].IsNone() && moves[index].Key != 0; ++index) {
     const TMove move = moves[index];
@@ -226,14 +226,16 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
     if (concludes(move, score)) return result;
   }
 
-  const bool enhanced = UseEnhancedQuiescence &&
-                        (MaskHas(SelectiveFeatureEnableMaskForTest, 6) || !MaskHas(SelectiveFeatureDisableMaskForTest, 6));
+  const uint32_t enable = SelectiveFeatureEnableMaskForTest;
+  const uint32_t disable = SelectiveFeatureDisableMaskForTest;
+  const bool enhanced =
+      UseEnhancedQuiescence && (MaskHas(enable, sfEnhancedQuiescence) || !MaskHas(disable, sfEnhancedQuiescence));
   const bool pawnPushGate =
       UseEnhancedQuiescence &&
-      (MaskHas(SelectiveFeatureEnableMaskForTest, 7) ||
-       !(MaskHas(SelectiveFeatureDisableMaskForTest, 7) || (UseSelectiveSearch && FRootHasSixthRankPawnRace)));
-  const bool checkGateClosed = !MaskHas(SelectiveFeatureEnableMaskForTest, 8) &&
-                               (MaskHas(SelectiveFeatureDisableMaskForTest, 8) || UseSelectiveSearch);
+      (MaskHas(enable, sfPassedPawnPushes) ||
+       !(MaskHas(disable, sfPassedPawnPushes) || (UseSelectiveSearch && FRootHasSixthRankPawnRace)));
+  const bool checkGateClosed =
+      !MaskHas(enable, sfQuietChecks) && (MaskHas(disable, sfQuietChecks) || UseSelectiveSearch);
   const bool seventhRank = enhanced && HasPawnOnSeventh(CurrentBoard, side);
   const int nonPawn = qPly < 2 ? NonPawnMaterialTotal() : 0;
   const bool pawnPush = pawnPushGate && FSearchBitboardsActive && qPly == 0 && nonPawn <= 2000;
@@ -299,7 +301,9 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
         takeBack();
         continue;
       }
-      ++(promotion ? QuiescencePromotions : passed ? QuiescencePassedPawnPushes : QuiescenceQuietChecks);
+      ++(promotion ? Counters.QuiescencePromotions
+         : passed  ? Counters.QuiescencePassedPawnPushes
+                   : Counters.QuiescenceQuietChecks);
       const int score = searchChild();
       takeBack();
       if (concludes(move, score)) return result;
@@ -307,9 +311,9 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
   }
 
   if (suppressedCheck) {
-    ++QuiescenceWindowSuppressedChecks;
+    ++Counters.QuiescenceWindowSuppressedChecks;
     if (best <= entryAlpha) {
-      ++QuiescenceUnprovenFailLows;
+      ++Counters.QuiescenceUnprovenFailLows;
       VerifyQuiescenceFailLow(ply, side, mainPly, qPly, entryAlpha, beta, best, standPat, trackPath, suppressedMove);
     }
   }
@@ -354,12 +358,12 @@ void TEngine::VerifyQuiescenceFailLow(int ply, int side, int mainPly, int qPly, 
     TListMoves Killers2 = E.KillerMove2;
     int64_t Nodes = E.NumberOfNodes;
     int64_t QNodes = E.QuiescenceNodes;
-    int64_t Promotions = E.QuiescencePromotions;
-    int64_t Pushes = E.QuiescencePassedPawnPushes;
-    int64_t Checks = E.QuiescenceQuietChecks;
+    int64_t Promotions = E.Counters.QuiescencePromotions;
+    int64_t Pushes = E.Counters.QuiescencePassedPawnPushes;
+    int64_t Checks = E.Counters.QuiescenceQuietChecks;
     int Selected = E.SelectiveDepth;
     ~TSaved() {
-      E.QuiescenceVerificationNodes = E.NumberOfNodes - Nodes;
+      E.Counters.QuiescenceVerificationNodes = E.NumberOfNodes - Nodes;
       E.UseSelectiveSearch = Selective;
       E.SelectiveFeatureDisableMaskForTest = Disable;
       E.SelectiveFeatureEnableMaskForTest = Enable;
@@ -367,9 +371,9 @@ void TEngine::VerifyQuiescenceFailLow(int ply, int side, int mainPly, int qPly, 
       E.KillerMove2 = Killers2;
       E.NumberOfNodes = Nodes;
       E.QuiescenceNodes = QNodes;
-      E.QuiescencePromotions = Promotions;
-      E.QuiescencePassedPawnPushes = Pushes;
-      E.QuiescenceQuietChecks = Checks;
+      E.Counters.QuiescencePromotions = Promotions;
+      E.Counters.QuiescencePassedPawnPushes = Pushes;
+      E.Counters.QuiescenceQuietChecks = Checks;
       E.SelectiveDepth = Selected;
       E.FQVerificationActive = false;
     }
@@ -378,12 +382,14 @@ void TEngine::VerifyQuiescenceFailLow(int ply, int side, int mainPly, int qPly, 
     TSaved saved{*this};
     UseSelectiveSearch = false;
     SelectiveFeatureDisableMaskForTest = 0;
-    SelectiveFeatureEnableMaskForTest = 384;  // passed pushes whatever the root, and quiet checks
+    // Passed pushes whatever the root, and quiet checks.
+    SelectiveFeatureEnableMaskForTest = SelectiveFeatureBit(sfPassedPawnPushes) | SelectiveFeatureBit(sfQuietChecks);
     bool repetition = false;
     QuiescenceVerificationScore = Quiesce(ply, side, -InfiniteScore, InfiniteScore, trackPath, mainPly, repetition);
   }
-  trace(fmt::format("Q_VERIFICATION hash={:016X} original_alpha={} original_beta={} original_return={} "
-                    "verified_score={} verification_nodes={} pruning=disabled window=[-100000,100000]",
-                    QuiescenceVerificationHash, QuiescenceVerificationAlpha, QuiescenceVerificationBeta,
-                    QuiescenceVerificationReturned, QuiescenceVerificationScore, QuiescenceVerificationNodes));
+  trace(
+      fmt::format("Q_VERIFICATION hash={:016X} original_alpha={} original_beta={} original_return={} "
+                  "verified_score={} verification_nodes={} pruning=disabled window=[-100000,100000]",
+                  QuiescenceVerificationHash, QuiescenceVerificationAlpha, QuiescenceVerificationBeta,
+                  QuiescenceVerificationReturned, QuiescenceVerificationScore, Counters.QuiescenceVerificationNodes));
 }

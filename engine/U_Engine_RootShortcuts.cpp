@@ -72,7 +72,7 @@ bool TEngine::TryGetTablebaseMove(int side, TMove& move) {
   TTablebaseRootDecision decision;
   const bool decided =
       DecideTablebaseRootMove(*FSyzygy, CurrentBoard, side, FHalfmoveClock, TablebaseContext(), decision);
-  if (decision.Probes > 0) TablebaseHits = decision.Probes;
+  if (decision.Probes > 0) Counters.TablebaseHits = decision.Probes;
   if (!decided) return false;
   move = decision.Move;
   LastSearchScore = decision.Score;

@@ -58,15 +58,7 @@ bool TEngine::CheckTimeAndPoll() {
 }
 
 void TEngine::ResetSearchCounters(bool keepAspirationAndPawnHash) {
-  for (int64_t* counter :
-       {&TranspositionHits, &TranspositionCutoffs, &NullMoveAttempts, &NullMoveCutoffs, &LMRAttempts, &LMRResearches,
-        &HistoryLMRQueries, &HistoryLMRContinuationProbes, &HistoryLMRGoodAdjustments, &HistoryLMRBadAdjustments,
-        &PVSNullWindowSearches, &PVSResearches, &SacrificeResearches, &SacrificeResearchNodes, &TablebaseHits,
-        &QuiescencePromotions, &QuiescencePassedPawnPushes, &QuiescenceQuietChecks, &QuiescenceWindowSuppressedChecks,
-        &QuiescenceUnprovenFailLows, &SingularTests, &SingularExtensions, &SingularMultiCuts,
-        &SingularVerificationNodes, &QuiescenceVerificationNodes}) {
-    *counter = 0;
-  }
+  Counters = {};
   if (!keepAspirationAndPawnHash) {
     AspirationResearches = 0;
     AspirationResearchNodes = 0;

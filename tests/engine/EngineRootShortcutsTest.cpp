@@ -95,7 +95,7 @@ TEST_F(EngineRootShortcuts, TheTablesDecideAndAvoidRepeatingTheGame) {
   EXPECT_EQ(engine->LastSearchScore, 90000);
   EXPECT_EQ(engine->BestScore, 90000);
   EXPECT_TRUE(engine->TablebaseRootIsWin());
-  EXPECT_EQ(engine->TablebaseHits, 16);
+  EXPECT_EQ(engine->Counters.TablebaseHits, 16);
   EXPECT_EQ(Debug, std::vector<std::string>{"Syzygy DTZ win: a1a5 (DTZ 25, 16 probes)"});
   EXPECT_EQ(PVUpdates.back(), (std::pair<std::string, std::string>{"a1a5", "move a1a5"}));
 
@@ -118,7 +118,7 @@ TEST_F(EngineRootShortcuts, TheSearchPlaysAWinningMoveWithTheTables) {
   auto engine = SearchingWithTables("8/8/8/8/4k3/8/8/3RK3 w - - 0 1", 5000, 100000);
   const int score = engine->IterativeSearch(0, White, -100000, 100000);
   EXPECT_GE(score, 85000);
-  EXPECT_GT(engine->TablebaseHits, 0);
+  EXPECT_GT(engine->Counters.TablebaseHits, 0);
   TSyzygyRootMoves roots;
   int count = 0;
   TSyzygyTablebase tables;

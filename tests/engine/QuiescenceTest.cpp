@@ -102,7 +102,7 @@ TEST_F(Quiescence, DeepPliesAndHopelessNodesReturnTheStaticEvaluation) {
 // traced.
 TEST_F(Quiescence, AFailLowWithASuppressedCheckIsVerifiedOnce) {
   SetPosition("r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 w - - 0 1");
-  Engine->SelectiveFeatureEnableMaskForTest = 256;  // quiet checks in quiescence
+  Engine->SelectiveFeatureEnableMaskForTest = SelectiveFeatureBit(sfQuietChecks);
   Engine->UseLegacyQQuietCheckWindowGateForTest = true;
   Engine->VerifyFirstSelectiveQFailLowForTest = true;
   Engine->EnableSelectiveStabilityTrace = true;
@@ -110,8 +110,8 @@ TEST_F(Quiescence, AFailLowWithASuppressedCheckIsVerifiedOnce) {
   Engine->OnSelectiveTrace = [&](const std::string& line) { lines.push_back(line); };
   int score = 0;
   Engine->SearchFixedDepthForTest(White, 5, score);
-  ASSERT_GE(Engine->QuiescenceUnprovenFailLows, 1);
-  EXPECT_GE(Engine->QuiescenceWindowSuppressedChecks, Engine->QuiescenceUnprovenFailLows);
+  ASSERT_GE(Engine->Counters.QuiescenceUnprovenFailLows, 1);
+  EXPECT_GE(Engine->Counters.QuiescenceWindowSuppressedChecks, Engine->Counters.QuiescenceUnprovenFailLows);
   int verifications = 0;
   for (const std::string& line : lines) {
     EXPECT_TRUE(line.rfind("Q_UNPROVEN_UPPER hash=", 0) == 0 || line.rfind("Q_VERIFICATION hash=", 0) == 0) << line;
@@ -121,8 +121,9 @@ TEST_F(Quiescence, AFailLowWithASuppressedCheckIsVerifiedOnce) {
     }
   }
   EXPECT_EQ(verifications, 1);
-  EXPECT_GT(Engine->QuiescenceVerificationNodes, 0);
+  EXPECT_GT(Engine->Counters.QuiescenceVerificationNodes, 0);
   EXPECT_FALSE(Engine->QuiescenceVerificationSuppressedMove.empty());
-  EXPECT_EQ(Engine->SelectiveFeatureEnableMaskForTest, 256u) << "the switches are put back";
+  EXPECT_EQ(Engine->SelectiveFeatureEnableMaskForTest, SelectiveFeatureBit(sfQuietChecks))
+      << "the switches are put back";
   EXPECT_TRUE(Engine->UseSelectiveSearch);
 }
