@@ -211,6 +211,7 @@ void TReviewPanel::LayOutFooter() {
   Place(FCommentBox, f.CommentBox);
   Place(FButtons, f.Buttons);
   Place(FStatus, f.Status);
+  ShowStatus();
   Place(FRow, f.LanguageRow);
   Place(FProgress, f.Progress);
   Place(FLoadButton, f.Open);
@@ -251,7 +252,7 @@ void TReviewPanel::SetGame(const TReviewGame& game, int analysed, int total) {
   FList->SetMoves(FGame.Moves);
   RebuildLegend();
   FillMoments();
-  FStatus->setText(Q(ReviewStatusText(analysed, total)));
+  SetStatus(Q(ReviewStatusText(analysed, total)));
   FMoments->update();
 }
 
@@ -375,9 +376,20 @@ void TReviewPanel::SetCommentary(const std::string& text, const std::string& leg
   FComment->update();
 }
 
-void TReviewPanel::SetStatus(const QString& text) { FStatus->setText(text); }
+void TReviewPanel::SetStatus(const QString& text) {
+  FStatusText = text;
+  ShowStatus();
+}
 
-QString TReviewPanel::StatusText() const { return FStatus->text(); }
+// The line has room for one row: a longer text (a parser's message) ends in
+// "..." and is shown whole in the label's tooltip.
+void TReviewPanel::ShowStatus() {
+  const QString shown = FStatus->fontMetrics().elidedText(FStatusText, Qt::ElideRight, FStatus->width());
+  FStatus->setText(shown);
+  FStatus->setToolTip(shown == FStatusText ? QString() : FStatusText);
+}
+
+QString TReviewPanel::StatusText() const { return FStatusText; }
 
 void TReviewPanel::SetPlayers(const std::string& white, const std::string& black) {
   FWhiteName = Trimmed(white);

@@ -84,6 +84,7 @@ class TReviewPanel : public QWidget {
   QPushButton* ActionButton(QWidget* parent, const QString& caption, TReviewAction action);
   void LayOutParts();
   void LayOutFooter();
+  void ShowStatus();
   void LayOutNav();
   void PaintMoments(QPainter& painter);
   void PressMoments(double y);
@@ -107,6 +108,7 @@ class TReviewPanel : public QWidget {
   TPanelPart* FMoments;
   TMarkupView* FComment;
   QLabel* FStatus;
+  QString FStatusText;  // the whole text; the label may show it shortened
   TCommentTier FTier = ctIntermediate;
   TReviewTierButton* FTierButton;
   QComboBox* FLanguageBox;

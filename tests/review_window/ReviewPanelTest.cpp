@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +66,29 @@ TEST_F(PanelFixture, StatusProgressAndKeyMoments) {
   EXPECT_EQ(panel->StatusText(), "");
   EXPECT_FALSE(panel->Progress()->isVisible());
   EXPECT_TRUE(panel->MomentRows().empty());
+}
+
+TEST_F(PanelFixture, AStatusTooLongForItsLineEndsInDotsAndShowsWholeInItsTooltip) {
+  const QString message = "This is neither a FEN nor a PGN game: move 1 (hello) is not legal here";
+  const auto statusLabel = [this](const QString& start) -> QLabel* {
+    for (QLabel* label : panel->findChildren<QLabel*>())
+      if (label->text().startsWith(start)) return label;
+    return nullptr;
+  };
+  panel->SetStatus("saved to game.pgn");
+  QLabel* label = statusLabel("saved to");
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->toolTip().isEmpty()) << "a text that fits is shown as it is";
+
+  panel->SetStatus(message);
+  EXPECT_EQ(panel->StatusText(), message);
+  EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+  EXPECT_EQ(label->toolTip(), message);
+
+  panel->resize(1400, 900);
+  EXPECT_EQ(label->text(), message) << "a wider panel shows it whole again";
+  EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
 TEST_F(PanelFixture, KeyMomentsPaintFourRowsAndPickTheirMoves) {
