@@ -430,6 +430,9 @@ class TEngine {
   void ReadPrioritySwitches(const std::vector<std::string>& arguments);
   void ReadSearchSwitches(const std::vector<std::string>& arguments);
   void ReadSearchSwitch(TSwitchReader& s);
+  // The switches that set one field, read by one table of names and kinds;
+  // False when none matches.
+  bool ReadTableSwitch(TSwitchReader& s);
   void ReadTuningSwitch(const std::string& argument);
   void ReadGlobalSwitches(const std::vector<std::string>& arguments);
   void OpenLeafDump(const std::string& folder);

@@ -108,61 +108,117 @@ void TEngine::ReadSearchSwitches(const std::vector<std::string>& arguments) {
   UpdateEvalOffsets();
 }
 
+bool TEngine::ReadTableSwitch(TSwitchReader& s) {
+  enum TKind {
+    kSetTrue,      // exact; the field becomes True
+    kSetFalse,     // exact; the field becomes False
+    kOnOff,        // prefix + "on" / "off"; other values are left to others
+    kOnOffRaise,   // as kOnOff; any other value raises Message (the argument's own text when null)
+    kValueOn,      // prefix; True only for the value "on"
+    kValueNotOff,  // prefix; False only for the value "off"
+    kNumber,       // prefix; the value, Default when unreadable, clamped
+    kNumberOrSame  // as kNumber with the field's value as the default
+  };
+  struct TSwitch {
+    const char* Name;
+    TKind Kind;
+    bool TEngine::*Flag = nullptr;
+    int TEngine::*Number = nullptr;
+    int Default = 0, Minimum = 0, Maximum = 0;
+    const char* Message = nullptr;
+  };
+  static constexpr int MaxInt = std::numeric_limits<int32_t>::max();
+  static constexpr TSwitch Switches[] = {
+      {"--legacy-movegen", kSetFalse, &TEngine::UseBitboardMoveGeneration},
+      {"--no-aspiration", kSetFalse, &TEngine::UseAspirationWindows},
+      {"--no-pvs", kSetFalse, &TEngine::UsePrincipalVariationSearch},
+      {"--correction-history", kSetTrue, &TEngine::FUseCorrectionHistory},
+      {"--no-correction-history", kSetFalse, &TEngine::FUseCorrectionHistory},
+      {"--correction-history=", kOnOffRaise, &TEngine::FUseCorrectionHistory, nullptr, 0, 0, 0,
+       "Use --correction-history=on or off"},
+      {"--history-lmr=", kOnOffRaise, &TEngine::FUseHistoryLMR, nullptr, 0, 0, 0, "Use --history-lmr=on or off"},
+      {"--tt-first", kSetTrue, &TEngine::FUseTTFirst},
+      {"--no-tt-first", kSetFalse, &TEngine::FUseTTFirst},
+      {"--tt-first=", kOnOffRaise, &TEngine::FUseTTFirst, nullptr, 0, 0, 0, "Use --tt-first=on or off"},
+      {"--probcut=", kOnOffRaise, &TEngine::FUseProbCut},
+      {"--razor=", kOnOff, &TEngine::FUseRazoring},
+      {"--tb-probe-ply=", kNumber, nullptr, &TEngine::FTbProbePly, 1, 1, 32},
+      {"--rule50-scale=", kValueOn, &TEngine::FRule50Scale},
+      {"--imb-caution=", kNumber, nullptr, &TEngine::FImbCaution, 0, 0, 300},
+      {"--tb-convert=", kValueNotOff, &TEngine::FTbConvert},
+      {"--tb-material=", kValueOn, &TEngine::FTbMaterial},
+      {"--tb-clock=", kNumber, nullptr, &TEngine::FTbClockGuard, 0, 0, 100},
+      {"--capt-malus=", kValueOn, &TEngine::FUseCaptureMalus},
+      {"--capt-lmr=", kValueOn, &TEngine::FUseCaptureLMR},
+      {"--tm-faillow=", kValueOn, &TEngine::FFailLowTime},
+      {"--partial-root=", kValueOn, &TEngine::FPartialRootMove},
+      {"--cutnode=", kOnOffRaise, &TEngine::FUseCutNode},
+      {"--conthist2=", kOnOffRaise, &TEngine::FUseContinuation2},
+      {"--nonpawn-correction=", kOnOffRaise, &TEngine::FUseNonPawnCorrection},
+      {"--eval-scale=", kOnOffRaise, &TEngine::FUseEvalScale},
+      {"--lmr-frac=", kOnOffRaise, &TEngine::FUseFractionalLMR},
+      {"--lmr-hist=", kOnOffRaise, &TEngine::FUseContinuousLMRHistory},
+      {"--eval-offset=", kNumber, nullptr, &TEngine::FEvalOffset, 0, -300, 300},
+      {"--eval-offset-sites=", kNumber, nullptr, &TEngine::FEvalOffsetSites, 0, 0, 15},
+      {"--dump-leaves-every=", kNumber, nullptr, &TEngine::FLeafDumpEvery, 10000, 1, MaxInt},
+      {"--smp-stats=", kOnOffRaise, &TEngine::FSmpStatsEnabled, nullptr, 0, 0, 0, "Use --smp-stats=on or off"},
+      {"--tm-scale=", kNumber, nullptr, &TEngine::FTimeScalePercent, 100, 25, 400},
+      {"--singular-neg=", kNumber, nullptr, &TEngine::FSingularNeg, 0, 0, 3},
+      {"--singular-neg-cut=", kNumber, nullptr, &TEngine::FSingularNegCut, 0, 0, 3},
+      {"--improving4", kSetTrue, &TEngine::FImproving4},
+      {"--pawn-ext=", kValueNotOff, &TEngine::FPawnExtension},
+      {"--lmr-veto=", kValueNotOff, &TEngine::FLmrVetoes},
+      {"--lmr-killer=", kValueOn, &TEngine::FLmrKiller},
+      {"--lmp-pawn=", kValueNotOff, &TEngine::FLmpPawnExempt},
+      {"--kz2-lmr=", kValueNotOff, &TEngine::FKz2Lmr},
+      {"--root-terms=", kValueNotOff, &TEngine::FRootTerms},
+      {"--nmp-verify=", kValueOn, &TEngine::FNmpVerify},
+      {"--order-tiers=", kValueNotOff, &TEngine::FOrderTiers},
+      {"--no-singular", kSetFalse, &TEngine::EnableSingularExtensions},
+      {"--singular-depth=", kNumberOrSame, nullptr, &TEngine::SingularMinDepth, 0, 4, 16},
+      {"--singular-double=", kNumberOrSame, nullptr, &TEngine::SingularDoubleMargin, 0, 0, 200},
+      {"--singular-margin=", kNumberOrSame, nullptr, &TEngine::SingularMarginPerDepth, 0, 1, 8},
+  };
+  for (const TSwitch& w : Switches) {
+    switch (w.Kind) {
+      case kSetTrue:
+      case kSetFalse:
+        if (!s.Is(w.Name)) continue;
+        this->*w.Flag = w.Kind == kSetTrue;
+        return true;
+      case kOnOff:
+        if (s.OnOff(w.Name, this->*w.Flag)) return true;
+        continue;
+      case kOnOffRaise:
+        if (s.OnOffOrRaise(w.Name, this->*w.Flag, w.Message != nullptr ? w.Message : s.OnOrOffMessage())) return true;
+        continue;
+      case kValueOn:
+      case kValueNotOff:
+        if (!s.Has(w.Name)) continue;
+        this->*w.Flag = w.Kind == kValueOn ? s.ValueIs("on") : !s.ValueIs("off");
+        return true;
+      case kNumber:
+      case kNumberOrSame:
+        if (!s.Has(w.Name)) continue;
+        this->*w.Number = s.Number(w.Kind == kNumber ? w.Default : this->*w.Number, w.Minimum, w.Maximum);
+        return true;
+    }
+  }
+  return false;
+}
+
+// The switches whose effect is more than one field taking a value.
 void TEngine::ReadSearchSwitch(TSwitchReader& s) {
+  if (ReadTableSwitch(s)) return;
   bool flag = false;
-  if (s.Is("--legacy-movegen")) {
-    UseBitboardMoveGeneration = false;
-  } else if (s.Is("--no-aspiration")) {
-    UseAspirationWindows = false;
-  } else if (s.Is("--no-pvs")) {
-    UsePrincipalVariationSearch = false;
-  } else if (s.Is("--correction-history") || s.Is("--no-correction-history")) {
-    FUseCorrectionHistory = s.Is("--correction-history");
-  } else if (s.OnOffOrRaise("--correction-history=", FUseCorrectionHistory, "Use --correction-history=on or off")) {
-  } else if (s.OnOffOrRaise("--history-lmr=", FUseHistoryLMR, "Use --history-lmr=on or off")) {
-  } else if (s.Is("--tt-first") || s.Is("--no-tt-first")) {
-    FUseTTFirst = s.Is("--tt-first");
-  } else if (s.OnOffOrRaise("--tt-first=", FUseTTFirst, "Use --tt-first=on or off")) {
-  } else if (s.OnOffOrRaise("--probcut=", FUseProbCut, s.OnOrOffMessage())) {
-  } else if (s.OnOff("--razor=", FUseRazoring)) {
-  } else if (s.Has("--nnue-scale=")) {
+  if (s.Has("--nnue-scale=")) {
     // Process-wide and read by searching threads: written only on a change.
     const int scale = s.Number(400, 50, 1600);
     if (NnueOutputScale != scale) NnueOutputScale = scale;
-  } else if (s.Has("--tb-probe-ply=")) {
-    FTbProbePly = s.Number(1, 1, 32);
-  } else if (s.Has("--rule50-scale=")) {
-    FRule50Scale = s.ValueIs("on");
-  } else if (s.Has("--imb-caution=")) {
-    FImbCaution = s.Number(0, 0, 300);
-  } else if (s.Has("--tb-convert=")) {
-    FTbConvert = !s.ValueIs("off");
-  } else if (s.Has("--tb-material=")) {
-    FTbMaterial = s.ValueIs("on");
-  } else if (s.Has("--tb-clock=")) {
-    FTbClockGuard = s.Number(0, 0, 100);
-  } else if (s.Has("--capt-malus=")) {
-    FUseCaptureMalus = s.ValueIs("on");
-  } else if (s.Has("--capt-lmr=")) {
-    FUseCaptureLMR = s.ValueIs("on");
-  } else if (s.Has("--tm-faillow=")) {
-    FFailLowTime = s.ValueIs("on");
-  } else if (s.Has("--partial-root=")) {
-    FPartialRootMove = s.ValueIs("on");
-  } else if (s.OnOffOrRaise("--cutnode=", FUseCutNode, s.OnOrOffMessage()) ||
-             s.OnOffOrRaise("--conthist2=", FUseContinuation2, s.OnOrOffMessage()) ||
-             s.OnOffOrRaise("--nonpawn-correction=", FUseNonPawnCorrection, s.OnOrOffMessage()) ||
-             s.OnOffOrRaise("--eval-scale=", FUseEvalScale, s.OnOrOffMessage()) ||
-             s.OnOffOrRaise("--lmr-frac=", FUseFractionalLMR, s.OnOrOffMessage()) ||
-             s.OnOffOrRaise("--lmr-hist=", FUseContinuousLMRHistory, s.OnOrOffMessage())) {
-  } else if (s.Has("--eval-offset=")) {
-    FEvalOffset = s.Number(0, -300, 300);
-  } else if (s.Has("--eval-offset-sites=")) {
-    FEvalOffsetSites = s.Number(0, 0, 15);
   } else if (s.Has("--eval-offset-qeven=")) {
     FEvalOffsetQ[0] = s.Number(0, -300, 300);
-  } else if (s.Has("--dump-leaves-every=")) {
-    FLeafDumpEvery = s.Number(10000, 1, static_cast<int>(MaxInt32));
+  } else if (s.Has("--eval-offset-qodd=")) {
+    FEvalOffsetQ[1] = s.Number(0, -300, 300);
   } else if (s.Has("--dump-leaves=")) {
     OpenLeafDump(s.Value);
   } else if (s.Has("--eval-offset-root=")) {
@@ -171,8 +227,6 @@ void TEngine::ReadSearchSwitch(TSwitchReader& s) {
   } else if (s.Has("--eval-offset-parity=")) {
     const int v = s.Number(0, -300, 300);
     FOffParity = {v, -v};
-  } else if (s.Has("--eval-offset-qodd=")) {
-    FEvalOffsetQ[1] = s.Number(0, -300, 300);
   } else if (s.OnOff("--smp-skip=", FUseSmpSkip)) {
     FSmpStep = FUseSmpSkip ? 2 : 1;
   } else if (s.Has("--smp-skip=")) {
@@ -180,9 +234,6 @@ void TEngine::ReadSearchSwitch(TSwitchReader& s) {
     FUseSmpSkip = FSmpStep > 1;
   } else if (s.Is("--smp-debug")) {
     SmpDebugOutput = true;
-  } else if (s.OnOffOrRaise("--smp-stats=", FSmpStatsEnabled, "Use --smp-stats=on or off")) {
-  } else if (s.Has("--tm-scale=")) {
-    FTimeScalePercent = s.Number(100, 25, 400);
   } else if (s.Has("--check-ext=")) {
     if (s.ValueIs("permanent")) {
       FPermanentCheckExtension = true;
@@ -196,40 +247,10 @@ void TEngine::ReadSearchSwitch(TSwitchReader& s) {
     }
   } else if (s.OnOffOrRaise("--sacrifice-verification=", flag, "Use --sacrifice-verification=on or off")) {
     FDisableSacrificeVerification = !flag;
-  } else if (s.Has("--singular-neg=")) {
-    FSingularNeg = s.Number(0, 0, 3);
-  } else if (s.Has("--singular-neg-cut=")) {
-    FSingularNegCut = s.Number(0, 0, 3);
-  } else if (s.Is("--improving4")) {
-    FImproving4 = true;
-  } else if (s.Has("--pawn-ext=")) {
-    FPawnExtension = !s.ValueIs("off");
-  } else if (s.Has("--lmr-veto=")) {
-    FLmrVetoes = !s.ValueIs("off");
-  } else if (s.Has("--lmr-killer=")) {
-    FLmrKiller = s.ValueIs("on");
-  } else if (s.Has("--lmp-pawn=")) {
-    FLmpPawnExempt = !s.ValueIs("off");
-  } else if (s.Has("--kz2-lmr=")) {
-    FKz2Lmr = !s.ValueIs("off");
-  } else if (s.Has("--root-terms=")) {
-    FRootTerms = !s.ValueIs("off");
-  } else if (s.Has("--nmp-verify=")) {
-    FNmpVerify = s.ValueIs("on");
-  } else if (s.Has("--order-tiers=")) {
-    FOrderTiers = !s.ValueIs("off");
   } else if (s.Has("--sfd-on=")) {
     SelectiveFeatureEnableMaskForTest = static_cast<uint32_t>(s.Number(0, MinInt32, MaxInt32));
   } else if (s.Has("--sfd-off=")) {
     SelectiveFeatureDisableMaskForTest = static_cast<uint32_t>(s.Number(0, MinInt32, MaxInt32));
-  } else if (s.Is("--no-singular")) {
-    EnableSingularExtensions = false;
-  } else if (s.Has("--singular-depth=")) {
-    SingularMinDepth = s.Number(SingularMinDepth, 4, 16);
-  } else if (s.Has("--singular-double=")) {
-    SingularDoubleMargin = s.Number(SingularDoubleMargin, 0, 200);
-  } else if (s.Has("--singular-margin=")) {
-    SingularMarginPerDepth = s.Number(SingularMarginPerDepth, 1, 8);
   } else if (s.Has("--search-nodes=")) {
     int64_t nodes = 0;
     ReadDecimal(s.Value, nodes, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
