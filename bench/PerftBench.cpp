@@ -63,8 +63,7 @@ void BM_Perft(benchmark::State& state) {
   // compare_perft.sh reads the position, depth and count from the label.
   state.SetLabel(fmt::format("{}|{}|{}|{}", p.Name, p.Depth, nodes, p.Fen));
   state.counters["nodes"] = static_cast<double>(nodes);
-  state.counters["nps"] =
-      benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["nps"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void PerftArguments(benchmark::internal::Benchmark* b) {

@@ -22,8 +22,8 @@ namespace {
 
 constexpr const char* PeerPath = "/usr/games/stockfish";
 // A short open game with captures, checks and a recapture.
-const char* const GameMoves[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "f3g5", "d7d5",
-                                 "e4d5", "f6d5", "g5f7", "e8f7", "d1f3", "f7e6"};
+const char* const GameMoves[] = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "f3g5",
+                                 "d7d5", "e4d5", "f6d5", "g5f7", "e8f7", "d1f3", "f7e6"};
 
 TReviewGameInput FixedGame() {
   InitEngineUnits();
@@ -74,7 +74,8 @@ void CacheHitDelivery(benchmark::State& state) {
   TReviewAnalyser analyser(16);
   const TReviewOptions options = DefaultReviewOptions(rpQuick);
   TReviewCache cache(MakeTempFolder("review-bench"));
-  const std::string key = TReviewCache::KeyOf(input.StartBoard, input.StartSide, input.Moves, analyser.Signature(options));
+  const std::string key =
+      TReviewCache::KeyOf(input.StartBoard, input.StartSide, input.Moves, analyser.Signature(options));
   if (!cache.Save(key, analyser.Analyse(input, options))) {
     state.SkipWithError("the cache could not be written");
     return;
@@ -120,6 +121,10 @@ void PeerAnalysesSamePositions(benchmark::State& state) {
   }
   state.counters["moves/s"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);
 }
-BENCHMARK(PeerAnalysesSamePositions)->DenseRange(rpQuick, rpDeep)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(PeerAnalysesSamePositions)
+    ->DenseRange(rpQuick, rpDeep)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

@@ -281,7 +281,7 @@ class TCECPController {
   int FSearchScore = 0;
   bool FSearchScoreValid = false;
   int FSearchDepthLimit = 63;
-  int64_t FReportedOwnMs = -1;       // -1: no report since the last move
+  int64_t FReportedOwnMs = -1;  // -1: no report since the last move
   int64_t FReportedOpponentMs = -1;
   bool FPonderEnabled = true;
   bool FPonderForced = false;

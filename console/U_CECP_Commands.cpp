@@ -24,17 +24,17 @@ bool IsBareMove(std::string_view word) {
 bool IsOneOf(std::string_view word, const std::unordered_set<std::string_view>& words) { return words.contains(word); }
 
 // Carried out at once while the engine thinks about its own move.
-const std::unordered_set<std::string_view> TakenDuringThink = {
-    "time", "otim", "post", "nopost", "hard", "easy", "draw", "accepted",
-    "rejected", "computer", "name", "rating", "random", "hint", "."};
+const std::unordered_set<std::string_view> TakenDuringThink = {"time", "otim",   "post",     "nopost",   "hard",
+                                                               "easy", "draw",   "accepted", "rejected", "computer",
+                                                               "name", "rating", "random",   "hint",     "."};
 
 // Lines that make the running think pointless: its move is not played.
-const std::unordered_set<std::string_view> StopThink = {"force", "quit", "new", "setboard", "undo", "remove",
-                                                        "result", "go", "white", "black", "usermove"};
+const std::unordered_set<std::string_view> StopThink = {"force",  "quit", "new",   "setboard", "undo",    "remove",
+                                                        "result", "go",   "white", "black",    "usermove"};
 
 // Harmless while pondering: neither answered nor ending the ponder search.
 const std::unordered_set<std::string_view> IgnoredDuringPonder = {"accepted", "rejected", "computer", "name",
-                                                                  "rating", "random", ".", "?"};
+                                                                  "rating",   "random",   ".",        "?"};
 
 }  // namespace
 
@@ -124,8 +124,7 @@ bool TCECPController::TakeLineDuringThink(const std::string& word, const std::st
   return true;
 }
 
-void TCECPController::TakeLineDuringPonder(const std::string& word, const std::string& args,
-                                           const std::string& line) {
+void TCECPController::TakeLineDuringPonder(const std::string& word, const std::string& args, const std::string& line) {
   if (word == "ping" || word == "post" || word == "nopost" || word == "hard") {
     Dispatch(word, args);
     return;

@@ -51,8 +51,8 @@ void TCECPController::CommandNnueEval(const std::string&) {
 }
 
 void TCECPController::CommandCutStats(const std::string&) {
-  SendLine(fmt::format("cutstats cutoffs {} first {}", GlobalEngine->BetaCutoffCount,
-                       GlobalEngine->FirstMoveCutoffCount));
+  SendLine(
+      fmt::format("cutstats cutoffs {} first {}", GlobalEngine->BetaCutoffCount, GlobalEngine->FirstMoveCutoffCount));
 }
 
 void TCECPController::CommandEvalParam(const std::string& args) {

@@ -37,9 +37,9 @@ class TCECPSyncWriter {
   std::mutex FLock;
   std::condition_variable FChanged;
   std::string FPending;
-  bool FIdle = true;          // nothing handed over is still unwritten
+  bool FIdle = true;  // nothing handed over is still unwritten
   bool FTerminated = false;
-  int FFile = -1;             // touched by the writer thread only
+  int FFile = -1;               // touched by the writer thread only
   bool FStartsMidLine = false;  // the opened file lacks its last line feed
   std::thread FThread;
 };

@@ -77,7 +77,8 @@ std::string WithoutFieldSeparators(std::string_view text) {
 
 std::string OneLineField(std::string_view text) {
   std::string field = WithoutFieldSeparators(text);
-  std::replace_if(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
   return field;
 }
 

@@ -142,8 +142,7 @@ void TCECPController::UpdateResignDrawCounters(bool valid, int score) {
     return;
   }
   FResignCandidateMoves = score <= ResignScore ? FResignCandidateMoves + 1 : 0;
-  FDrawCandidateMoves =
-      std::abs(score) < DrawishScore && FHistoryCount >= DrawishFromPly ? FDrawCandidateMoves + 1 : 0;
+  FDrawCandidateMoves = std::abs(score) < DrawishScore && FHistoryCount >= DrawishFromPly ? FDrawCandidateMoves + 1 : 0;
 }
 
 void TCECPController::SendEngineMove(TMove move) {

@@ -98,8 +98,7 @@ class TDatagenRun {
 void TDatagenRun::Run() {
   FOut.reset(std::fopen(FArguments.OutFile.c_str(), "ab"));
   if (!FOut) {
-    throw std::runtime_error(
-        fmt::format("Cannot open file \"{}\". {}", FArguments.OutFile, std::strerror(errno)));
+    throw std::runtime_error(fmt::format("Cannot open file \"{}\". {}", FArguments.OutFile, std::strerror(errno)));
   }
   FSamples.reserve(MaxGamePlies);
   FStartMs = NowMs();
@@ -113,9 +112,10 @@ void TDatagenRun::Run() {
   FConsole.Reply(fmt::format("datagen done games {} positions {} discarded {} time {} s", FGames, FPositions,
                              FDiscarded, (NowMs() - FStartMs) / 1000));
   if (FDiscarded > 0) {
-    FConsole.Reply(fmt::format("datagen WARNING {} game(s) discarded on a search that returned no move while legal "
-                               "moves existed - the data is short, not wrong, but find out why",
-                               FDiscarded));
+    FConsole.Reply(
+        fmt::format("datagen WARNING {} game(s) discarded on a search that returned no move while legal "
+                    "moves existed - the data is short, not wrong, but find out why",
+                    FDiscarded));
   }
 }
 
@@ -189,9 +189,10 @@ std::optional<std::string_view> TDatagenRun::NoMoveResult(int game, int ply, boo
     if (!inCheck) return Drawn;
     return FSide == White ? BlackWins : WhiteWins;
   }
-  FConsole.Reply(fmt::format("datagen ERROR game {} ply {}: search returned no move with {} legal moves available - "
-                             "game discarded (fen {})",
-                             game, ply, legal, BoardToFEN(FEngine.CurrentBoard, FSide, 1)));
+  FConsole.Reply(
+      fmt::format("datagen ERROR game {} ply {}: search returned no move with {} legal moves available - "
+                  "game discarded (fen {})",
+                  game, ply, legal, BoardToFEN(FEngine.CurrentBoard, FSide, 1)));
   ++FDiscarded;
   return std::nullopt;
 }

@@ -36,8 +36,8 @@ struct TDatagenArguments {
   int Games = 0;
   int Depth = 6;
   uint64_t Seed = 0;
-  int Window = 400;      // first-search |score| above which a game restarts
-  int Adjudicate = 1500; // sustained |score| that ends a game; 0 off
+  int Window = 400;       // first-search |score| above which a game restarts
+  int Adjudicate = 1500;  // sustained |score| that ends a game; 0 off
 };
 
 constexpr std::string_view DatagenUsage =

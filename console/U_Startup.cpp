@@ -31,8 +31,7 @@ constexpr std::string_view DefaultNetworkName = "vessick.nnue";
 
 // The value of "--name=value" or of "--name value" at index i; false when the
 // argument is neither.
-bool ReadValueSwitch(const std::vector<std::string>& arguments, size_t i, std::string_view name,
-                     std::string& value) {
+bool ReadValueSwitch(const std::vector<std::string>& arguments, size_t i, std::string_view name, std::string& value) {
   const std::string& argument = arguments[i];
   if (StartsWithTextAscii(argument, name) && argument.size() > name.size() && argument[name.size()] == '=') {
     value = argument.substr(name.size() + 1);
@@ -56,8 +55,7 @@ bool Exists(const std::string& path) {
 void LoadEvalParamsIgnoringFailure(const std::string& fileName) {
   try {
     LoadEvalParams(fileName);
-  } catch (const std::exception&) {
-  }
+  } catch (const std::exception&) {}
 }
 
 std::string RejectionReason(const std::string& path) {
@@ -123,8 +121,9 @@ void StartupLoadEvalFiles(const TStartupSwitches& switches) {
     return;
   }
   NnueLoadFailure = RejectionReason(path);
-  std::string line = fmt::format("# Vessick: failed to load NNUE \"{}\" - {} - continuing with the handcrafted evaluation.",
-                                 path, NnueLoadFailure);
+  std::string line =
+      fmt::format("# Vessick: failed to load NNUE \"{}\" - {} - continuing with the handcrafted evaluation.", path,
+                  NnueLoadFailure);
   if (switches.NnueGiven) line += " --nnue needs an absolute path.";
   WriteStdout(EscapedText(line) + "\n");
 }
@@ -145,7 +144,7 @@ std::string FindResourcePath(const std::string& name) {
 void TraceLog(const std::string& msg) {
   if (!ReadStartupSwitches(CommandLineArguments()).Trace) return;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(DocumentsFilePath("trace.log").c_str(), "ab"),
-                                                            &std::fclose);
+                                                             &std::fclose);
   if (!file) return;
   const std::string line = LocalTimeText(false) + " " + msg + "\n";
   std::fwrite(line.data(), 1, line.size(), file.get());

@@ -150,8 +150,8 @@ void RunTune(TEngine& engine, std::string_view args, const TConsoleAccess& conso
   console.Reply(fmt::format("tune K {:.0f} error {:.6f}", k, static_cast<double>(error)));
   for (int pass = 1; pass <= arguments.Passes; ++pass) {
     const int improvements = TunePass(engine, positions, k, error);
-    console.Reply(fmt::format("tune pass {} error {:.6f} improvements {}", pass, static_cast<double>(error),
-                              improvements));
+    console.Reply(
+        fmt::format("tune pass {} error {:.6f} improvements {}", pass, static_cast<double>(error), improvements));
     if (improvements == 0) break;
   }
   const std::string outName = TunedFileName(fileName);

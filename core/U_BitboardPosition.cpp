@@ -223,8 +223,7 @@ bool TPosition::MoveGivesCheck(const TMove& move) const {
   int captureSquare = CaptureSquare(from, to, mover);
   if (captureSquare == NoSquare) captureSquare = to;
   const bool castling = PieceKind(mover) == King && IsCastlingStep(from, to) && CastlingRookInPlace(from, to, side);
-  if ((CheckCandidateMasks[enemyKing] & (SquareBit[from] | SquareBit[to])) == 0 && captureSquare == to &&
-      !castling) {
+  if ((CheckCandidateMasks[enemyKing] & (SquareBit[from] | SquareBit[to])) == 0 && captureSquare == to && !castling) {
     return false;
   }
 
@@ -240,8 +239,8 @@ bool TPosition::MoveGivesCheck(const TMove& move) const {
     pieces[Rook] ^= rookStep;
     occupancy ^= rookStep;
   }
-  return (PawnAttackers[ColourIndex(side)][enemyKing] & pieces[Pawn]) ||
-         (KnightAttacks[enemyKing] & pieces[Knight]) || (KingAttacks[enemyKing] & pieces[King]) ||
+  return (PawnAttackers[ColourIndex(side)][enemyKing] & pieces[Pawn]) || (KnightAttacks[enemyKing] & pieces[Knight]) ||
+         (KingAttacks[enemyKing] & pieces[King]) ||
          (RookAttackSet(enemyKing, occupancy) & (pieces[Rook] | pieces[Queen])) ||
          (BishopAttackSet(enemyKing, occupancy) & (pieces[Bishop] | pieces[Queen]));
 }

@@ -72,9 +72,7 @@ constexpr bool OnBoard(int square) { return square >= 0 && square < 64; }
 inline uint64_t MagicAttacks(const TMagicEntry& entry, uint64_t occupancy) {
   return SlidingAttacks[entry.Offset + (((occupancy & entry.Mask) * entry.Multiplier) >> entry.Shift)];
 }
-inline uint64_t RookAttackSet(int square, uint64_t occupancy) {
-  return MagicAttacks(RookMagics[square], occupancy);
-}
+inline uint64_t RookAttackSet(int square, uint64_t occupancy) { return MagicAttacks(RookMagics[square], occupancy); }
 inline uint64_t BishopAttackSet(int square, uint64_t occupancy) {
   return MagicAttacks(BishopMagics[square], occupancy);
 }
@@ -130,8 +128,8 @@ struct TKingPressureWeights {
 struct TPositionUndo {
   TMove Move = NoMove;
   int8_t MovedPiece = 0;
-  int8_t CapturedPiece = 0;   // 0 when nothing was taken
-  int8_t CapturedSquare = -1; // differs from the target for en passant
+  int8_t CapturedPiece = 0;    // 0 when nothing was taken
+  int8_t CapturedSquare = -1;  // differs from the target for en passant
   int8_t PreviousEnPassant = -1;
   uint8_t PreviousCastlingRights = 0;
   int8_t PreviousWhiteKing = -1;
@@ -253,13 +251,11 @@ inline uint64_t TPosition::AttackersOf(int attackerSide, int square, uint64_t oc
   const int a = attackerSide;
   const TPieceBitboards& pb = PieceBitboards;
   return (PawnAttackers[ColourIndex(a)][square] & pb[a * Pawn]) | (KnightAttacks[square] & pb[a * Knight]) |
-         (KingAttacks[square] & pb[a * King]) |
-         (RookAttackSet(square, occupancy) & (pb[a * Rook] | pb[a * Queen])) |
+         (KingAttacks[square] & pb[a * King]) | (RookAttackSet(square, occupancy) & (pb[a * Rook] | pb[a * Queen])) |
          (BishopAttackSet(square, occupancy) & (pb[a * Bishop] | pb[a * Queen]));
 }
 
-inline bool TPosition::IsSquareAttackedBy(int defendingSide, int square, uint64_t occupancy,
-                                          uint64_t excluded) const {
+inline bool TPosition::IsSquareAttackedBy(int defendingSide, int square, uint64_t occupancy, uint64_t excluded) const {
   return OnBoard(square) && (AttackersOf(-defendingSide, square, occupancy) & ~excluded) != 0;
 }
 

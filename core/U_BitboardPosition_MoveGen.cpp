@@ -50,9 +50,8 @@ uint64_t TPosition::PinnedPieces(int kingSquare) const {
   const int enemy = -SideToMove;
   const TPieceBitboards& pb = PieceBitboards;
   // Index 0 of a magic block holds the attacks on an empty board.
-  uint64_t snipers =
-      (SlidingAttacks[RookMagics[kingSquare].Offset] & (pb[enemy * Rook] | pb[enemy * Queen])) |
-      (SlidingAttacks[BishopMagics[kingSquare].Offset] & (pb[enemy * Bishop] | pb[enemy * Queen]));
+  uint64_t snipers = (SlidingAttacks[RookMagics[kingSquare].Offset] & (pb[enemy * Rook] | pb[enemy * Queen])) |
+                     (SlidingAttacks[BishopMagics[kingSquare].Offset] & (pb[enemy * Bishop] | pb[enemy * Queen]));
   const uint64_t own = SideOccupancy(SideToMove);
   uint64_t pinned = 0;
   while (snipers) {
@@ -77,8 +76,8 @@ bool TPosition::EnPassantIsLegal(int from) const {
 bool TPosition::CastlingIsSafe(int from, int to, bool inCheck, uint64_t safeSteps) const {
   const int crossed = CastlingRookTo(from, to);
   if (inCheck || (safeSteps & SquareBit[crossed]) == 0) return false;
-  const uint64_t after = (Occupied & ~SquareBit[from] & ~SquareBit[CastlingRookFrom(from, to)]) |
-                         SquareBit[crossed] | SquareBit[to];
+  const uint64_t after =
+      (Occupied & ~SquareBit[from] & ~SquareBit[CastlingRookFrom(from, to)]) | SquareBit[crossed] | SquareBit[to];
   return AttackersOf(-SideToMove, to, after) == 0;
 }
 

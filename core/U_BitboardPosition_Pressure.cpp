@@ -33,8 +33,9 @@ int TPosition::KingAttackPressure(int defendingSide, const TSquareAttackMasks* p
   for (int kind = Knight; kind <= Queen; ++kind) {
     for (uint64_t pieces = PieceBitboards[attacker * kind]; pieces;) {
       const int square = PopLowestSquare(pieces);
-      const uint64_t attacks =
-          kind == Knight ? KnightAttacks[square] : pieceAttacks ? (*pieceAttacks)[square] : AttackMaskFrom(square);
+      const uint64_t attacks = kind == Knight ? KnightAttacks[square]
+                               : pieceAttacks ? (*pieceAttacks)[square]
+                                              : AttackMaskFrom(square);
       count(kind, attacks);
     }
   }

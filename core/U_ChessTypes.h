@@ -35,8 +35,8 @@ enum : int {
   BoardWhiteLong = 67,
   BoardBlackShort = 68,
   BoardBlackLong = 69,
-  BoardEnPassant = 70,   // en-passant target square, -1 when none
-  BoardHalfmove = 71,    // plies since the last capture or pawn move
+  BoardEnPassant = 70,  // en-passant target square, -1 when none
+  BoardHalfmove = 71,   // plies since the last capture or pawn move
 };
 
 // Bytes 72..127 carry nothing and stay zero.

@@ -169,7 +169,8 @@ std::string BoardToFEN(const TBoard& board, int side, int fullmove) {
   AppendPlacement(board, placement);
   const int ep = board[BoardEnPassant];
   return fmt::format("{} {} {} {} {} {}", placement, side == White ? "w" : "b", CastlingText(board),
-                     ep >= 0 && ep < 64 ? SquareToText(ep) : "-", static_cast<int>(board[BoardHalfmove]), std::max(fullmove, 1));
+                     ep >= 0 && ep < 64 ? SquareToText(ep) : "-", static_cast<int>(board[BoardHalfmove]),
+                     std::max(fullmove, 1));
 }
 
 int FullmoveFromFEN(std::string_view fen) {

@@ -139,7 +139,8 @@ std::vector<TMove> MatingMoves(const TBoard& board, int side) {
 }
 
 TGameStatus GameStatus(const TBoard& board, int side, const std::vector<std::string>& history) {
-  if (TPosition::FromMailbox(board, side).HasAtMostLegalMoves(0)) return InCheck(board, side) ? gsCheckmate : gsStalemate;
+  if (TPosition::FromMailbox(board, side).HasAtMostLegalMoves(0))
+    return InCheck(board, side) ? gsCheckmate : gsStalemate;
   if (IsInsufficientMaterial(board)) return gsInsufficientMaterial;
   if (board[BoardHalfmove] >= 100) return gsFiftyMoves;
   if (history.size() > 1 && std::count(history.begin(), history.end(), RepetitionKey(board, side)) >= 2) {
@@ -152,8 +153,8 @@ std::string RepetitionKey(const TBoard& board, int side) {
   TBoard keyed = board;
   if (board[BoardEnPassant] != NoSquare) {
     const std::vector<TMove> moves = LegalMoves(board, side);
-    const bool canTake = std::any_of(moves.begin(), moves.end(),
-                                     [&](const TMove& m) { return IsEnPassantCapture(board, m); });
+    const bool canTake =
+        std::any_of(moves.begin(), moves.end(), [&](const TMove& m) { return IsEnPassantCapture(board, m); });
     if (!canTake) keyed[BoardEnPassant] = NoSquare;
   }
   const std::string fen = BoardToFEN(keyed, side, 1);
@@ -173,6 +174,5 @@ bool SideCannotMate(const TBoard& board, int side) {
   if (own.Pawns + own.Rooks + own.Queens > 0) return false;
   if (own.Knights == 0 && own.Bishops == 0) return true;
   if (own.Knights == 0) return other.Pawns + other.Knights == 0 && BishopsShareSquareColour(board);
-  return own.Knights == 1 && own.Bishops == 0 &&
-         other.Pawns + other.Knights + other.Bishops + other.Rooks == 0;
+  return own.Knights == 1 && own.Bishops == 0 && other.Pawns + other.Knights + other.Bishops + other.Rooks == 0;
 }

@@ -32,8 +32,7 @@ bool MovesLikePiece(int piece, int from, int to) {
   switch (std::abs(piece)) {
     case Pawn: {
       const int secondRank = side == White ? 1 : 6;
-      return (ranks == side && std::abs(files) <= 1) ||
-             (files == 0 && ranks == 2 * side && RankOf(from) == secondRank);
+      return (ranks == side && std::abs(files) <= 1) || (files == 0 && ranks == 2 * side && RankOf(from) == secondRank);
     }
     case Knight: return std::abs(files * ranks) == 2;
     case Bishop: return diagonal;
@@ -75,8 +74,8 @@ TIllegalMove ExplainCastling(const TBoard& board, int side, int from, int to) {
   const int king = board[from];
   const bool isShort = to > from;
   const int corner = isShort ? from + 3 : from - 4;
-  const int right = side == White ? (isShort ? BoardWhiteShort : BoardWhiteLong)
-                                  : (isShort ? BoardBlackShort : BoardBlackLong);
+  const int right =
+      side == White ? (isShort ? BoardWhiteShort : BoardWhiteLong) : (isShort ? BoardBlackShort : BoardBlackLong);
   if (board[corner] != side * Rook) return MakeIllegalMove(irCastlingNoRook, king, board, corner);
   if (board[right] == 0) return MakeIllegalMove(irCastlingMoved, king, board, corner);
   const int step = isShort ? 1 : -1;

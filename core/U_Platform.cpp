@@ -64,8 +64,8 @@ namespace {
 // caller meant.
 bool PrepareFileActions(posix_spawn_file_actions_t& actions, const std::string& workDir, const std::string& logFile) {
   if (posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0) return false;
-  if (posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                       0644) != 0) {
+  if (posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) !=
+      0) {
     return false;
   }
   if (posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) != 0) return false;

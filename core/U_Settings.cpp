@@ -28,9 +28,8 @@ std::string_view Trim(std::string_view text) {
 
 bool SameText(std::string_view a, std::string_view b) {
   const auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::optional<int> ToInteger(std::string_view text) {
@@ -133,7 +132,8 @@ class TIniText {
   void Set(std::string_view key, std::string_view value) {
     std::string line{key};
     line += '=';
-    std::copy_if(value.begin(), value.end(), std::back_inserter(line), [](char ch) { return ch != '\n' && ch != '\r'; });
+    std::copy_if(value.begin(), value.end(), std::back_inserter(line),
+                 [](char ch) { return ch != '\n' && ch != '\r'; });
     if (const std::optional<size_t> at = FindKey(key)) {
       if (lines_[*at] != line) {
         lines_[*at] = std::move(line);

@@ -162,11 +162,11 @@ struct TMotif {
   TMotifKind Kind = mkFork;
   std::vector<int> Squares;  // the participants' squares, in the order added
   std::vector<TMotifParticipant> Participants;
-  std::vector<int> Ray;      // the line of a pin, skewer or discovered attack
-  int Ply = 0;               // 0 around the reviewed move, 1 for the reply
-  int GainPawns = 0;         // 100 stands for a mate
+  std::vector<int> Ray;  // the line of a pin, skewer or discovered attack
+  int Ply = 0;           // 0 around the reviewed move, 1 for the reply
+  int GainPawns = 0;     // 100 stands for a mate
   bool Verified = false;
-  int8_t Side = 0;           // the side that profits: +1 White, -1 Black
+  int8_t Side = 0;  // the side that profits: +1 White, -1 Black
 };
 
 // Finds the motifs that Side's move creates on Board (the position before the

@@ -69,8 +69,8 @@ struct TScorePair {
 
 using TNotifyEvent = std::function<void(TEngine& sender)>;
 using TSearchDebugEvent = std::function<void(const std::string& line)>;
-using TSearchProgressEvent = std::function<void(int depth, int score, int64_t elapsedMs, int64_t nodes,
-                                                const std::string& principalVariation)>;
+using TSearchProgressEvent =
+    std::function<void(int depth, int score, int64_t elapsedMs, int64_t nodes, const std::string& principalVariation)>;
 using TPVUpdateEvent = std::function<void(const std::string& pvText, const std::string& moveText)>;
 using TStatusEvent = std::function<void(const std::string& text)>;
 
@@ -550,7 +550,7 @@ class TEngine {
 
   // Lazy SMP and pondering.
   int FThreadCount = 1;
-  std::vector<std::unique_ptr<TEngine>> FHelpers;  // kept between searches
+  std::vector<std::unique_ptr<TEngine>> FHelpers;   // kept between searches
   std::vector<TEngineHelperThread> FHelperThreads;  // one per running helper, per search
   std::unique_ptr<TEngine> FPonderHelper;
   std::thread FPonderThread;
@@ -633,7 +633,7 @@ class TEngine {
   bool FPonderMode = false;
 
   // Engine board.
-  uint64_t FBoardHash = 0;  // key of CurrentBoard without the side to move
+  uint64_t FBoardHash = 0;   // key of CurrentBoard without the side to move
   bool FHashActive = false;  // MakeMove keeps FBoardHash only while a search runs
   TMove FLastGameMove = NoMove;
 
@@ -749,7 +749,9 @@ class TEngine {
   int ApplyRootTerms(TSearchNode& node, TMoveState& m, int score);
   void LearnCorrectionHistory(const TSearchNode& node, int score, bool quiet, TCorrectionBound bound);
   int CachedSee(TMoveState& m);
-  void CountNode() { NumberOfNodes.store(NumberOfNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  void CountNode() {
+    NumberOfNodes.store(NumberOfNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   void RecordSelectiveTrace(uint64_t key, int entryAlpha, int beta, int ply, int score, TMove move, bool nullWindow,
                             bool reduced, bool inNullSearch);
   void LogRootRepetitionAversion(TMove move);

@@ -206,8 +206,8 @@ bool TEngine::TryNullMove(TSearchNode& n, int& score) {
   }
   bool r2 = false;
   if (FNmpVerify && v >= n.Beta && n.D >= 12) {
-    const int w = AlphaBeta(n.Ply, n.Extension, n.Side, n.Beta - 1, n.Beta, false, n.InNullSearch, 0,
-                            n.Reduction + r, r2);
+    const int w =
+        AlphaBeta(n.Ply, n.Extension, n.Side, n.Beta - 1, n.Beta, false, n.InNullSearch, 0, n.Reduction + r, r2);
     if (TimeIsUp) {
       score = n.Alpha;
       return true;
@@ -247,8 +247,8 @@ bool TEngine::TryProbCut(TSearchNode& n, int& score) {
     int v = -Quiesce(n.Ply + 1, -n.Side, -probBeta, 1 - probBeta, true, n.Ply + 1, repetition);
     if (v >= probBeta && !TimeIsUp) {
       FCutNodeStack[std::min(n.Ply + 1, 64)] = !n.CutNode;
-      v = -AlphaBeta(n.Ply + 1, n.Extension, -n.Side, -probBeta, 1 - probBeta, true, n.InNullSearch, 0,
-                     n.Reduction + 3, repetition);
+      v = -AlphaBeta(n.Ply + 1, n.Extension, -n.Side, -probBeta, 1 - probBeta, true, n.InNullSearch, 0, n.Reduction + 3,
+                     repetition);
     }
     PopSearchPath();
     TakeBackSearchMove(made);

@@ -217,8 +217,7 @@ int KingDevelopmentScore(const TPosition& pos, int side) {
   const bool white = side > 0;
   const uint64_t knightHome = white ? Bit(B1) | Bit(G1) : Bit(B8) | Bit(G8);
   const uint64_t bishopHome = white ? Bit(C1) | Bit(F1) : Bit(C8) | Bit(F8);
-  const int undeveloped =
-      Count(Pieces(pos, side, Knight) & knightHome) + Count(Pieces(pos, side, Bishop) & bishopHome);
+  const int undeveloped = Count(Pieces(pos, side, Knight) & knightHome) + Count(Pieces(pos, side, Bishop) & bishopHome);
   int score = -undeveloped * EvalUndevelopedMinor;
 
   const uint64_t queens = Pieces(pos, side, Queen);
@@ -363,14 +362,10 @@ int PassedPawnEndgameScore(const TPosition& pos, int side, int q, const TSquareA
 int EndgameMobility(int kind, int m) {
   switch (kind) {
     case Knight:
-    case Bishop:
-      return m == 0 ? -18 : m == 1 ? -10 : m == 2 ? -4 : std::min(m - 3, 8);
-    case Rook:
-      return m == 0 ? -14 : m == 1 ? -9 : m <= 3 ? -4 : std::min(m - 3, 12);
-    case Queen:
-      return std::min(m / 2, 10);
-    default:
-      return 0;
+    case Bishop: return m == 0 ? -18 : m == 1 ? -10 : m == 2 ? -4 : std::min(m - 3, 8);
+    case Rook: return m == 0 ? -14 : m == 1 ? -9 : m <= 3 ? -4 : std::min(m - 3, 12);
+    case Queen: return std::min(m / 2, 10);
+    default: return 0;
   }
 }
 
@@ -379,7 +374,8 @@ int EndgameActivitySide(const TPosition& pos, int side, const TSquareAttackMasks
   const uint64_t enemyPawns = Pieces(pos, -side, Pawn), ownPawns = Pieces(pos, side, Pawn);
   for (uint64_t pawns = ownPawns; pawns != 0;) {
     const int q = PopLowestSquare(pawns);
-    if ((enemyPawns & ForwardSpanMasks[ColourIndex(side)][q]) == 0) score += PassedPawnEndgameScore(pos, side, q, attacks);
+    if ((enemyPawns & ForwardSpanMasks[ColourIndex(side)][q]) == 0)
+      score += PassedPawnEndgameScore(pos, side, q, attacks);
   }
   const uint64_t own = pos.SideOccupancy(side);
   for (int kind = Knight; kind <= Queen; ++kind) {
@@ -490,8 +486,7 @@ int TEngine::EvaluateNetwork(int player) {
     if (FNnueVerify) {
       const int refreshed = NnueEvaluateBoard(CurrentBoard, player);
       if (refreshed != s) {
-        throw std::runtime_error(
-            fmt::format("NNUE accumulator desync: incremental {}, refresh {}", s, refreshed));
+        throw std::runtime_error(fmt::format("NNUE accumulator desync: incremental {}, refresh {}", s, refreshed));
       }
     }
   } else {

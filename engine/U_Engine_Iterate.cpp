@@ -202,8 +202,8 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
     }
     const int64_t branching = previousIterationNodes != 0 ? depthNodes * 100 / previousIterationNodes : 0;
     previousIterationNodes = depthNodes;
-    DebugLog(fmt::format("Searched depth {}: best {} score {} nodes {} PV {}", MaxDepth, MoveToText(BestMove[0]),
-                         score, NumberOfNodes.load(), PVLineToText(MaxDepth)));
+    DebugLog(fmt::format("Searched depth {}: best {} score {} nodes {} PV {}", MaxDepth, MoveToText(BestMove[0]), score,
+                         NumberOfNodes.load(), PVLineToText(MaxDepth)));
     sumBranching += branching;
 
     if (IsMateScoreAt(score, MaxDepth)) {
@@ -221,8 +221,8 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
       const bool repetitionDraw = FPreparedTacticalPosition && score == 0 && FLastRootRepetitionDependent;
       const bool tacticalEmergency = FPreparedTacticalPosition && (bestChanged || swing > 39 || hadResearch ||
                                                                    repetitionDraw || FPreparedSevereKingDanger);
-      const int soft = SoftStopMs({FSoftSearchDuration, hard, tacticalEmergency, hadResearch, bestChanged, swing, stable,
-                                   MaxDepth});
+      const int soft =
+          SoftStopMs({FSoftSearchDuration, hard, tacticalEmergency, hadResearch, bestChanged, swing, stable, MaxDepth});
       if (MaxDepth >= 2 && elapsedMs >= soft) {
         stop = true;
         DebugLog(fmt::format("Time: soft stop at {} ms; stable={} swing={} tactical-emergency={} repetition-draw={}",
@@ -259,8 +259,8 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
   }
   StopHelpers();
   LastSearchScore = score;
-  if (FTbConvert && !FIsHelper && !FTbInteriorOff && !FPonderMode && !FAbortSearch && CompletedDepth > 0 && FSyzygy != nullptr &&
-      FSyzygy->MaxPieces() > 0) {
+  if (FTbConvert && !FIsHelper && !FTbInteriorOff && !FPonderMode && !FAbortSearch && CompletedDepth > 0 &&
+      FSyzygy != nullptr && FSyzygy->MaxPieces() > 0) {
     if (FTbConvertSide == player && score < 300) {
       SetTbConvertSide(0);
       DebugLog(fmt::format("Syzygy convert: off, score {}", score));
@@ -296,12 +296,13 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
                   Counters.SingularVerificationNodes, NumberOfNodes.load(), SingularMinDepth, SingularMarginPerDepth));
   DebugLog(fmt::format("King-zone sacrifices verified full-width: {}, {} inclusive verification nodes",
                        Counters.SacrificeResearches, Counters.SacrificeResearchNodes));
-  DebugLog(fmt::format("Aspiration re-searches: {}, {} re-search nodes", AspirationResearches, AspirationResearchNodes));
+  DebugLog(
+      fmt::format("Aspiration re-searches: {}, {} re-search nodes", AspirationResearches, AspirationResearchNodes));
   DebugLog(fmt::format("Syzygy tablebase hits: {}", Counters.TablebaseHits));
   DebugLog(fmt::format("Pawn hash: {} hits / {} probes", PawnHashHits, PawnHashProbes));
   if (FUseCorrectionHistory) {
-    DebugLog(fmt::format("Pawn correction: {} updates / {} probes", FPawnCorrection->Updates(),
-                         FPawnCorrection->Probes()));
+    DebugLog(
+        fmt::format("Pawn correction: {} updates / {} probes", FPawnCorrection->Updates(), FPawnCorrection->Probes()));
   }
   DebugLog(fmt::format("Selected: {} depth {} score {} nodes {} PV {}", MoveToText(BestMove[0]), CompletedDepth, score,
                        NumberOfNodes.load(), PVLineToText(CompletedDepth)));
@@ -388,7 +389,7 @@ void TEngine::RootMoveText(int maxIndex) {
     FRootPVText += SquareToText(move.From) + (move.Key != 0 ? "x" : "") + SquareToText(move.To) + " ";
   }
   const TMove best = BestMove[0];
-  NotifyPVUpdate(FRootPVText,
-                 OnBoard(best.From) && OnBoard(best.To) ? "move " + SquareToText(best.From) + SquareToText(best.To)
-                                                        : std::string("move (none)"));
+  NotifyPVUpdate(FRootPVText, OnBoard(best.From) && OnBoard(best.To)
+                                  ? "move " + SquareToText(best.From) + SquareToText(best.To)
+                                  : std::string("move (none)"));
 }

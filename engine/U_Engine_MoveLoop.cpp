@@ -33,8 +33,9 @@ void MoveToFront(TListMoves& moves, TMoveFlagArray& a, TMoveFlagArray& b, TMoveS
 int TEngine::CachedSee(TMoveState& m) {
   if (!m.SeeKnown) {
     m.See = m.See16 != NoSeeValue ? m.See16
-            : FSearchBitboardsActive ? FSearchBitboardPosition.StaticExchangeEvaluation(m.Move)
-                                     : StaticExchangeMailbox(CurrentBoard, m.Move, PieceSide(CurrentBoard[m.Move.From]));
+            : FSearchBitboardsActive
+                ? FSearchBitboardPosition.StaticExchangeEvaluation(m.Move)
+                : StaticExchangeMailbox(CurrentBoard, m.Move, PieceSide(CurrentBoard[m.Move.From]));
     m.SeeKnown = true;
   }
   return m.See;
@@ -163,9 +164,9 @@ void TEngine::SearchMoves(TSearchNode& n) {
       return;
     }
 
-    const bool drawPick = ply == 0 && ((n.DrawA && !m.RepAfterReply) || (n.DrawB && !m.IsRepetition)) && m.Probe &&
-                          ((score == 0 && n.Alpha == 0) ||
-                           (n.Alpha == 0 && n.Q > -101 && score > -76 && n.RootBest >= 0));
+    const bool drawPick =
+        ply == 0 && ((n.DrawA && !m.RepAfterReply) || (n.DrawB && !m.IsRepetition)) && m.Probe &&
+        ((score == 0 && n.Alpha == 0) || (n.Alpha == 0 && n.Q > -101 && score > -76 && n.RootBest >= 0));
     if (score > n.Alpha || drawPick) {
       n.Alpha = std::max(n.Alpha, score);
       BestMove[ply] = move;
@@ -212,7 +213,8 @@ bool TEngine::PrepareMove(TSearchNode& n, TMoveState& m) {
   const bool badCaptureKnown = m.IsCapture && m.See16 != NoSeeValue && m.See16 < 0;
 
   if (m.Moving != Empty && m.Moving != King &&
-      (FCheckExtension || FPermanentCheckExtension || !FDisableSacrificeVerification || (FUseCaptureLMR && badCaptureKnown))) {
+      (FCheckExtension || FPermanentCheckExtension || !FDisableSacrificeVerification ||
+       (FUseCaptureLMR && badCaptureKnown))) {
     const bool near = MoveNearKing(move, 2);
     if (near || m.GivesCheck) {
       const bool losing = CachedSee(m) <= -SacrificeThreshold(m.Moving);
@@ -308,9 +310,9 @@ void TEngine::DecideExtensionsAndReduction(TSearchNode& n, TMoveState& m) {
   if ((checkExtensionOn || !FDisableSacrificeVerification) && m.GivesCheck && (n.D < 5 || m.CheckSacrifice)) {
     m.Safety = SideHasAtMostLegalMoves(-n.Side, 2);
   }
-  const bool extendCheck = checkExtensionOn && m.GivesCheck &&
-                           (n.D < 5 || n.SideInCheck || m.IsCapture || MoveNearKing(move, 1) || m.Safety ||
-                            m.CheckSacrifice);
+  const bool extendCheck =
+      checkExtensionOn && m.GivesCheck &&
+      (n.D < 5 || n.SideInCheck || m.IsCapture || MoveNearKing(move, 1) || m.Safety || m.CheckSacrifice);
   const int count = n.CheckExtensionCount;
   const int safetyBonus = m.Safety ? 2 : 0;
   const bool permanent = FPermanentCheckExtension && extendCheck && NonPawnMaterialTotal() >= 800 &&
@@ -373,7 +375,8 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
     const int depthIndex = std::min(n.D, 63);
     const int moveIndex = std::min(n.MovesSearched, 255);
     in.Fractional = FUseFractionalLMR;
-    in.TableValue = FUseFractionalLMR ? FLMRReductionsFrac[depthIndex][moveIndex] : FLMRReductions[depthIndex][moveIndex];
+    in.TableValue =
+        FUseFractionalLMR ? FLMRReductionsFrac[depthIndex][moveIndex] : FLMRReductions[depthIndex][moveIndex];
     in.HistoryLMR = FUseHistoryLMR;
     in.ContinuousHistory = FUseContinuousLMRHistory;
     in.CaptureReduce = m.CaptureReduce;
@@ -433,10 +436,9 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
     score = searchWithPvs(m.ChildReduction);
   }
 
-  const bool sacrificeVerified = (!m.CheckSacrifice && m.KingZoneSacrifice) ||
-                                 (m.CheckSacrifice && FRootSearchKingPressure > 54);
-  if (!FDisableSacrificeVerification && n.FullWidthPlies == 0 && sacrificeVerified && ply < 4 && n.D > 2 &&
-      !TimeIsUp &&
+  const bool sacrificeVerified =
+      (!m.CheckSacrifice && m.KingZoneSacrifice) || (m.CheckSacrifice && FRootSearchKingPressure > 54);
+  if (!FDisableSacrificeVerification && n.FullWidthPlies == 0 && sacrificeVerified && ply < 4 && n.D > 2 && !TimeIsUp &&
       (score > alpha || (m.CheckSacrifice && (ply < 2 || m.Safety) && score >= alpha - 50))) {
     const int plies = m.CheckSacrifice ? (m.Safety ? 4 : 3) : 2;
     ++Counters.SacrificeResearches;

@@ -123,7 +123,8 @@ int TEngine::StaticExchangeMailbox(const TBoard& board, TMove move, int side) {
 }
 
 void TEngine::ScoreMoves(TListMoves& moves, const TBoard& board, int side, int ply, TMove ttMove, bool hasTTMove,
-                         TMoveFlagArray& threatFlags, TMoveFlagArray& checkFlags, TMoveSeeValues& seeValues, int startIndex) {
+                         TMoveFlagArray& threatFlags, TMoveFlagArray& checkFlags, TMoveSeeValues& seeValues,
+                         int startIndex) {
   const bool detail = ply <= 3 && (FOrderTiers || FLmrVetoes || (ply == 0 && FRootTerms));
   const int c = ColourIndex(side);
   const TMove previous = ply > 0 && ply < 64 ? FSearchMovePath[ply - 1] : NoMove;
@@ -194,14 +195,16 @@ void TEngine::ScoreMoves(TListMoves& moves, const TBoard& board, int side, int p
         bool counter = false;
         if (HoldsMove(previous)) {
           continuation = (*FContinuationHistory)[c][previous.To][move.From][move.To];
-          if (HoldsMove(beforePrevious)) continuation += (*FContinuationHistory2)[c][beforePrevious.To][move.From][move.To];
+          if (HoldsMove(beforePrevious))
+            continuation += (*FContinuationHistory2)[c][beforePrevious.To][move.From][move.To];
           counter = move == FCounterMoves[previous.From][previous.To];
         }
         score = (counter ? CounterMoveScore : QuietScore) + history + continuation;
       }
     }
     if (ply == 0 && !isTableMove && FRootMoveOrderingValid[move.From][move.To]) {
-      score = RootOrderScore + std::clamp(FRootMoveOrderingScores[move.From][move.To], -RootOrderSpread, RootOrderSpread);
+      score =
+          RootOrderScore + std::clamp(FRootMoveOrderingScores[move.From][move.To], -RootOrderSpread, RootOrderSpread);
     }
     keys[i] = static_cast<int64_t>(score) * 256 + (255 - i);
   }

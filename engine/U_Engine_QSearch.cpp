@@ -264,7 +264,8 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
     for (; !moves[index].IsNone(); ++index) {
       const TMove move = moves[index];
       const int placed = PieceKind(move.Piece);
-      const bool promotion = enhanced && PieceKind(CurrentBoard[move.From]) == Pawn && placed >= Knight && placed <= Queen;
+      const bool promotion =
+          enhanced && PieceKind(CurrentBoard[move.From]) == Pawn && placed >= Knight && placed <= Queen;
       const bool passed = pawnPush && !promotion && IsPassedPawnPushToSeventh(pos, move, side);
       bool candidate = promotion || passed;
       bool checking = false;
@@ -331,9 +332,10 @@ void TEngine::VerifyQuiescenceFailLow(int ply, int side, int mainPly, int qPly, 
   auto trace = [this](const std::string& line) {
     if (EnableSelectiveStabilityTrace && OnSelectiveTrace) OnSelectiveTrace(line);
   };
-  trace(fmt::format("Q_UNPROVEN_UPPER hash={:016X} main_ply={} qply={} depth={} alpha={} beta={} returned={} "
-                    "standpat={} bound=unproven-upper reason=quiet-check-window-gate path={}",
-                    key, mainPly, qPly, ply, entryAlpha, beta, returned, standPat, SearchPathText(mainPly)));
+  trace(
+      fmt::format("Q_UNPROVEN_UPPER hash={:016X} main_ply={} qply={} depth={} alpha={} beta={} returned={} "
+                  "standpat={} bound=unproven-upper reason=quiet-check-window-gate path={}",
+                  key, mainPly, qPly, ply, entryAlpha, beta, returned, standPat, SearchPathText(mainPly)));
   if (!UseLegacyQQuietCheckWindowGateForTest || !VerifyFirstSelectiveQFailLowForTest) return;
   if (std::abs(entryAlpha) >= MateRange || std::abs(beta) >= MateRange || FQVerificationDone || FQVerificationActive) {
     return;

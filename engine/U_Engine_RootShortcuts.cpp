@@ -107,7 +107,8 @@ bool TEngine::TrySearchedMate(int side, TMove tablebaseMove, TMove& move, int& m
   }
   const TSearchedMoveCheck check{tablebaseMove, BestMove[0], LastSearchScore, FHalfmoveClock};
   std::string report;
-  const bool accepted = AcceptSearchedMove(*FSyzygy, CurrentBoard, side, check, TablebaseContext(), move, matePlies, report);
+  const bool accepted =
+      AcceptSearchedMove(*FSyzygy, CurrentBoard, side, check, TablebaseContext(), move, matePlies, report);
   if (!report.empty()) DebugLog(report);
   return accepted;
 }

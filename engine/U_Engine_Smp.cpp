@@ -207,9 +207,8 @@ std::string TEngine::SmpStatsText(const TEngine& engine) const {
   std::string text;
   if (&engine == this) {
     text = fmt::format("# smpconfig threads={} hash_mb={} asymmetric={:d} mix={} restricted={:d} root={:d}\n",
-                       FThreadCount, FTranspositionTable ? FTranspositionTable->SizeInMegabytes() : 0,
-                       FAsymmetricSMP, static_cast<int>(FProfileMix), FRestrictAggressiveBounds,
-                       FRootDiversification);
+                       FThreadCount, FTranspositionTable ? FTranspositionTable->SizeInMegabytes() : 0, FAsymmetricSMP,
+                       static_cast<int>(FProfileMix), FRestrictAggressiveBounds, FRootDiversification);
   }
   // The master and the helpers that searched with it.
   std::vector<const TEngine*> engines{this};

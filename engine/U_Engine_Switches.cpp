@@ -291,8 +291,7 @@ void TEngine::ReadGlobalSwitches(const std::vector<std::string>& arguments) {
     TSwitchReader s(argument);
     if (s.Has("--asymmetric-") || s.Has("--root-diversification=")) {
       const size_t equals = argument.find('=');
-      if (equals == std::string::npos ||
-          !SetSmpOption(argument.substr(2, equals - 2), argument.substr(equals + 1))) {
+      if (equals == std::string::npos || !SetSmpOption(argument.substr(2, equals - 2), argument.substr(equals + 1))) {
         throw EArgumentException("Invalid SMP option: " + argument);
       }
     } else if (s.Is("--no-book")) {

@@ -47,7 +47,9 @@ namespace {
 std::vector<TEvalParam> BuildRegistry() {
   std::vector<TEvalParam> r;
   const auto RegisterEvalParam = [&r](const char* name, int32_t* value, int32_t minimum, int32_t maximum,
-                                      int32_t step) { r.push_back({name, value, minimum, maximum, step}); };
+                                      int32_t step) {
+    r.push_back({name, value, minimum, maximum, step});
+  };
   RegisterEvalParam("undeveloped_minor", &EvalUndevelopedMinor, 0, 60, 2);
   RegisterEvalParam("early_queen_base", &EvalEarlyQueenBase, 0, 60, 2);
   RegisterEvalParam("early_queen_per_minor", &EvalEarlyQueenPerMinor, 0, 30, 1);

@@ -132,11 +132,11 @@ bool LoadNnueKernelsFrom(const std::string& path) {
   decltype(&vessick_nnue_abi) abi = nullptr;
   decltype(&vessick_acc_sub) accSub = nullptr;
   TKernels found;
-  const bool complete = Resolve(library, "vessick_nnue_abi", abi) && Resolve(library, "vessick_acc_add", found.AccAdd) &&
-                        Resolve(library, "vessick_acc_sub", accSub) &&
-                        Resolve(library, "vessick_acc_sub_add", found.AccSubAdd) &&
-                        Resolve(library, "vessick_acc_sub_sub_add", found.AccSubSubAdd) &&
-                        Resolve(library, "vessick_output", found.Output);
+  const bool complete =
+      Resolve(library, "vessick_nnue_abi", abi) && Resolve(library, "vessick_acc_add", found.AccAdd) &&
+      Resolve(library, "vessick_acc_sub", accSub) && Resolve(library, "vessick_acc_sub_add", found.AccSubAdd) &&
+      Resolve(library, "vessick_acc_sub_sub_add", found.AccSubSubAdd) &&
+      Resolve(library, "vessick_output", found.Output);
   if (!complete || abi() != VessickNnueAbiVersion) {
     CloseLibrary(library);
     return false;

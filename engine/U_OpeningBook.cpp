@@ -180,7 +180,8 @@ bool TOpeningBook::TryGetMove(const TBoard& board, int sideToMove, TMove& bookMo
   if (candidates.empty()) return false;
   uint64_t total = 0;
   for (const TBookCandidate& c : candidates) total += c.Weight;
-  auto r = static_cast<uint64_t>(std::uniform_real_distribution<double>(0.0, 1.0)(FRandom) * static_cast<double>(total));
+  auto r =
+      static_cast<uint64_t>(std::uniform_real_distribution<double>(0.0, 1.0)(FRandom) * static_cast<double>(total));
   bookMove = candidates.back().Move;
   for (const TBookCandidate& c : candidates) {
     if (r < c.Weight) {
@@ -201,7 +202,8 @@ void AppendBookEntries(std::string_view bytes, std::vector<TPolyglotBookEntry>& 
   for (size_t offset = 0; offset + EntrySize <= bytes.size(); offset += EntrySize) {
     const unsigned char* e = data + offset;
     entries.push_back({ReadBigEndian(e, 8), static_cast<uint16_t>(ReadBigEndian(e + 8, 2)),
-                       static_cast<uint16_t>(ReadBigEndian(e + 10, 2)), static_cast<uint32_t>(ReadBigEndian(e + 12, 4))});
+                       static_cast<uint16_t>(ReadBigEndian(e + 10, 2)),
+                       static_cast<uint32_t>(ReadBigEndian(e + 12, 4))});
   }
 }
 

@@ -28,7 +28,8 @@ struct TAspirationWindow {
 // After a fail high or low at the same depth: the half-width triples (to at
 // most 50000); near-decisive scores and an already wide window fall back to
 // the outer window, otherwise only the failing side moves.
-void WidenAspirationWindow(TAspirationWindow& window, int score, bool failHigh, int alpha0, int beta0, int initialDelta);
+void WidenAspirationWindow(TAspirationWindow& window, int score, bool failHigh, int alpha0, int beta0,
+                           int initialDelta);
 
 // The window of the next depth: narrowed around the score from depth 4 on
 // (the completed depth is at least 3), wider after a score swing.

@@ -159,8 +159,8 @@ bool TSyzygyTablebase::TryProbeWDL(const TBoard& board, int sideToMove, int& wdl
   return true;
 }
 
-bool TSyzygyTablebase::TryProbeRootDTZ(const TBoard& board, int sideToMove, TSyzygyRootMoves& rootMoves,
-                                       int& moveCount, int halfmoveClock) const {
+bool TSyzygyTablebase::TryProbeRootDTZ(const TBoard& board, int sideToMove, TSyzygyRootMoves& rootMoves, int& moveCount,
+                                       int halfmoveClock) const {
   moveCount = 0;
   rootMoves.fill(TSyzygyRootMove{});
   if (!CanProbe(board) || FProbeRoot == nullptr) return false;
@@ -205,33 +205,22 @@ std::string SyzygyLoadReport(const TSyzygyTablebase& tables) {
 
 int WdlToScore(int wdl, int ply) {
   switch (wdl) {
-    case WdlWin:
-      return TablebaseWinScore - ply;
-    case WdlCursedWin:
-      return 50;
-    case WdlBlessedLoss:
-      return -50;
-    case WdlLoss:
-      return ply - TablebaseWinScore;
-    default:
-      return 0;
+    case WdlWin: return TablebaseWinScore - ply;
+    case WdlCursedWin: return 50;
+    case WdlBlessedLoss: return -50;
+    case WdlLoss: return ply - TablebaseWinScore;
+    default: return 0;
   }
 }
 
 const char* WdlName(int wdl) {
   switch (wdl) {
-    case WdlLoss:
-      return "loss";
-    case WdlBlessedLoss:
-      return "blessed loss";
-    case WdlDraw:
-      return "draw";
-    case WdlCursedWin:
-      return "cursed win";
-    case WdlWin:
-      return "win";
-    default:
-      return "unknown";
+    case WdlLoss: return "loss";
+    case WdlBlessedLoss: return "blessed loss";
+    case WdlDraw: return "draw";
+    case WdlCursedWin: return "cursed win";
+    case WdlWin: return "win";
+    default: return "unknown";
   }
 }
 

@@ -147,6 +147,5 @@ struct TSearchedMoveCheck {
 // when the search mates in time for the fifty-move rule, or wins material
 // the tables' move would lose, and the tables agree the searched move wins
 // without repeating. Report may be set on a False answer too.
-bool AcceptSearchedMove(const TSyzygyTablebase& tables, const TBoard& board, int side,
-                        const TSearchedMoveCheck& check, const TTablebaseRootContext& context, TMove& move,
-                        int& matePlies, std::string& report);
+bool AcceptSearchedMove(const TSyzygyTablebase& tables, const TBoard& board, int side, const TSearchedMoveCheck& check,
+                        const TTablebaseRootContext& context, TMove& move, int& matePlies, std::string& report);

@@ -158,9 +158,8 @@ bool DecideTablebaseRootMove(const TSyzygyTablebase& tables, const TBoard& board
   return DecideByWdl(tables, board, side, context, decision);
 }
 
-bool AcceptSearchedMove(const TSyzygyTablebase& tables, const TBoard& board, int side,
-                        const TSearchedMoveCheck& check, const TTablebaseRootContext& context, TMove& move,
-                        int& matePlies, std::string& report) {
+bool AcceptSearchedMove(const TSyzygyTablebase& tables, const TBoard& board, int side, const TSearchedMoveCheck& check,
+                        const TTablebaseRootContext& context, TMove& move, int& matePlies, std::string& report) {
   move = NoMove;
   matePlies = 0;
   report.clear();
@@ -193,10 +192,12 @@ bool AcceptSearchedMove(const TSyzygyTablebase& tables, const TBoard& board, int
     if (!BoardAfter(board, side, check.SearchedMove, after) || context.Occurrences(after, -side) > 0) return false;
   }
   move = check.SearchedMove;
-  report = mate ? fmt::format("Syzygy root: the search mates in {} plies with {}, and the tables agree it wins (DTZ {})",
-                              matePlies, MoveText(move), searched->DTZ)
-                : fmt::format("Syzygy root: no mate in sight, the search plays {} and the tables agree it wins (DTZ {}, "
-                              "halfmove {})",
-                              MoveText(move), searched->DTZ, check.HalfmoveClock);
+  report = mate
+               ? fmt::format("Syzygy root: the search mates in {} plies with {}, and the tables agree it wins (DTZ {})",
+                             matePlies, MoveText(move), searched->DTZ)
+               : fmt::format(
+                     "Syzygy root: no mate in sight, the search plays {} and the tables agree it wins (DTZ {}, "
+                     "halfmove {})",
+                     MoveText(move), searched->DTZ, check.HalfmoveClock);
   return true;
 }

@@ -24,8 +24,8 @@ TChessTimeControl::TChessTimeControl(TTickSource tick) : FTick(tick ? std::move(
   StartGame(1);
 }
 
-void TChessTimeControl::SetMode(TTimeControlMode mode, int64_t base, int64_t period, int64_t increment,
-                                int64_t delay, int64_t fixedMoveTime, int moves) {
+void TChessTimeControl::SetMode(TTimeControlMode mode, int64_t base, int64_t period, int64_t increment, int64_t delay,
+                                int64_t fixedMoveTime, int moves) {
   FMode = mode;
   FBaseTimeMs = CapMs(base);
   FPeriodTimeMs = CapMs(period);
@@ -173,9 +173,7 @@ void TChessTimeControl::UndoMoveCount(int side) {
   if (FMode == tcMovesInTime) FMovesInPeriod[i] = std::max(FMovesInPeriod[i] - 1, 0);
 }
 
-bool TChessTimeControl::ClockRunsFor(int side) const {
-  return side != 0 && FRunning && FActiveSide == SignOf(side);
-}
+bool TChessTimeControl::ClockRunsFor(int side) const { return side != 0 && FRunning && FActiveSide == SignOf(side); }
 
 int64_t TChessTimeControl::ElapsedTurnMs() const {
   if (!FRunning) return 0;
@@ -208,8 +206,7 @@ bool TChessTimeControl::HasFlagged(int side) const {
       // asked to, and only a clear second past a time of more than a second.
       return FPerMoveFlagging[i] && FFixedMoveTimeMs > 1000 && ClockRunsFor(side) &&
              ElapsedTurnMs() > FFixedMoveTimeMs + 1000;
-    default:
-      return RemainingAt(side) < 1;
+    default: return RemainingAt(side) < 1;
   }
 }
 
@@ -236,8 +233,7 @@ float TChessTimeControl::TimePressure(int side) const {
 bool TChessTimeControl::RequiresImmediateMove(int side) const {
   int64_t limit = 0;
   switch (FMode) {
-    case tcFixedPerMove:
-      return false;
+    case tcFixedPerMove: return false;
     case tcSuddenDeath: {
       const int64_t overhead = FObservedOverheadMs[IndexOf(side)];
       limit = 1050;
@@ -246,11 +242,8 @@ bool TChessTimeControl::RequiresImmediateMove(int side) const {
       }
       break;
     }
-    case tcMovesInTime:
-      limit = 250 + 100 * std::min(MovesUntilControl(side), 4);
-      break;
-    default:
-      limit = 250;
+    case tcMovesInTime: limit = 250 + 100 * std::min(MovesUntilControl(side), 4); break;
+    default: limit = 250;
   }
   return RemainingAt(side) <= limit;
 }
@@ -318,19 +311,15 @@ std::string TChessTimeControl::Description() const {
   const auto sec = [](int64_t ms) { return static_cast<double>(ms) / 1000.0; };
   const auto min = [](int64_t ms) { return static_cast<double>(ms) / 60000.0; };
   switch (FMode) {
-    case tcFixedPerMove:
-      return fmt::format("fixed {:g} sec/move", sec(FFixedMoveTimeMs));
-    case tcSuddenDeath:
-      return fmt::format("{:g} min sudden death", min(FBaseTimeMs));
+    case tcFixedPerMove: return fmt::format("fixed {:g} sec/move", sec(FFixedMoveTimeMs));
+    case tcSuddenDeath: return fmt::format("{:g} min sudden death", min(FBaseTimeMs));
     case tcMovesInTime: {
       std::string text = fmt::format("{} moves / {:g} min", FMovesPerControl, min(FPeriodTimeMs));
       if (FIncrementMs >= 1) text += fmt::format(" + {:g} sec", sec(FIncrementMs));
       return text;
     }
-    case tcFischer:
-      return fmt::format("{:g} min + {:g} sec Fischer", min(FBaseTimeMs), sec(FIncrementMs));
-    case tcBronsteinDelay:
-      return fmt::format("{:g} min + {:g} sec delay", min(FBaseTimeMs), sec(FDelayMs));
+    case tcFischer: return fmt::format("{:g} min + {:g} sec Fischer", min(FBaseTimeMs), sec(FIncrementMs));
+    case tcBronsteinDelay: return fmt::format("{:g} min + {:g} sec delay", min(FBaseTimeMs), sec(FDelayMs));
   }
   return {};
 }

@@ -10,11 +10,10 @@ int32_t ClampToLimit(int64_t ms) { return static_cast<int32_t>(std::clamp<int64_
 
 }  // namespace
 
-TSearchTimeBudget TChessTimeControl::CalculateSearchLimits(int side, int estimatedMovesRemaining,
-                                                           int priorityPercent, int64_t extraMilliseconds) {
-  const TLimitsMs raw = IsClockMode()
-                            ? ClockLimits(side, estimatedMovesRemaining, priorityPercent, extraMilliseconds)
-                            : FixedMoveLimits();
+TSearchTimeBudget TChessTimeControl::CalculateSearchLimits(int side, int estimatedMovesRemaining, int priorityPercent,
+                                                           int64_t extraMilliseconds) {
+  const TLimitsMs raw = IsClockMode() ? ClockLimits(side, estimatedMovesRemaining, priorityPercent, extraMilliseconds)
+                                      : FixedMoveLimits();
   TSearchTimeBudget budget;
   budget.SoftLimitMs = ClampToLimit(raw.Soft);
   budget.HardLimitMs = ClampToLimit(std::max<int64_t>(raw.Hard, budget.SoftLimitMs));
@@ -32,8 +31,8 @@ TChessTimeControl::TLimitsMs TChessTimeControl::FixedMoveLimits() const {
   return {std::max<int64_t>(hard * 4 / 5, 1), hard, hard};
 }
 
-TChessTimeControl::TLimitsMs TChessTimeControl::ClockLimits(int side, int estimatedMovesRemaining,
-                                                            int priorityPercent, int64_t extraMilliseconds) {
+TChessTimeControl::TLimitsMs TChessTimeControl::ClockLimits(int side, int estimatedMovesRemaining, int priorityPercent,
+                                                            int64_t extraMilliseconds) {
   const int i = IndexOf(side);
   const bool suddenDeath = FMode == tcSuddenDeath;
   const bool movesInTime = FMode == tcMovesInTime;

@@ -84,14 +84,12 @@ struct TEntryView {
     const uint64_t mask = uint64_t{0xFFFFFFFF} << MetaShift;
     uint64_t old = MetaHolder.load(std::memory_order_relaxed);
     while (!MetaHolder.compare_exchange_weak(old, (old & ~mask) | uint64_t{meta} << MetaShift,
-                                             std::memory_order_relaxed)) {
-    }
+                                             std::memory_order_relaxed)) {}
   }
 
   void SetGeneration(uint32_t meta, uint8_t generation) const {
     if (GenerationOf(meta) != generation) SetMeta((meta & CheckedBits) | uint32_t{generation} << GenerationShift);
   }
-
 };
 
 bool KeyCheckHolds(uint64_t key, uint64_t keyWord, uint64_t data, uint32_t meta) {
@@ -100,7 +98,8 @@ bool KeyCheckHolds(uint64_t key, uint64_t keyWord, uint64_t data, uint32_t meta)
 
 template <typename Cluster>
 TEntryView EntryOf(Cluster& cluster, int i) {
-  return TEntryView{std::atomic_ref<uint64_t>(cluster.Words[2 * i]), std::atomic_ref<uint64_t>(cluster.Words[2 * i + 1]),
+  return TEntryView{std::atomic_ref<uint64_t>(cluster.Words[2 * i]),
+                    std::atomic_ref<uint64_t>(cluster.Words[2 * i + 1]),
                     std::atomic_ref<uint64_t>(cluster.Words[6 + i / 2]), 32 * (i % 2)};
 }
 

@@ -83,7 +83,9 @@ class TTranspositionTable {
   // the others still hold the system's zeros. Not while a search runs.
   void Clear();
 
-  int SizeInMegabytes() const { return static_cast<int>(static_cast<uint64_t>(FClusterCount) * sizeof(TTranspositionCluster) / 1048576); }
+  int SizeInMegabytes() const {
+    return static_cast<int>(static_cast<uint64_t>(FClusterCount) * sizeof(TTranspositionCluster) / 1048576);
+  }
   bool UsesLargePages() const { return false; }
   int Capacity() const { return FClusterCount * EntriesPerCluster; }
   int ClusterCount() const { return FClusterCount; }

@@ -133,9 +133,9 @@ inline constexpr const char* PenBoardArt = "BALLPOINTPENBOARD";
 inline constexpr TAlphaColor PenBackgroundColor = 0xFF38558F;
 
 // Piece-sheet resource of each piece set 0..7.
-inline constexpr std::array<const char*, 8> PieceSheetNames = {
-    "CHESSPIECES",  "CHESSPIECES2", "CHESSPIECES3",       "CHESSPIECES4",
-    "CHESSPIECES5", "CHESSPIECES6", "BALLPOINTPENPIECES", "CHESSPIECES7"};
+inline constexpr std::array<const char*, 8> PieceSheetNames = {"CHESSPIECES",        "CHESSPIECES2", "CHESSPIECES3",
+                                                               "CHESSPIECES4",       "CHESSPIECES5", "CHESSPIECES6",
+                                                               "BALLPOINTPENPIECES", "CHESSPIECES7"};
 
 class TBoardRenderer {
  public:
@@ -201,8 +201,7 @@ inline double RoundEven(double value) { return std::nearbyint(value); }
 
 // A new image decoded from the named image; raises EBoardResourceError when
 // it is missing or decodes to nothing.
-QImage LoadResourceBitmap(const std::string& Name,
-                          const IBoardImageSource& Images = *ResourceImageSource());
+QImage LoadResourceBitmap(const std::string& Name, const IBoardImageSource& Images = *ResourceImageSource());
 // The image's pixels as straight RGB plus alpha, row by row.
 void ReadBitmapPixels(const QImage& Bitmap, TRGBArray& Color, TByteArray& Alpha);
 // "MINIWOOD", "MINIBLUE" or "MINIMARBLE" for style 0, 1, 2, + "INV" when flipped.
@@ -211,11 +210,9 @@ std::string MiniBackgroundName(int Style, bool Inverted);
 QImage MakeBackgroundBitmap(TAlphaColor Color);
 // The start position on named or custom art, 8 x (Size div 8) pixels square,
 // with refined pieces.
-QImage RenderBoardThumbnail(int Size, const std::string& BoardArt, const std::string& PieceArt,
-                            bool Inverted,
+QImage RenderBoardThumbnail(int Size, const std::string& BoardArt, const std::string& PieceArt, bool Inverted,
                             std::shared_ptr<const IBoardImageSource> Images = ResourceImageSource());
-QImage RenderCustomThumbnail(int Size, TAlphaColor Light, TAlphaColor Dark, const std::string& PieceArt,
-                             bool Inverted,
+QImage RenderCustomThumbnail(int Size, TAlphaColor Light, TAlphaColor Dark, const std::string& PieceArt, bool Inverted,
                              std::shared_ptr<const IBoardImageSource> Images = ResourceImageSource());
 
 // Hash noise -8..7, the same for the same pixel every time.
@@ -270,12 +267,11 @@ class TCapturedPieceIcons {
   // The pieces taken by White along the top of Rect and by Black along the
   // bottom, each strip followed by the material lead.
   void DrawCapturedPieces(QPainter& Canvas, const QRectF& Rect, int PieceSet,
-                          const std::vector<int8_t>& CapturedByWhite,
-                          const std::vector<int8_t>& CapturedByBlack);
+                          const std::vector<int8_t>& CapturedByWhite, const std::vector<int8_t>& CapturedByBlack);
 
  private:
-  void DrawCapturedStrip(QPainter& Canvas, const std::vector<int8_t>& Kinds, int Sign, double X,
-                         double Y, double IconSize, int Lead, int PieceSet);
+  void DrawCapturedStrip(QPainter& Canvas, const std::vector<int8_t>& Kinds, int Sign, double X, double Y,
+                         double IconSize, int Lead, int PieceSet);
 
   std::shared_ptr<const IBoardImageSource> FImages;
   std::unique_ptr<TBoardRenderer> FRenderer;
@@ -296,6 +292,5 @@ TCapturedLayout LayoutCapturedPieces(const QRectF& Rect, const std::vector<int8_
 
 // The program's shared icon cache over the compiled-in images.
 const QImage* CapturedPieceBitmap(int PieceSet, int Piece, int Size);
-void DrawCapturedPieces(QPainter& Canvas, const QRectF& Rect, int PieceSet,
-                        const std::vector<int8_t>& CapturedByWhite,
+void DrawCapturedPieces(QPainter& Canvas, const QRectF& Rect, int PieceSet, const std::vector<int8_t>& CapturedByWhite,
                         const std::vector<int8_t>& CapturedByBlack);

@@ -55,8 +55,7 @@ const QImage* TCapturedPieceIcons::Icon(int PieceSet, int Piece, int Size) {
     if (!FRenderer) FRenderer = std::make_unique<TBoardRenderer>(FImages);
     FRenderer->SetPieceArt(PieceSheetNames[PieceSet]);
     FRenderer->SetBoardSize(Size * 8);
-    while (FRenderer->RefineNextPiece() >= 0) {
-    }
+    while (FRenderer->RefineNextPiece() >= 0) {}
     for (int p = -King; p <= King; ++p) {
       if (p == 0) continue;
       QImage& slot = FSlots[p + King];

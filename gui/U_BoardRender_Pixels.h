@@ -15,9 +15,7 @@ inline constexpr int RefinedQuality = 6;
 inline uint8_t Clamp255(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
 // clamp(Round(value)) for a filter sum.
-inline uint8_t RoundClamp255(double value) {
-  return static_cast<uint8_t>(std::clamp(RoundEven(value), 0.0, 255.0));
-}
+inline uint8_t RoundClamp255(double value) { return static_cast<uint8_t>(std::clamp(RoundEven(value), 0.0, 255.0)); }
 
 // Gives Target Size x Size pixels when it has another size, keeping its pixel
 // format (premultiplied ARGB for an image without one). False when the image

@@ -95,7 +95,7 @@ TRGBArray ResampleLanczos(const TRGBArray& Source, int Width, int Height, int Ou
         b += w.Values[k] * p.B;
       }
       middle[static_cast<size_t>(y) * OutputSize + x] = {static_cast<float>(r), static_cast<float>(g),
-                                                          static_cast<float>(b)};
+                                                         static_cast<float>(b)};
     }
   }
   // Row by row through the intermediate buffer; each sum still adds its

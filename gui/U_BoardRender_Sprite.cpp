@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int ShadowStrength = 96;  // of 255
+constexpr int ShadowStrength = 96;   // of 255
 constexpr int ShadowBlurPasses = 3;  // three box blurs come close to a Gaussian
 
 }  // namespace
@@ -78,8 +78,8 @@ TPieceSprite ResampleSprite(const TPieceSource& Source, int Cell, int Quality) {
       }
       const size_t i = static_cast<size_t>(y) * Cell + x;
       sprite.Alpha[i] = RoundClamp255(sum.A);
-      if (sum.A > 0) sprite.Color[i] = {RoundClamp255(sum.R / sum.A), RoundClamp255(sum.G / sum.A),
-                                        RoundClamp255(sum.B / sum.A)};
+      if (sum.A > 0)
+        sprite.Color[i] = {RoundClamp255(sum.R / sum.A), RoundClamp255(sum.G / sum.A), RoundClamp255(sum.B / sum.A)};
     }
   }
   return sprite;

@@ -11,8 +11,7 @@ QImage RenderThumbnail(int Size, const std::string& PieceArt, bool Inverted,
   setArt(renderer);
   renderer.SetPieceArt(PieceArt);
   renderer.SetBoardSize(Size);
-  while (renderer.RefineNextPiece() >= 0) {
-  }
+  while (renderer.RefineNextPiece() >= 0) {}
   renderer.DrawBoard(StartPositionBoard(), Inverted);
   renderer.Present(bitmap);
   return bitmap;
@@ -26,8 +25,8 @@ QImage RenderBoardThumbnail(int Size, const std::string& BoardArt, const std::st
                          [&](TBoardRenderer& renderer) { renderer.SetBoardArt(BoardArt); });
 }
 
-QImage RenderCustomThumbnail(int Size, TAlphaColor Light, TAlphaColor Dark, const std::string& PieceArt,
-                             bool Inverted, std::shared_ptr<const IBoardImageSource> Images) {
+QImage RenderCustomThumbnail(int Size, TAlphaColor Light, TAlphaColor Dark, const std::string& PieceArt, bool Inverted,
+                             std::shared_ptr<const IBoardImageSource> Images) {
   return RenderThumbnail(Size, PieceArt, Inverted, std::move(Images),
                          [&](TBoardRenderer& renderer) { renderer.SetCustomBoardArt(Light, Dark); });
 }

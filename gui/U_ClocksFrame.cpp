@@ -58,9 +58,12 @@ TClocksLayout LayoutClocks(double width, double height) {
 TClockFace ClockFace(const TClockReading& reading, bool white, const TBoardPalette& palette, uint64_t nowMs) {
   TClockFace face;
   face.Text = ClockTimeText(reading.Ms);
-  if (reading.Flagged) face.Colour = white ? 0xFFFF0000 : 0xFFFF6464;
-  else if (reading.Active) face.Colour = white ? palette.ActiveWhite : palette.ActiveBlack;
-  else face.Colour = white ? 0xFF000000 : 0xFFFFFFFF;
+  if (reading.Flagged)
+    face.Colour = white ? 0xFFFF0000 : 0xFFFF6464;
+  else if (reading.Active)
+    face.Colour = white ? palette.ActiveWhite : palette.ActiveBlack;
+  else
+    face.Colour = white ? 0xFF000000 : 0xFFFFFFFF;
   if (!reading.Flagged && reading.Pressure > 0) {
     face.Colour = MixColour(face.Colour, LowTimeRed, reading.Pressure);
     face.Opacity = PulseOpacity(reading.Pressure, nowMs);

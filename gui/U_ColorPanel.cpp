@@ -25,9 +25,10 @@ THsv ColorToHsv(TAlphaColor color) {
 
 TAlphaColor HsvToColor(const THsv& hsv) {
   const double hue = std::clamp(hsv.Hue, 0.0, 1.0);
-  return QColor::fromHsvF(static_cast<float>(hue >= 1 ? 0 : hue), static_cast<float>(std::clamp(hsv.Saturation, 0.0, 1.0)),
+  return QColor::fromHsvF(static_cast<float>(hue >= 1 ? 0 : hue),
+                          static_cast<float>(std::clamp(hsv.Saturation, 0.0, 1.0)),
                           static_cast<float>(std::clamp(hsv.Value, 0.0, 1.0)))
-             .rgb();
+      .rgb();
 }
 
 TColorPanel::TColorPanel(QWidget* parent) : QWidget(parent) {

@@ -101,7 +101,8 @@ TCustomBoardForm::TCustomBoardForm(TGUIForm& mainForm)
   for (TColorPanel* picker : {FLightPicker, FDarkPicker})
     picker->OnChange = [this] { FMainForm.Guarded([this] { ColourChanged(); }); };
   const auto bind = [this](QPushButton* button, void (TCustomBoardForm::*handler)()) {
-    connect(button, &QPushButton::clicked, this, [this, handler] { FMainForm.Guarded([this, handler] { (this->*handler)(); }); });
+    connect(button, &QPushButton::clicked, this,
+            [this, handler] { FMainForm.Guarded([this, handler] { (this->*handler)(); }); });
   };
   bind(Button(this, "Surprise me", {16, 284, 118, 28}), &TCustomBoardForm::SurpriseButtonClick);
   FUndoButton = Button(this, "", {148, 284, 36, 28});
@@ -246,8 +247,7 @@ void TCustomBoardForm::ShowColours() {
 void TCustomBoardForm::DrawPreview() {
   FRenderer->SetCustomBoardArt(Light, Dark);
   FRenderer->SetBoardSize(256);
-  while (FRenderer->RefineNextPiece() >= 0) {
-  }
+  while (FRenderer->RefineNextPiece() >= 0) {}
   FRenderer->DrawBoard(StartPositionBoard(), GUIBoardFlipped);
   QImage bitmap;
   FRenderer->Present(bitmap);

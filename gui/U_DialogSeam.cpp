@@ -41,8 +41,7 @@ bool TQtDialogSeam::Input(const std::string& caption, const std::string& helpTex
   return true;
 }
 
-std::string TQtDialogSeam::OpenFile(const std::string& caption, const std::string& filter,
-                                    const std::string& folder) {
+std::string TQtDialogSeam::OpenFile(const std::string& caption, const std::string& filter, const std::string& folder) {
   return QFileDialog::getOpenFileName(FMainForm, Q(caption), Q(folder), Q(filter)).toStdString();
 }
 

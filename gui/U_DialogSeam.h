@@ -21,8 +21,8 @@ class TDialogSeam {
   virtual int Question(const std::string& text, TMsgDlgButtons buttons) = 0;
   // One edit field per prompt, started with the texts of values. True when
   // OK was pressed; values then holds the fields' texts, else it is untouched.
-  virtual bool Input(const std::string& caption, const std::string& helpText,
-                     const std::vector<std::string>& prompts, std::vector<std::string>& values) = 0;
+  virtual bool Input(const std::string& caption, const std::string& helpText, const std::vector<std::string>& prompts,
+                     std::vector<std::string>& values) = 0;
   // A file to read or to write; empty when the choice was cancelled. Filter
   // is in the form "PGN files (*.pgn)", several separated by ";;". Folder,
   // when not empty, is where the choice starts.
@@ -52,8 +52,7 @@ class TQtDialogSeam : public TDialogSeam {
   int Question(const std::string& text, TMsgDlgButtons buttons) override;
   bool Input(const std::string& caption, const std::string& helpText, const std::vector<std::string>& prompts,
              std::vector<std::string>& values) override;
-  std::string OpenFile(const std::string& caption, const std::string& filter,
-                       const std::string& folder = {}) override;
+  std::string OpenFile(const std::string& caption, const std::string& filter, const std::string& folder = {}) override;
   std::string SaveFile(const std::string& caption, const std::string& suggestedName,
                        const std::string& filter) override;
 

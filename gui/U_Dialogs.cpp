@@ -25,7 +25,8 @@ constexpr TButtonKind ButtonKinds[] = {{"Yes", mrYes}, {"No", mrNo}, {"OK", mrOk
 // whose window, closed any other way, answers cancel.
 class TModalBox : public QDialog {
  public:
-  explicit TModalBox(const QString& caption) : QDialog(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  explicit TModalBox(const QString& caption)
+      : QDialog(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle(caption);
   }
 
@@ -114,7 +115,8 @@ bool InputBox(QWidget* mainForm, const QString& caption, const QString& helpText
   TModalBox box(caption);
   if (mainForm) box.setStyleSheet(mainForm->styleSheet());
   int extra = 0;
-  if (!helpText.isEmpty()) extra = AddTextLabel(&box, helpText, 16, InputWidth, Qt::AlignLeft | Qt::AlignTop)->height() + 20;
+  if (!helpText.isEmpty())
+    extra = AddTextLabel(&box, helpText, 16, InputWidth, Qt::AlignLeft | Qt::AlignTop)->height() + 20;
   std::vector<QLineEdit*> edits;
   for (int i = 0; i < prompts.size(); ++i) {
     const int y = extra + 8 + FieldPitch * i;
@@ -150,8 +152,7 @@ bool InputInteger(QWidget* mainForm, const QString& caption, const QString& prom
   return ParseIntegerField(mainForm, text, min, max, errorText, value);
 }
 
-bool ParseIntegerField(QWidget* mainForm, const QString& text, int min, int max, const QString& errorText,
-                       int& value) {
+bool ParseIntegerField(QWidget* mainForm, const QString& text, int min, int max, const QString& errorText, int& value) {
   if (TryParseInteger(text, min, max, value)) return true;
   ShowInfo(mainForm, errorText);
   return false;

@@ -48,8 +48,7 @@ bool InputInteger(QWidget* mainForm, const QString& caption, const QString& prom
 
 // The text, trimmed, as a whole number within min..max; otherwise shows
 // errorText and answers false.
-bool ParseIntegerField(QWidget* mainForm, const QString& text, int min, int max, const QString& errorText,
-                       int& value);
+bool ParseIntegerField(QWidget* mainForm, const QString& text, int min, int max, const QString& errorText, int& value);
 
 // The text, trimmed, as a whole number (optionally signed) within min..max.
 bool TryParseInteger(const QString& text, int min, int max, int& value);

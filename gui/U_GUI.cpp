@@ -149,13 +149,11 @@ void TGUIForm::Guarded(const std::function<void()>& action) {
   } catch (const std::exception& e) {
     try {
       FDialogs->Information(e.what());
-    } catch (...) {
-    }
+    } catch (...) {}
   } catch (...) {
     try {
       FDialogs->Information("An unexpected error stopped this command.");
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 }
 
@@ -172,8 +170,10 @@ void TGUIForm::TellSettingsFailure(const std::string& reason) {
   FSettingsFailureTold = true;
   const std::string text = "The settings file could not be written (" + reason +
                            "). The Vessick goes on with the current settings, but they will not be kept.";
-  if (FRevealed) FDialogs->Information(text);
-  else FSettingsFailurePending = text;
+  if (FRevealed)
+    FDialogs->Information(text);
+  else
+    FSettingsFailurePending = text;
 }
 
 void TGUIForm::setVisible(bool visible) {
@@ -198,7 +198,11 @@ void TGUIForm::RevealAfterSplash() {
     FSettingsFailurePending.clear();
   }
   if (!ReadBoolSetting("WelcomeTourShown", false) && OnRevealed)
-    FQueue.Queue([this] { Guarded([this] { if (OnRevealed) OnRevealed(); }); });
+    FQueue.Queue([this] {
+      Guarded([this] {
+        if (OnRevealed) OnRevealed();
+      });
+    });
 }
 
 void TGUIForm::LayoutContent() {
@@ -241,8 +245,8 @@ void TGUIForm::LayoutSidebar() {
   const int width = std::max(0, FSidebar->width() - left - right);
   if (FDistractionFree) {
     // Centred, and kept clear of the board on a narrow screen.
-    const int clocksWidth = std::max(0, std::min(SidebarWidth - SidebarLeft - SidebarRight,
-                                                 FSidebar->width() - 2 * SidebarLeft));
+    const int clocksWidth =
+        std::max(0, std::min(SidebarWidth - SidebarLeft - SidebarRight, FSidebar->width() - 2 * SidebarLeft));
     const int inner = FSidebar->height() - top - bottom;
     FClocksFrame->setGeometry((FSidebar->width() - clocksWidth) / 2, top + (inner - ClocksHeight) / 2, clocksWidth,
                               ClocksHeight);
@@ -290,8 +294,10 @@ void TGUIForm::ToggleDistractionFree(bool enable) {
   FDistractionFree = enable;
   menuBar()->setVisible(!enable);
   FHistoryFrame->setVisible(!enable);
-  if (enable) showFullScreen();
-  else showNormal();
+  if (enable)
+    showFullScreen();
+  else
+    showNormal();
   FFocusButton->SetCollapse(enable);
   LayoutContent();
   RenderAtCurrentSize();
@@ -315,7 +321,9 @@ void TGUIForm::RestoreWindowPlacement() {
 void TGUIForm::SaveWindowPlacement() {
   if (FDistractionFree || isMinimized()) return;
   const QRect normal = isMaximized() ? normalGeometry() : QRect(pos(), size());
-  SaveSetting([&] { SaveWindowBounds("GUI", {normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()}); });
+  SaveSetting([&] {
+    SaveWindowBounds("GUI", {normal.left(), normal.top(), normal.width(), normal.height(), isMaximized()});
+  });
 }
 
 bool TGUIForm::CloseQuery() {

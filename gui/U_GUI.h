@@ -241,8 +241,7 @@ class TGUIForm : public QMainWindow {
 
   // Menus (U_GUI_Menus.cpp).
   void BuildMenus();
-  QAction* AddCommand(QMenu* menu, const std::string& caption, std::function<void()> command,
-                      bool checkable = false);
+  QAction* AddCommand(QMenu* menu, const std::string& caption, std::function<void()> command, bool checkable = false);
   void RunEntry(const std::string& name);
   void ShowPopup(QPoint at);
   void NewGameWith(bool startNewGame);

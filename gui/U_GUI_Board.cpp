@@ -28,8 +28,8 @@ void TGUIForm::BindBoardView() {
 }
 
 void TGUIForm::PaintBoardFrame(QPainter& p) {
-  TraceLog("BoardFramePaint pixels=" + std::to_string(FBoardPixels) + " img=" +
-           std::to_string(FBoardImage->Bitmap.width()));
+  TraceLog("BoardFramePaint pixels=" + std::to_string(FBoardPixels) +
+           " img=" + std::to_string(FBoardImage->Bitmap.width()));
   if (FBoardPixels < 64) return;
   const QRectF r = FBoardImage->geometry();
   p.setRenderHint(QPainter::Antialiasing);
@@ -230,8 +230,10 @@ void TGUIForm::IntroGlide() {
   PrepareGlide(nearSquare, FCurseur);
   FDropFrom = FPartnerFrom;
   FDropTo = FPartnerTo;
-  if (farSquare >= 0) PrepareGlide(farSquare, FPartner);
-  else FPartner->hide();
+  if (farSquare >= 0)
+    PrepareGlide(farSquare, FPartner);
+  else
+    FPartner->hide();
   StartLift(1.0, IntroMs, true);
   FIntroSquares[0] = nearSquare;
   FIntroSquares[1] = farSquare;
@@ -282,9 +284,9 @@ void TGUIForm::UpdateMatchPlates() {
     return;
   }
   const QRect g = FBoardImage->geometry();
-  const TPlates plates = PlaceMatchPlates({double(g.x()), double(g.y()), double(g.width()), double(g.height())},
-                                          FBoardLayout->height(), opponent, Match.VessickEval, Match.OpponentEval,
-                                          Match.GameIndex);
+  const TPlates plates =
+      PlaceMatchPlates({double(g.x()), double(g.y()), double(g.width()), double(g.height())}, FBoardLayout->height(),
+                       opponent, Match.VessickEval, Match.OpponentEval, Match.GameIndex);
   const auto place = [](QLabel* label, const TRectF& r, const std::string& text) {
     label->setText(QString::fromStdString(text));
     label->setGeometry(static_cast<int>(r.Left), static_cast<int>(r.Top), static_cast<int>(r.Width),

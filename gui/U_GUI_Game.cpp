@@ -51,9 +51,7 @@ void TGUIForm::WireGame() {
   FHistoryFrame->OnSeek = [this](int ply) { Guarded([&] { FGame->SeekToPly(ply); }); };
 }
 
-void TGUIForm::UpdateNavigation() {
-  FHistoryFrame->ShowNavigation(FEngine.GameOver || Match.Finished);
-}
+void TGUIForm::UpdateNavigation() { FHistoryFrame->ShowNavigation(FEngine.GameOver || Match.Finished); }
 
 void TGUIForm::HandleGameFinished(const std::string& text) {
   if (FMovingPiece != 0) {

@@ -37,7 +37,9 @@ TPointF CellCentre(TCell cell, double cellSize) { return {(cell.Col + 0.5) * cel
 
 std::string CoordinateRank(int i, bool flipped) { return std::to_string(flipped ? i : 9 - i); }
 
-std::string CoordinateFile(int i, bool flipped) { return std::string(1, static_cast<char>(flipped ? 'I' - i : '@' + i)); }
+std::string CoordinateFile(int i, bool flipped) {
+  return std::string(1, static_cast<char>(flipped ? 'I' - i : '@' + i));
+}
 
 double CoordinateFontSize(double formHeight) { return std::trunc(formHeight / 75) + 3; }
 

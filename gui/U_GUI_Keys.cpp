@@ -28,8 +28,7 @@ bool TGUIForm::eventFilter(QObject* watched, QEvent* event) {
 bool TGUIForm::FormKeyDown(const QKeyEvent& event, QObject* receiver) {
   const int key = event.key();
   const Qt::KeyboardModifiers mods = event.modifiers();
-  if (key == Qt::Key_F11 ||
-      (key == Qt::Key_F && (mods & Qt::ControlModifier) && (mods & Qt::MetaModifier))) {
+  if (key == Qt::Key_F11 || (key == Qt::Key_F && (mods & Qt::ControlModifier) && (mods & Qt::MetaModifier))) {
     ToggleDistractionFree(!FDistractionFree);
     return true;
   }

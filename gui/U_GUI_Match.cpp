@@ -15,7 +15,8 @@
 namespace fs = std::filesystem;
 
 TGUIMatch::TGUIMatch(TGUIForm& form)
-    : FForm(form), FMonitor(std::make_unique<TMatchMonitor>(*this, form.Engine(), form.Game())),
+    : FForm(form),
+      FMonitor(std::make_unique<TMatchMonitor>(*this, form.Engine(), form.Game())),
       FTimer(new QTimer(&form)) {
   FTimer->setInterval(100);
   QObject::connect(FTimer, &QTimer::timeout, &form, [this] { FForm.Guarded([this] { Tick(); }); });
@@ -60,8 +61,7 @@ bool TGUIMatch::EngineBusy() { return FForm.Engine().Searching || FForm.Busy(); 
 
 void TGUIMatch::ShowInfo(const std::string& text) { FForm.Dialogs().Information(text); }
 
-bool TGUIMatch::SelectExecutable(const std::string& title, const std::string&, const std::string&,
-                                 std::string& path) {
+bool TGUIMatch::SelectExecutable(const std::string& title, const std::string&, const std::string&, std::string& path) {
   const std::string chosen = FForm.Dialogs().OpenFile(title, "All files (*)");
   path = chosen.empty() ? std::string() : fs::absolute(chosen).lexically_normal().string();
   return !path.empty();
@@ -69,12 +69,9 @@ bool TGUIMatch::SelectExecutable(const std::string& title, const std::string&, c
 
 TMatchAnswer TGUIMatch::AskYesNoCancel(const std::string& text) {
   switch (FForm.Dialogs().Question(text, mbYesNo | ButtonBit(mbCancel))) {
-    case mrYes:
-      return TMatchAnswer::Yes;
-    case mrNo:
-      return TMatchAnswer::No;
-    default:
-      return TMatchAnswer::Cancel;
+    case mrYes: return TMatchAnswer::Yes;
+    case mrNo: return TMatchAnswer::No;
+    default: return TMatchAnswer::Cancel;
   }
 }
 

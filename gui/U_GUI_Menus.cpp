@@ -15,15 +15,14 @@
 namespace {
 
 constexpr const char* BoardCaptions[] = {"Wooden", "Blue", "Marble", "Custom colours...", "Ballpoint pen"};
-constexpr const char* PieceCaptions[] = {"Classic", "Simple", "Rounded", "Bold",
+constexpr const char* PieceCaptions[] = {"Classic", "Simple",  "Rounded",       "Bold",
                                          "Marble",  "Legible", "Ballpoint pen", "Stylized"};
 
 }  // namespace
 
 // Every command runs guarded and then sets the ticks from the state in
 // force, so that a refused or cancelled command leaves them right.
-QAction* TGUIForm::AddCommand(QMenu* menu, const std::string& caption, std::function<void()> command,
-                              bool checkable) {
+QAction* TGUIForm::AddCommand(QMenu* menu, const std::string& caption, std::function<void()> command, bool checkable) {
   QAction* action = menu->addAction(QString::fromStdString(caption));
   action->setCheckable(checkable);
   connect(action, &QAction::triggered, this, [this, command = std::move(command)] {
@@ -44,28 +43,38 @@ void TGUIForm::BuildMenus() {
 
   QMenu* options = bar->addMenu(QStringLiteral("Options"));
   AddCommand(options, "Change players", [this] { ChangePlayersCommand(); });
-  FPonderAction = AddCommand(options, "Ponder in CuteChess matches", [this] {
-    const bool ponder = FPonderAction->isChecked();
-    SaveSetting([ponder] { WriteBoolSetting("PonderInMatches", ponder); });
-  }, true);
+  FPonderAction = AddCommand(
+      options, "Ponder in CuteChess matches",
+      [this] {
+        const bool ponder = FPonderAction->isChecked();
+        SaveSetting([ponder] { WriteBoolSetting("PonderInMatches", ponder); });
+      },
+      true);
   QMenu* board = options->addMenu(QStringLiteral("Board"));
   for (int style = 0; style < 5; ++style) {
-    FBoardActions.push_back(AddCommand(board, BoardCaptions[style], [this, style] {
-      if (style == 3 && Entries.count("Custom colours")) Entries["Custom colours"]();
-      else ApplyBoardStyle(style);
-    }, true));
+    FBoardActions.push_back(AddCommand(
+        board, BoardCaptions[style],
+        [this, style] {
+          if (style == 3 && Entries.count("Custom colours"))
+            Entries["Custom colours"]();
+          else
+            ApplyBoardStyle(style);
+        },
+        true));
   }
   QMenu* pieces = options->addMenu(QStringLiteral("Pieces"));
   for (int set = 0; set < 8; ++set)
-    FPieceActions.push_back(AddCommand(pieces, PieceCaptions[set], [this, set] { ApplyPieceSet(set); }, true));
+    FPieceActions.push_back(AddCommand(
+        pieces, PieceCaptions[set], [this, set] { ApplyPieceSet(set); }, true));
   QMenu* strength = options->addMenu(QStringLiteral("Strength"));
   for (int item = 0; item < static_cast<int>(StrengthItems.size()); ++item)
-    FStrengthActions.push_back(AddCommand(strength, StrengthItems[item].Caption, [this, item] { SetStrength(item); }, true));
+    FStrengthActions.push_back(AddCommand(
+        strength, StrengthItems[item].Caption, [this, item] { SetStrength(item); }, true));
   FTimeMenu = options->addMenu(QStringLiteral("Time controls"));
   for (int item = 0; item < static_cast<int>(TimeItems().size()); ++item) {
     if (item == 6) FTimeMenu->addSeparator();
-    FTimeActions.push_back(
-        AddCommand(FTimeMenu, TimeItems()[item].Caption, [this, item] { ChooseTimeControl(item); }, true));
+    FTimeActions.push_back(AddCommand(
+        FTimeMenu, TimeItems()[item].Caption, [this, item] { ChooseTimeControl(item); }, true));
   }
 
   QMenu* help = bar->addMenu(QStringLiteral("Help"));
@@ -86,8 +95,10 @@ void TGUIForm::BuildMenus() {
 
 void TGUIForm::RunEntry(const std::string& name) {
   const auto entry = Entries.find(name);
-  if (entry != Entries.end() && entry->second) entry->second();
-  else FDialogs->Information("This part of The Vessick is not built yet.");
+  if (entry != Entries.end() && entry->second)
+    entry->second();
+  else
+    FDialogs->Information("This part of The Vessick is not built yet.");
 }
 
 // Written before the tour shows, so that a tour closed at once counts as seen.
@@ -181,9 +192,8 @@ void TGUIForm::StopGameNow() {
 void TGUIForm::SetStrength(int item) {
   if (FGame->Busy() || FEngine.Searching) return;
   int level = StrengthItems[item].Level;
-  if (item == FixedDepthItem &&
-      !FDialogs->InputInteger("Maximum search depth ?", "Enter a number between 1 and 99", 1, 1, 99,
-                              "Enter a depth between 1 and 99.", level))
+  if (item == FixedDepthItem && !FDialogs->InputInteger("Maximum search depth ?", "Enter a number between 1 and 99", 1,
+                                                        1, 99, "Enter a depth between 1 and 99.", level))
     return;
   FStrengthItem = item;
   FEngine.Level = level;
@@ -226,7 +236,9 @@ void TGUIForm::ChooseTimeControl(int item) {
     switch (setting.Kind) {
       case TTimeKind::FixedPerMove: FClock.ConfigureFixedPerMove(setting.BaseMs); break;
       case TTimeKind::SuddenDeath: FClock.ConfigureSuddenDeath(setting.BaseMs); break;
-      case TTimeKind::MovesInTime: FClock.ConfigureMovesInTime(setting.Moves, setting.BaseMs, setting.IncrementMs); break;
+      case TTimeKind::MovesInTime:
+        FClock.ConfigureMovesInTime(setting.Moves, setting.BaseMs, setting.IncrementMs);
+        break;
       case TTimeKind::Fischer: FClock.ConfigureFischer(setting.BaseMs, setting.IncrementMs); break;
       case TTimeKind::Bronstein: FClock.ConfigureBronstein(setting.BaseMs, setting.IncrementMs); break;
     }

@@ -57,7 +57,7 @@ TPlayerNames TGUIForm::ReviewPlayerNames() const {
 void TGUIForm::ShowReview(const TReviewRecord& record, TReviewPreset preset, const TPlayerNames& names,
                           const std::string& result) {
   FServices.ShowReviewForm(this, BoardArt(), record.StartBoard, static_cast<int8_t>(record.StartSide), record.Moves,
-                          preset, names.White, names.Black, result, record.Clocks);
+                           preset, names.White, names.Black, result, record.Clocks);
 }
 
 void TGUIForm::SetReviewFlipped(bool flipped) {
@@ -98,8 +98,10 @@ void TGUIForm::OpenAnalysisBoard() {
 
 void TGUIForm::AnalyseGame() {
   TReviewRecord record;
-  if (BuildReviewRecord(record)) ReviewCurrentGame();
-  else OpenAnalysisBoard();
+  if (BuildReviewRecord(record))
+    ReviewCurrentGame();
+  else
+    OpenAnalysisBoard();
 }
 
 void TGUIForm::AnalyseFile() {

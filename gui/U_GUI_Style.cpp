@@ -28,8 +28,10 @@ void TGUIForm::ApplyBoardStyle(int style) {
   if (style < 0 || style >= static_cast<int>(BoardStyles.size())) style = 0;
   const TBoardStyleArt& art = BoardStyles[style];
   QImage background;
-  if (art.Background) background = LoadResourceBitmap(art.Background);
-  else background = MakeBackgroundBitmap(style == CustomStyle ? GUICustomDark : PenBackgroundColor);
+  if (art.Background)
+    background = LoadResourceBitmap(art.Background);
+  else
+    background = MakeBackgroundBitmap(style == CustomStyle ? GUICustomDark : PenBackgroundColor);
   if (style == CustomStyle) {
     FRenderer.SetCustomBoardArt(GUICustomLight, GUICustomDark);
     DerivePalette(GUICustomLight, GUICustomDark);

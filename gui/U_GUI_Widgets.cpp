@@ -11,8 +11,10 @@ void TTiledBackground::SetTile(const QImage& tile) {
 
 void TTiledBackground::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  if (FTile.isNull()) p.fillRect(rect(), Qt::black);
-  else p.drawTiledPixmap(rect(), QPixmap::fromImage(FTile));
+  if (FTile.isNull())
+    p.fillRect(rect(), Qt::black);
+  else
+    p.drawTiledPixmap(rect(), QPixmap::fromImage(FTile));
 }
 
 void TTiledBackground::resizeEvent(QResizeEvent*) {
@@ -55,7 +57,8 @@ TFocusButton::TFocusButton(QWidget* parent) : QWidget(parent) {
 
 void TFocusButton::SetCollapse(bool collapse) {
   FCollapse = collapse;
-  setToolTip(collapse ? QStringLiteral("Leave distraction-free (F11)") : QStringLiteral("Distraction-free board (F11)"));
+  setToolTip(collapse ? QStringLiteral("Leave distraction-free (F11)")
+                      : QStringLiteral("Distraction-free board (F11)"));
   update();
 }
 

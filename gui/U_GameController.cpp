@@ -61,9 +61,7 @@ bool TGameController::ComputerToMove() const {
   return (FEngine.Player == White && WhiteIsComputer) || (FEngine.Player == Black && BlackIsComputer);
 }
 
-bool TGameController::CanPlayerMove() const {
-  return !FBusy && !FEngine.Searching && !FEngine.GameOver && !FAnimating;
-}
+bool TGameController::CanPlayerMove() const { return !FBusy && !FEngine.Searching && !FEngine.GameOver && !FAnimating; }
 
 bool TGameController::EngineBoardInUse() const { return FBusy || FAnimating || FEngine.Searching; }
 
@@ -208,14 +206,9 @@ bool TGameController::CheckTimeForfeit() {
 bool TGameController::CheckBoardGameOver() {
   const int side = FEngine.Player;
   switch (MovelessState(side)) {
-    case TMoveless::HasMoves:
-      return false;
-    case TMoveless::Mated:
-      EndGame(side == White ? "Black wins !" : "White wins !");
-      return true;
-    case TMoveless::Stalemated:
-      EndGame("Draw by stalemate.");
-      return true;
+    case TMoveless::HasMoves: return false;
+    case TMoveless::Mated: EndGame(side == White ? "Black wins !" : "White wins !"); return true;
+    case TMoveless::Stalemated: EndGame("Draw by stalemate."); return true;
   }
   return false;
 }

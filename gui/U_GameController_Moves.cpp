@@ -13,16 +13,11 @@ namespace {
 // a rook that moves or is captured there can no longer castle.
 int CastlingRightOfCorner(int square) {
   switch (square) {
-    case 7:
-      return BoardWhiteShort;
-    case 0:
-      return BoardWhiteLong;
-    case 63:
-      return BoardBlackShort;
-    case 56:
-      return BoardBlackLong;
-    default:
-      return -1;
+    case 7: return BoardWhiteShort;
+    case 0: return BoardWhiteLong;
+    case 63: return BoardBlackShort;
+    case 56: return BoardBlackLong;
+    default: return -1;
   }
 }
 

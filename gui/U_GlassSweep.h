@@ -12,9 +12,9 @@ class QTimer;
 
 // One band of the shine, in design units (450 across the picture).
 struct TSweepBand {
-  double Centre = 0;     // offset of the band's middle from the picture's centre
+  double Centre = 0;  // offset of the band's middle from the picture's centre
   double HalfWidth = 0;
-  int Alpha = 0;         // peak opacity along the band's middle, 0..255
+  int Alpha = 0;  // peak opacity along the band's middle, 0..255
 };
 
 // Where the shine lies at one moment of the sweep.

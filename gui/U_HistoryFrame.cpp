@@ -171,8 +171,10 @@ QWidget* THistoryFrame::GraphBox() const { return FGraph; }
 
 void THistoryFrame::GridKey(int key) {
   const TKeySeek seek = GridKeySeek(key);
-  if (seek.Jump) SeekTo(seek.Value);
-  else SeekBy(seek.Value);
+  if (seek.Jump)
+    SeekTo(seek.Value);
+  else
+    SeekBy(seek.Value);
 }
 
 void THistoryFrame::EnsureRows() {
@@ -265,8 +267,10 @@ void THistoryFrame::SelectPosition(int p) {
   const TGridCell cell = CellOfPosition(p);
   if (cell.Row < 0 || cell.Row >= FGrid->rowCount()) return;
   FGrid->setCurrentCell(cell.Row, cell.Col);
-  if (QTableWidgetItem* item = FGrid->item(cell.Row, cell.Col)) FGrid->scrollToItem(item);
-  else FGrid->scrollTo(FGrid->model()->index(cell.Row, cell.Col));
+  if (QTableWidgetItem* item = FGrid->item(cell.Row, cell.Col))
+    FGrid->scrollToItem(item);
+  else
+    FGrid->scrollTo(FGrid->model()->index(cell.Row, cell.Col));
 }
 
 void THistoryFrame::SetEvalText(const std::string& text) {

@@ -14,8 +14,8 @@ constexpr int MinSlots = 2048;
 
 std::string ScoreText(int score) {
   const int magnitude = std::abs(score);
-  const std::string body = magnitude < MateRange ? fmt::format("{:.2f}", magnitude / 100.0)
-                                                 : "M" + std::to_string((100000 - magnitude) / 2);
+  const std::string body =
+      magnitude < MateRange ? fmt::format("{:.2f}", magnitude / 100.0) : "M" + std::to_string((100000 - magnitude) / 2);
   return (score < 0 ? "-" : "+") + body;
 }
 

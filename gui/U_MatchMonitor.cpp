@@ -253,8 +253,7 @@ void TMatchMonitor::HandleEval(std::string_view score) {
   FHost.UpdateMatchPlates();
 }
 
-void TMatchMonitor::HandleBoardRecord(const std::string& kind, std::string_view move, int side,
-                                      const TBoard& board) {
+void TMatchMonitor::HandleBoardRecord(const std::string& kind, std::string_view move, int side, const TBoard& board) {
   if (kind == "NEW") {
     ++FState.GameIndex;
     FGame.PlyClocks.clear();

@@ -53,8 +53,8 @@ struct TMatchState {
   int GameIndex = 0;  // games begun, counted from the NEW records
   std::string VessickEval;
   std::string OpponentEval;
-  int LastEval = 0;    // the own engine's last score, from its side
-  int GraphScore = 0;  // the last score entered in the graph, White's view
+  int LastEval = 0;       // the own engine's last score, from its side
+  int GraphScore = 0;     // the last score entered in the graph, White's view
   bool Finished = false;  // the last match ended having shown a move
   std::string LastOpponentName;
   int LastGameIndex = 0;

@@ -74,12 +74,9 @@ std::string AskProtocol(TMatchRunnerHost& host, const std::string& opponent) {
   switch (host.AskYesNoCancel(
       "Does the opponent use the UCI protocol?\n\nChoose Yes for UCI (Stockfish and most modern engines).\n"
       "Choose No for WinBoard/XBoard.")) {
-    case TMatchAnswer::Yes:
-      return "uci";
-    case TMatchAnswer::No:
-      return "xboard";
-    case TMatchAnswer::Cancel:
-      break;
+    case TMatchAnswer::Yes: return "uci";
+    case TMatchAnswer::No: return "xboard";
+    case TMatchAnswer::Cancel: break;
   }
   return {};
 }
@@ -87,8 +84,8 @@ std::string AskProtocol(TMatchRunnerHost& host, const std::string& opponent) {
 // Asks the strength of a Stockfish opponent; False when cancelled or refused.
 bool AskStockfishElo(TMatchRunnerHost& host, int& elo) {
   std::string text = ReadStringSetting("StockfishElo", "1500");
-  if (!host.InputText("Stockfish playing strength", "Desired Elo from 1320 to 3190 (enter 0 for full strength):",
-                      text)) {
+  if (!host.InputText("Stockfish playing strength",
+                      "Desired Elo from 1320 to 3190 (enter 0 for full strength):", text)) {
     return false;
   }
   if (ParseStockfishElo(text, elo)) return true;
@@ -116,8 +113,8 @@ bool AskMatch(TMatchRunnerHost& host, const std::string& tool, TMatchRequest& re
   request.Protocol = AskProtocol(host, request.OpponentPath);
   if (request.Protocol.empty()) return false;
   request.OpponentName = fs::path(request.OpponentPath).stem().string();
-  request.Stockfish = request.Protocol == "uci" &&
-                      LowerAscii(FileName(request.OpponentPath)).find("stockfish") != std::string::npos;
+  request.Stockfish =
+      request.Protocol == "uci" && LowerAscii(FileName(request.OpponentPath)).find("stockfish") != std::string::npos;
   if (request.Stockfish) {
     if (!AskStockfishElo(host, request.Elo)) return false;
     request.OpponentName = StockfishName(request.Elo);
@@ -127,8 +124,8 @@ bool AskMatch(TMatchRunnerHost& host, const std::string& tool, TMatchRequest& re
     return false;
   }
   request.TimeControl = "40/5+0.1";
-  if (!host.InputText("CuteChess match", "Time control (CuteChess format, for example 40/5+0.1):",
-                      request.TimeControl)) {
+  if (!host.InputText("CuteChess match",
+                      "Time control (CuteChess format, for example 40/5+0.1):", request.TimeControl)) {
     return false;
   }
   return !TrimControl(request.TimeControl).empty();
@@ -155,8 +152,8 @@ std::vector<std::string> BuildMatchArguments(const TMatchRequest& request) {
   if (request.Stockfish && request.Elo >= 1) {
     args.insert(args.end(), {"option.UCI_LimitStrength=true", fmt::format("option.UCI_Elo={}", request.Elo)});
   }
-  args.insert(args.end(), {"-each", "tc=" + request.TimeControl, "-games", fmt::format("{}", request.Games),
-                           "-repeat", "-recover", "-concurrency", "1", "-pgnout", request.PgnFile});
+  args.insert(args.end(), {"-each", "tc=" + request.TimeControl, "-games", fmt::format("{}", request.Games), "-repeat",
+                           "-recover", "-concurrency", "1", "-pgnout", request.PgnFile});
   return args;
 }
 
@@ -243,6 +240,6 @@ void CuteChess1Click(TMatchRunnerHost& host, TMatchMonitor& monitor) {
   monitor.Begin(files, handle, pid, request.OpponentName, request.Protocol == "uci");
   host.MatchStarted();
   StoreSettings(host, tool, request);
-  host.ShowInfo(fmt::format("CuteChess match started. Moves will be shown on this board.\nProcess ID: {}\nPGN output:\n{}",
-                            pid, files.Pgn));
+  host.ShowInfo(fmt::format(
+      "CuteChess match started. Moves will be shown on this board.\nProcess ID: {}\nPGN output:\n{}", pid, files.Pgn));
 }

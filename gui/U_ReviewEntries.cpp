@@ -57,7 +57,8 @@ bool BuildReviewRecord(const std::vector<TBoard>& boards, const std::vector<std:
     PlayMove(board, side, move);
   }
   const size_t count = record.Moves.size();
-  record.Clocks.assign(plyClocks.begin(), plyClocks.begin() + static_cast<std::ptrdiff_t>(std::min(count, plyClocks.size())));
+  record.Clocks.assign(plyClocks.begin(),
+                       plyClocks.begin() + static_cast<std::ptrdiff_t>(std::min(count, plyClocks.size())));
   record.Clocks.resize(count, TMoveClock{false, -1, -1});
   return count > 0;
 }
@@ -118,4 +119,3 @@ std::string ExportText(const std::vector<TBoard>& boards, const std::vector<std:
   for (int ply = 0; ply < n && ply + 2 < static_cast<int>(moveTexts.size()); ++ply) moves.push_back(moveTexts[ply + 2]);
   return BuildPGN(played, moves, whiteIsComputer ? "Vessick" : "Human", blackIsComputer ? "Vessick" : "Human", result);
 }
-

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 const TTourCard TourCards[TourCardCount] = {
     {"HELP_CREST_SMALL", "Welcome to The Vessick",
      "A complete chess program: a strong engine with an adjustable level, an opening book, endgame tablebases, "
@@ -121,8 +120,10 @@ TTour::~TTour() { delete Dialog; }
 void TTour::ShowCard() {
   const TTourCard& card = TourCards[Index];
   const QPixmap picture = LoadHelpPicture(card.Picture, PictureWidth, PictureHeight, FScale);
-  if (picture.isNull()) Picture->clear();
-  else Picture->setPixmap(picture);
+  if (picture.isNull())
+    Picture->clear();
+  else
+    Picture->setPixmap(picture);
   Title->setText(QString::fromUtf8(card.Title));
   Body->setText(QString::fromUtf8(card.Text));
   Counter->setText(QStringLiteral("%1 of %2").arg(Index + 1).arg(TourCardCount));

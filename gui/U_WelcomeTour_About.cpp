@@ -28,8 +28,8 @@ constexpr TAboutLine AboutLines[] = {
     {"Copyright (C) 2026 The Vessick developers. Free software under the GNU GPL, version 2 or later.", 12, 22, 24,
      false},
     {"Opening book: built from the opening table of the scid-data package (GPL-2.0).", 12, 20, 16, false},
-    {"Endgame tablebases: the Syzygy tables by Ronald de Man, read through the Fathom prober (MIT licence).", 12, 40,
-     0, false},
+    {"Endgame tablebases: the Syzygy tables by Ronald de Man, read through the Fathom prober (MIT licence).", 12, 40, 0,
+     false},
 };
 
 }  // namespace

@@ -19,8 +19,8 @@ struct THelpFile {
 };
 
 constexpr THelpFile HelpFiles[] = {
-    {"HELP_PAGE", "index.html"},      {"HELP_CREST", "crest.jpg"},       {"HELP_MAIN", "main.jpg"},
-    {"HELP_NEWGAME", "newgame.jpg"},  {"HELP_FOCUS", "focus.jpg"},       {"HELP_REVIEW", "review.jpg"},
+    {"HELP_PAGE", "index.html"},       {"HELP_CREST", "crest.jpg"},       {"HELP_MAIN", "main.jpg"},
+    {"HELP_NEWGAME", "newgame.jpg"},   {"HELP_FOCUS", "focus.jpg"},       {"HELP_REVIEW", "review.jpg"},
     {"HELP_ANALYSIS", "analysis.jpg"}, {"HELP_TUTORIAL", "tutorial.jpg"}, {"HELP_PANEL", "panel.jpg"},
     {"HELP_BOARDS", "boards.jpg"},
 };

@@ -16,7 +16,7 @@ struct TBucket {
 // Little material: a small lead rarely wins (large A); a full board makes
 // scores less decisive (large B).
 constexpr TBucket Buckets[8] = {
-    {0, 320.9792f, 106.6204f},   {2000, 147.3163f, 119.9367f}, {2750, 120.5777f, 126.2986f},
+    {0, 320.9792f, 106.6204f},    {2000, 147.3163f, 119.9367f}, {2750, 120.5777f, 126.2986f},
     {3250, 104.0111f, 128.2918f}, {3750, 99.1176f, 141.2350f},  {4250, 86.6140f, 149.2429f},
     {5000, 76.9449f, 163.6984f},  {6000, 65.1203f, 174.3646f},
 };

@@ -46,8 +46,18 @@ TMotifOptions DefaultMotifOptions() { return TMotifOptions{}; }
 
 std::string MotifKindName(TMotifKind kind) {
   static const char* const Names[] = {
-      "fork", "pin", "skewer", "discovered attack", "double check", "removing the defender",
-      "back rank", "hanging piece", "overloaded defender", "trapped piece", "mate threat", "promotion threat",
+      "fork",
+      "pin",
+      "skewer",
+      "discovered attack",
+      "double check",
+      "removing the defender",
+      "back rank",
+      "hanging piece",
+      "overloaded defender",
+      "trapped piece",
+      "mate threat",
+      "promotion threat",
   };
   return kind <= mkPromotionThreat ? Names[kind] : "";
 }
@@ -66,8 +76,8 @@ std::vector<TMotif> DetectMotifs(const TBoard& board, int side, const TMove& mov
   const bool wasInCheck = InCheck(board, side);
   for (TMotif& candidate : PositionMotifsAfter(after, side, options)) {
     if (wasInCheck && DroppedOutOfCheck(candidate, m.To)) continue;
-    const bool stood = std::any_of(standing.begin(), standing.end(),
-                                   [&](const TMotif& s) { return SameMotif(candidate, s); });
+    const bool stood =
+        std::any_of(standing.begin(), standing.end(), [&](const TMotif& s) { return SameMotif(candidate, s); });
     if (!stood) result.push_back(std::move(candidate));
   }
   return result;

@@ -12,9 +12,9 @@
 #include "U_TutorialTypes.h"
 
 struct TMotifOptions {
-  int CapturePlies = 6;  // depth of the capture search inside MoveGain
-  int MinGainPawns = 1;  // least gain for a material motif
-  int MatePlies = 3;     // depth of the checks-only mate search
+  int CapturePlies = 6;           // depth of the capture search inside MoveGain
+  int MinGainPawns = 1;           // least gain for a material motif
+  int MatePlies = 3;              // depth of the checks-only mate search
   bool IncludePositional = true;  // also motifs that win nothing by force
 };
 
@@ -91,8 +91,8 @@ TBoard AfterMove(const TBoard& board, int side, const TMove& move);
 // ---------------------------------------------------------------------------
 // Detectors: each appends what it accepts to Motifs
 
-void DetectFork(const TBoard& before, const TBoard& after, int side, const TMove& move,
-                const TMotifOptions& options, std::vector<TMotif>& motifs);
+void DetectFork(const TBoard& before, const TBoard& after, int side, const TMove& move, const TMotifOptions& options,
+                std::vector<TMotif>& motifs);
 void DetectDiscoveredAttack(const TBoard& before, const TBoard& after, int side, const TMove& move,
                             const TMotifOptions& options, std::vector<TMotif>& motifs);
 void DetectRemovingTheDefender(const TBoard& before, const TBoard& after, int side, const TMove& move,
@@ -106,8 +106,7 @@ void DetectOverloadedDefender(const TBoard& board, int side, const TMotifOptions
                               std::vector<TMotif>& motifs);
 void DetectTrappedPieces(const TBoard& board, int side, const TMotifOptions& options, int ply,
                          std::vector<TMotif>& motifs);
-void DetectBackRank(const TBoard& board, int side, const TMotifOptions& options, int ply,
-                    std::vector<TMotif>& motifs);
+void DetectBackRank(const TBoard& board, int side, const TMotifOptions& options, int ply, std::vector<TMotif>& motifs);
 void DetectMateThreat(const TBoard& board, int side, const TMotifOptions& options, int ply,
                       std::vector<TMotif>& motifs);
 void DetectPromotionThreat(const TBoard& board, int side, const TMotifOptions& options, int ply,

@@ -48,10 +48,22 @@ void RayFrom(const TBoard& board, int square, int direction, std::vector<int>& r
 
 bool SliderDirections(int piece, int& first, int& last) {
   switch (PieceKind(piece)) {
-    case Bishop: first = 4; last = 7; return true;
-    case Rook: first = 0; last = 3; return true;
-    case Queen: first = 0; last = 7; return true;
-    default: first = 0; last = -1; return false;
+    case Bishop:
+      first = 4;
+      last = 7;
+      return true;
+    case Rook:
+      first = 0;
+      last = 3;
+      return true;
+    case Queen:
+      first = 0;
+      last = 7;
+      return true;
+    default:
+      first = 0;
+      last = -1;
+      return false;
   }
 }
 

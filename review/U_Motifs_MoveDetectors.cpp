@@ -35,8 +35,8 @@ bool IsSlider(int piece) {
 
 }  // namespace
 
-void DetectFork(const TBoard& before, const TBoard& after, int side, const TMove& move,
-                const TMotifOptions& options, std::vector<TMotif>& motifs) {
+void DetectFork(const TBoard& before, const TBoard& after, int side, const TMove& move, const TMotifOptions& options,
+                std::vector<TMotif>& motifs) {
   std::vector<int> targets = ThreatenedTargets(after, move.To);
   std::erase_if(targets, [&](int s) { return PieceKind(after[s]) <= Pawn; });
   if (targets.size() < 2 || CanBeTakenSafely(after, move.To)) return;

@@ -95,7 +95,8 @@ void DetectPinsAndSkewers(const TBoard& board, int side, const TMotifOptions& op
     int first = 0;
     int last = -1;
     if (board[s] * side <= 0 || !SliderDirections(board[s], first, last)) continue;
-    for (int direction = first; direction <= last; ++direction) TryLine(board, side, s, direction, options, ply, motifs);
+    for (int direction = first; direction <= last; ++direction)
+      TryLine(board, side, s, direction, options, ply, motifs);
   }
 }
 
@@ -157,8 +158,7 @@ void DetectTrappedPieces(const TBoard& board, int side, const TMotifOptions& opt
   }
 }
 
-void DetectBackRank(const TBoard& board, int side, const TMotifOptions& options, int ply,
-                    std::vector<TMotif>& motifs) {
+void DetectBackRank(const TBoard& board, int side, const TMotifOptions& options, int ply, std::vector<TMotif>& motifs) {
   const int king = KingSquare(board, -side);
   const int backRank = side > 0 ? 7 : 0;
   if (!OnBoard(king) || RankOf(king) != backRank) return;
@@ -196,8 +196,7 @@ void DetectMateThreat(const TBoard& board, int side, const TMotifOptions& option
   motifs.push_back(Verified(std::move(motif)));
 }
 
-void DetectPromotionThreat(const TBoard& board, int side, const TMotifOptions&, int ply,
-                           std::vector<TMotif>& motifs) {
+void DetectPromotionThreat(const TBoard& board, int side, const TMotifOptions&, int ply, std::vector<TMotif>& motifs) {
   const TPosition position = TPosition::FromMailbox(board, side);
   for (const TMove& move : LegalMoves(board, side)) {
     if (PieceKind(board[move.From]) != Pawn || !IsLastRank(move.To, side)) continue;

@@ -102,8 +102,8 @@ TReviewGame TReviewAnalyser::Analyse(const TReviewGameInput& input, const TRevie
   return game;
 }
 
-void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>& boards,
-                                   const TReviewOptions& options, const TReviewProgress& progress) {
+void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>& boards, const TReviewOptions& options,
+                                   const TReviewProgress& progress) {
   const auto total = static_cast<int32_t>(game.Moves.size());
   int32_t done = 0;
   for (int32_t k = 0; k < total && !FCancelled; ++k) {

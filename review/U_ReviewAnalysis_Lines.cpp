@@ -85,8 +85,8 @@ bool IsQuietPosition(const TBoard& board, int side) {
   const TListMoves moves = position.GenerateLegalMoves();
   for (const TMove& move : moves) {
     if (move.IsNone()) break;
-    const bool capture = board[move.To] != Empty ||
-                         (std::abs(board[move.From]) == Pawn && FileOf(move.From) != FileOf(move.To));
+    const bool capture =
+        board[move.To] != Empty || (std::abs(board[move.From]) == Pawn && FileOf(move.From) != FileOf(move.To));
     if (capture && position.StaticExchangeEvaluation(move) > 0) return false;
   }
   return true;
@@ -131,8 +131,8 @@ std::vector<TReviewLine> TReviewAnalyser::AnalysePosition(const std::vector<TBoa
     TReviewLine line = BuildLine(position, side, move, score, options);
     ProbeTablebase(position, side, line);
     lines.push_back(std::move(line));
-    const bool allExcluded = std::all_of(lines.begin(), lines.end(),
-                                         [&](const TReviewLine& found) { return FEngine->ExcludeRootMove(found.Move); });
+    const bool allExcluded = std::all_of(
+        lines.begin(), lines.end(), [&](const TReviewLine& found) { return FEngine->ExcludeRootMove(found.Move); });
     if (!allExcluded) break;
   }
   SortLines(lines);

@@ -27,8 +27,7 @@ std::string TimeText(const fs::path& path, bool withSeconds) {
   std::error_code error;
   const fs::file_time_type written = fs::last_write_time(path, error);
   if (error) return {};
-  const std::time_t seconds =
-      std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(written));
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) return {};
   std::string text;

@@ -145,8 +145,8 @@ bool LoadMoveLine(const std::string& text, int32_t index, TReviewMove& move) {
   }
   if (!move.Analysed) return !move.Played.Valid || LineFitsMove(move.Played, move);
   // An analysed move's played line is the game's move and what followed it.
-  return LineFitsMove(move.Played, move) && !move.Played.PV.empty() &&
-         SameMove(move.Played.PV[0], move.Move) && !move.Best.empty();
+  return LineFitsMove(move.Played, move) && !move.Played.PV.empty() && SameMove(move.Played.PV[0], move.Move) &&
+         !move.Best.empty();
 }
 
 }  // namespace
@@ -243,8 +243,8 @@ bool TReviewCache::TryLoad(const std::string& key, TReviewGame& game) const {
 bool TReviewCache::Save(const std::string& key, const TReviewGame& game) const {
   try {
     std::string text = ByteOrderMark;
-    text += std::string(FormatTag) + "\n" + game.Signature + "\n" + BoardToFEN(game.StartBoard, game.StartSide, 1) +
-            "\n";
+    text +=
+        std::string(FormatTag) + "\n" + game.Signature + "\n" + BoardToFEN(game.StartBoard, game.StartSide, 1) + "\n";
     AppendInteger(text, static_cast<int64_t>(game.Moves.size()));
     text += game.Complete ? "\n1\n" : "\n0\n";
     for (const TReviewMove& move : game.Moves) {

@@ -58,8 +58,7 @@ bool TryBrilliant(TReviewMove& move, const TReviewThresholds& thresholds) {
 }
 
 void TryGreat(TReviewMove& move, const TReviewThresholds& thresholds) {
-  if (!PlayedEngineChoice(move) || !IsOnlyGoodMove(move, thresholds) || !GreatMoveEligible(move, thresholds))
-    return;
+  if (!PlayedEngineChoice(move) || !IsOnlyGoodMove(move, thresholds) || !GreatMoveEligible(move, thresholds)) return;
   move.Classification = mcGreat;
   move.ClassEvidence = "the only good move: the next best loses ";
   AppendOneDecimal(move.ClassEvidence, move.Best[0].Expected - move.Best[1].Expected);
@@ -139,8 +138,7 @@ TMoveClass TierByLoss(bool firstChoice, const TReviewThresholds& thresholds, flo
   return mcBlunder;
 }
 
-bool VerifySacrifice(const TReviewMove& move, const TReviewThresholds& thresholds, int32_t& deficit,
-                     int32_t& held) {
+bool VerifySacrifice(const TReviewMove& move, const TReviewThresholds& thresholds, int32_t& deficit, int32_t& held) {
   deficit = 0;
   held = 0;
   if (move.Best.empty() || move.Best[0].PV.empty() || !SameMove(move.Best[0].PV[0], move.Move)) return false;

@@ -34,8 +34,7 @@ bool PlayedEngineChoice(const TReviewMove& move);
 TMoveClass TierByLoss(bool firstChoice, const TReviewThresholds& thresholds, float loss);
 // Replays the first best line: True for a sacrifice the opponent takes at
 // once whose deficit lasts to the line's end or ends in mate.
-bool VerifySacrifice(const TReviewMove& move, const TReviewThresholds& thresholds, int32_t& deficit,
-                     int32_t& held);
+bool VerifySacrifice(const TReviewMove& move, const TReviewThresholds& thresholds, int32_t& deficit, int32_t& held);
 // Every other best line loses at least GreatAlternativeLoss.
 bool IsOnlyGoodMove(const TReviewMove& move, const TReviewThresholds& thresholds);
 // Enough legal moves, not a recapture, not a mate in one.

@@ -32,8 +32,8 @@ void AppendSwings(TReviewGame& game, const TReviewThresholds& thresholds) {
   for (size_t i = 0; i < game.Moves.size(); ++i) {
     const TReviewMove& move = game.Moves[i];
     if (!IsScoredMove(move) || move.Loss < thresholds.KeyMomentSwing) continue;
-    swings.push_back({kkSwing, static_cast<int32_t>(i), move.Side, move.Loss,
-                      std::string(MoveClassTitles[move.Classification])});
+    swings.push_back(
+        {kkSwing, static_cast<int32_t>(i), move.Side, move.Loss, std::string(MoveClassTitles[move.Classification])});
   }
   SortSwings(swings);
   const size_t kept = std::min(swings.size(), static_cast<size_t>(std::max(0, thresholds.MaxKeyMoments)));
@@ -85,9 +85,7 @@ float WhiteExpected(const TReviewMove& move) {
   return move.Side < 0 ? 100 - move.Played.Expected : move.Played.Expected;
 }
 
-bool IsScoredMove(const TReviewMove& move) {
-  return move.Analysed && !move.InBook && move.Classification != mcForced;
-}
+bool IsScoredMove(const TReviewMove& move) { return move.Analysed && !move.InBook && move.Classification != mcForced; }
 
 TReviewPlayerSummary PlayerSummary(const TReviewGame& game, int side, const TReviewThresholds& thresholds) {
   TReviewPlayerSummary summary;

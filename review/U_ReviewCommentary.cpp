@@ -98,7 +98,8 @@ int CapturedValue(const TReviewMove& move) {
   if (!OnBoard(move.Move.To) || !OnBoard(move.Move.From)) return 0;
   const int captured = move.Before[move.Move.To];
   if (captured != 0) return PieceValuePawns(captured);
-  const bool enPassant = PieceKind(move.Before[move.Move.From]) == Pawn && FileOf(move.Move.From) != FileOf(move.Move.To);
+  const bool enPassant =
+      PieceKind(move.Before[move.Move.From]) == Pawn && FileOf(move.Move.From) != FileOf(move.Move.To);
   return enPassant ? 1 : 0;
 }
 

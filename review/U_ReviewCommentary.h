@@ -83,19 +83,19 @@ struct TFact {
   std::vector<int> Squares;  // the first is {sq}, the second {sq2}
   int8_t Piece = 0;          // kinds 1..6, the colour is Side's business
   int8_t Piece2 = 0;
-  int Variant = 0;           // which wording of the kind applies
-  bool HasBoards = false;    // the material text comes from FromBoard to ToBoard
+  int Variant = 0;         // which wording of the kind applies
+  bool HasBoards = false;  // the material text comes from FromBoard to ToBoard
   TBoard FromBoard{};
   TBoard ToBoard{};
   int Number = 0;
   int Number2 = 0;
-  float Impact = 0;          // importance in expected-score points
+  float Impact = 0;  // importance in expected-score points
   bool CausedByMove = false;
   bool FromSearch = false;
   TMotif Motif;
   bool HasMotif = false;
-  std::string SAN;           // the better move, the reply, the capture; the opening's name
-  float Salience = 0;        // set when the facts are ordered for a tier
+  std::string SAN;     // the better move, the reply, the capture; the opening's name
+  float Salience = 0;  // set when the facts are ordered for a tier
 };
 
 struct TCommentaryOptions {

@@ -31,13 +31,18 @@ struct TFactContext {
   bool DrawnAfter = false;
   bool MateAfter = false;
   TGameStatus Status = gsPlaying;
-  int Captured = 0;   // C: what the move takes, in pawns
-  int Recaptured = 0; // R: what the reply takes back on the same square
-  int Ply = 0;        // counted from White's first move of the game
+  int Captured = 0;    // C: what the move takes, in pawns
+  int Recaptured = 0;  // R: what the reply takes back on the same square
+  int Ply = 0;         // counted from White's first move of the game
 
   TFactContext(const TReviewMove& move, const TPositionFeatures& before, const TPositionFeatures& after)
-      : Move(move), Before(before), After(after), Line(move.Played.PV), MB(SideFeaturesOf(before, move.Side)),
-        OB(SideFeaturesOf(before, -move.Side)), MA(SideFeaturesOf(after, move.Side)),
+      : Move(move),
+        Before(before),
+        After(after),
+        Line(move.Played.PV),
+        MB(SideFeaturesOf(before, move.Side)),
+        OB(SideFeaturesOf(before, -move.Side)),
+        MA(SideFeaturesOf(after, move.Side)),
         OA(SideFeaturesOf(after, -move.Side)) {}
 
   bool HasReply() const { return Line.size() >= 2; }
@@ -211,9 +216,9 @@ void AddRefutation(const TFactContext& c, std::vector<TFact>& facts) {
       fact.FromBoard = m.Before;
       fact.ToBoard = end;
       const int taken = KindOn(m.After, reply.To);
-      const bool takesThatPiece = taken >= Pawn && taken <= Queen &&
-                                  TradeText(lgEnglish, m.Before, end, c.Opponent) ==
-                                      Article(lgEnglish, taken, pnIndefinite, false);
+      const bool takesThatPiece =
+          taken >= Pawn && taken <= Queen &&
+          TradeText(lgEnglish, m.Before, end, c.Opponent) == Article(lgEnglish, taken, pnIndefinite, false);
       fact.Variant = takesThatPiece ? 0 : 1;
     }
   }

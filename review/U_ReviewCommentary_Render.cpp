@@ -87,8 +87,8 @@ void AddExtras(const TReviewMove& move, const TCommentaryOptions& options, std::
   }
   if (advanced) {
     const int score = move.Side > 0 ? move.Played.Score : -move.Played.Score;
-    std::string line = EvalText(score) + "  " + WDLText(score, move.Before, language) + "  depth " +
-                       IntegerText(move.Played.Depth);
+    std::string line =
+        EvalText(score) + "  " + WDLText(score, move.Before, language) + "  depth " + IntegerText(move.Played.Depth);
     const std::string clock = ClockSentence(language, move.Clock);
     if (!clock.empty()) line += "  " + clock;
     extras.push_back(line);
@@ -99,10 +99,28 @@ void AddExtras(const TReviewMove& move, const TCommentaryOptions& options, std::
 
 float TierWeight(TFactKind kind, TCommentTier tier) {
   if (tier == ctNovice) {
-    if (IsOneOf(kind, {fkCapture, fkRecapture, fkWinsMaterial, fkPromotes, fkCheck, fkCheckmate, fkStalemate, fkDraw,
-                       fkForcesMate, fkSlowerMate, fkRefutationWinsMaterial, fkRefutationMates, fkRefutationHolds,
-                       fkBetterMove, fkMissedMate, fkMotifCreated, fkMotifAllowed, fkHangingLeft, fkMateThreatCreated,
-                       fkMateThreatAllowed, fkAttacks, fkEscapes})) {
+    if (IsOneOf(kind, {fkCapture,
+                       fkRecapture,
+                       fkWinsMaterial,
+                       fkPromotes,
+                       fkCheck,
+                       fkCheckmate,
+                       fkStalemate,
+                       fkDraw,
+                       fkForcesMate,
+                       fkSlowerMate,
+                       fkRefutationWinsMaterial,
+                       fkRefutationMates,
+                       fkRefutationHolds,
+                       fkBetterMove,
+                       fkMissedMate,
+                       fkMotifCreated,
+                       fkMotifAllowed,
+                       fkHangingLeft,
+                       fkMateThreatCreated,
+                       fkMateThreatAllowed,
+                       fkAttacks,
+                       fkEscapes})) {
       return 1.0f;
     }
     if (IsOneOf(kind, {fkEvenTrade, fkUnevenTrade, fkMissedWin, fkCastled, fkDevelops, fkDefends, fkCentrePawn,
@@ -123,16 +141,40 @@ int NarrativeRank(const TFact& fact) {
   switch (fact.Kind) {
     case fkCheckmate: return 0;
     case fkWinsMaterial: return fact.Variant == 0 ? 1 : 2;
-    case fkCapture: case fkRecapture: case fkEvenTrade: case fkUnevenTrade: case fkPromotes: case fkCheck:
+    case fkCapture:
+    case fkRecapture:
+    case fkEvenTrade:
+    case fkUnevenTrade:
+    case fkPromotes:
+    case fkCheck:
     case fkCastled: return 1;
-    case fkStalemate: case fkDraw: case fkForcesMate: case fkMotifCreated: case fkMateThreatCreated:
-    case fkDevelops: case fkDefends: case fkAttacks: case fkEscapes: case fkCentrePawn: case fkOpensLine:
-    case fkPassedPawnAdvances: case fkKingActivated: case fkUnstoppablePawn: return 2;
-    case fkRefutationWinsMaterial: case fkRefutationMates: case fkRefutationMotif: case fkRefutationHolds: return 3;
-    case fkMotifAllowed: case fkHangingLeft: case fkMateThreatAllowed: return 4;
-    case fkSlowerMate: case fkMissedWin: case fkMissedMate: return 5;
+    case fkStalemate:
+    case fkDraw:
+    case fkForcesMate:
+    case fkMotifCreated:
+    case fkMateThreatCreated:
+    case fkDevelops:
+    case fkDefends:
+    case fkAttacks:
+    case fkEscapes:
+    case fkCentrePawn:
+    case fkOpensLine:
+    case fkPassedPawnAdvances:
+    case fkKingActivated:
+    case fkUnstoppablePawn: return 2;
+    case fkRefutationWinsMaterial:
+    case fkRefutationMates:
+    case fkRefutationMotif:
+    case fkRefutationHolds: return 3;
+    case fkMotifAllowed:
+    case fkHangingLeft:
+    case fkMateThreatAllowed: return 4;
+    case fkSlowerMate:
+    case fkMissedWin:
+    case fkMissedMate: return 5;
     case fkBetterMove: return 6;
-    case fkTablebaseVerdict: case fkAssessment: return 9;
+    case fkTablebaseVerdict:
+    case fkAssessment: return 9;
     case fkOpeningName: return 10;
     default: return 7;
   }
@@ -146,7 +188,8 @@ float FactSalience(const TFact& fact, TCommentTier tier) {
 std::vector<TFact> SortFactsBySalience(const std::vector<TFact>& facts, TCommentTier tier) {
   std::vector<TFact> sorted = facts;
   for (TFact& fact : sorted) fact.Salience = FactSalience(fact, tier);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const TFact& a, const TFact& b) { return a.Salience > b.Salience; });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const TFact& a, const TFact& b) { return a.Salience > b.Salience; });
   return sorted;
 }
 
@@ -164,9 +207,18 @@ std::vector<std::string> LookupTemplates(TFactKind kind, TLanguage language, boo
 
 std::string MotifName(TLanguage language, TMotifKind kind) {
   static constexpr const char* French[] = {
-      "une fourchette", "un clouage", "une enfilade", "une attaque a la decouverte", "un echec double",
-      "l'elimination du defenseur", "une faiblesse sur la derniere rangee", "une piece en prise",
-      "un defenseur surcharge", "une piece piegee", "une menace de mat", "une menace de promotion",
+      "une fourchette",
+      "un clouage",
+      "une enfilade",
+      "une attaque a la decouverte",
+      "un echec double",
+      "l'elimination du defenseur",
+      "une faiblesse sur la derniere rangee",
+      "une piece en prise",
+      "un defenseur surcharge",
+      "une piece piegee",
+      "une menace de mat",
+      "une menace de promotion",
   };
   if (language != lgFrench) return MotifKindName(kind);
   return kind <= mkPromotionThreat ? French[kind] : "";
@@ -193,9 +245,15 @@ std::string MotifSentence(const TMotif& motif, bool withGain) {
   auto P = [&](int i) { return ParticipantPhrase(motif, i); };
   std::string text;
   switch (motif.Kind) {
-    case mkFork: if (count >= 3) text = P(0) + " forks " + JoinList(motif, 1) + "."; break;
-    case mkPin: if (count >= 3) text = P(0) + " pins " + P(1) + " to " + P(2) + "."; break;
-    case mkSkewer: if (count >= 3) text = P(0) + " skewers " + P(1) + ", with " + P(2) + " behind it."; break;
+    case mkFork:
+      if (count >= 3) text = P(0) + " forks " + JoinList(motif, 1) + ".";
+      break;
+    case mkPin:
+      if (count >= 3) text = P(0) + " pins " + P(1) + " to " + P(2) + ".";
+      break;
+    case mkSkewer:
+      if (count >= 3) text = P(0) + " skewers " + P(1) + ", with " + P(2) + " behind it.";
+      break;
     case mkDiscoveredAttack:
       if (count >= 2) text = "The move uncovers " + P(0) + ", which now attacks " + P(1) + ".";
       break;
@@ -212,8 +270,12 @@ std::string MotifSentence(const TMotif& motif, bool withGain) {
     case mkOverloadedDefender:
       if (count >= 3) text = P(0) + " is overloaded: it alone defends " + JoinList(motif, 1) + ".";
       break;
-    case mkTrappedPiece: if (count >= 2) text = P(count - 1) + " is attacked and has no safe square."; break;
-    case mkPromotionThreat: if (count >= 1) text = P(0) + " threatens to promote."; break;
+    case mkTrappedPiece:
+      if (count >= 2) text = P(count - 1) + " is attacked and has no safe square.";
+      break;
+    case mkPromotionThreat:
+      if (count >= 1) text = P(0) + " threatens to promote.";
+      break;
     default: break;
   }
   const bool gainKind = motif.Kind == mkFork || motif.Kind == mkPin || motif.Kind == mkSkewer ||
@@ -344,7 +406,8 @@ void ComposeComment(const TReviewMove& move, const std::vector<TFact>& facts, co
     if (forcesMate && (fact.Kind == fkMateThreatCreated || (fact.HasMotif && fact.Motif.Kind == mkBackRank))) continue;
     std::string text;
     std::string prefix;
-    if (fact.HasMotif && options.Language == lgEnglish && (fact.Kind == fkMotifCreated || fact.Kind == fkMotifAllowed)) {
+    if (fact.HasMotif && options.Language == lgEnglish &&
+        (fact.Kind == fkMotifCreated || fact.Kind == fkMotifAllowed)) {
       const bool withGain = fact.Kind == fkMotifCreated && !move.IsCapture && !winsMaterial;
       text = MotifText(fact, withGain, prefix);
     }

@@ -116,8 +116,8 @@ void AddKingSafety(TSideFeatures& f, const TPosition& position, int side) {
     if ((position.AttackMaskFrom(PopLowestSquare(set)) & ring) != 0) ++f.AttackersNearKing;
   }
   const int rank = RankOf(king);
-  f.KingDistanceToCentre = std::max(std::min(std::abs(file - 3), std::abs(file - 4)),
-                                    std::min(std::abs(rank - 3), std::abs(rank - 4)));
+  f.KingDistanceToCentre =
+      std::max(std::min(std::abs(file - 3), std::abs(file - 4)), std::min(std::abs(rank - 3), std::abs(rank - 4)));
 }
 
 void AddMobility(TSideFeatures& f, const TMoveSet& own) {
@@ -162,8 +162,7 @@ std::vector<int> TrappedPieces(const TBoard& board, int side, const TMoveSet& ow
   return trapped;
 }
 
-void AddUnstoppablePawns(TSideFeatures& f, const TBoard& board, const TPosition& position, int side,
-                         int sideToMove) {
+void AddUnstoppablePawns(TSideFeatures& f, const TBoard& board, const TPosition& position, int side, int sideToMove) {
   const TPieceBitboards& pb = position.PieceBitboards;
   const int e = -side;
   if ((pb[e * Knight] | pb[e * Bishop] | pb[e * Rook] | pb[e * Queen]) != 0) return;

@@ -43,7 +43,7 @@ struct TSideFeatures {
 struct TPositionFeatures {
   TSideFeatures White;
   TSideFeatures Black;
-  int EngineMaterial = 0;  // both sides, pawn 60, knight 320, bishop 330, rook 500, queen 900
+  int EngineMaterial = 0;    // both sides, pawn 60, knight 320, bishop 330, rook 500, queen 900
   int8_t HasOpposition = 0;  // the side holding the opposition, 0 when the kings do not oppose
   bool IsPawnEndgame = false;
   bool IsEndgame = false;

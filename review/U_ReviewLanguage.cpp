@@ -48,8 +48,8 @@ constexpr TClassWords ClassWords[MoveClassCount] = {
 
 constexpr const char* EnglishAssessments[5] = {"", "is %sslightly better", "is %sclearly better", "is %swinning",
                                                "%shas a decisive advantage"};
-constexpr const char* FrenchAssessments[5] = {"", "ont %sun leger avantage", "ont %sun net avantage",
-                                              "sont %sgagnants", "ont %sun avantage decisif"};
+constexpr const char* FrenchAssessments[5] = {"", "ont %sun leger avantage", "ont %sun net avantage", "sont %sgagnants",
+                                              "ont %sun avantage decisif"};
 constexpr const char* WhiteGlyphs[4] = {"=", "+=", "+/-", "+-"};
 constexpr const char* BlackGlyphs[4] = {"=", "=+", "-/+", "-+"};
 constexpr int TradeValues[6] = {0, 1, 3, 3, 5, 9};
@@ -154,12 +154,13 @@ std::string GoodExplanation(TLanguage language, const TReviewMove& move) {
 std::string ClassRuleExplanation(TLanguage language, const TReviewMove& move) {
   switch (move.Classification) {
     case mcBook:
-      return !move.OpeningName.empty() ? move.OpeningName
-                                       : Pick(language, "still in the opening book", "encore dans le livre d'ouvertures");
+      return !move.OpeningName.empty()
+                 ? move.OpeningName
+                 : Pick(language, "still in the opening book", "encore dans le livre d'ouvertures");
     case mcForced: return Pick(language, "the only legal move", "le seul coup legal");
     case mcBrilliant:
-      return IsFrench(language) ? "un sacrifice qui fonctionne : il donne " + MaterialText(language, move.ClassDeficit) +
-                                      " et rien n'est meilleur"
+      return IsFrench(language) ? "un sacrifice qui fonctionne : il donne " +
+                                      MaterialText(language, move.ClassDeficit) + " et rien n'est meilleur"
                                 : "a sacrifice that works: it gives up " + MaterialText(language, move.ClassDeficit) +
                                       " and nothing is better";
     case mcGreat: {
@@ -410,8 +411,9 @@ std::string ClassPhrase(TLanguage language, TMoveClass moveClass) {
 
 std::string ClassExplanation(TLanguage language, const TReviewMove& move) {
   if (move.Flags.Contains(mfSlowerMate)) {
-    return Fill2(Pick(language, "a mate in %d was there; this one takes %d", "le mat en %d etait la, celui-ci en prend %d"),
-                 IntegerText(move.BestMateMoves), IntegerText(move.PlayedMateMoves));
+    return Fill2(
+        Pick(language, "a mate in %d was there; this one takes %d", "le mat en %d etait la, celui-ci en prend %d"),
+        IntegerText(move.BestMateMoves), IntegerText(move.PlayedMateMoves));
   }
   if (move.Flags.Contains(mfMissedMate) && move.BestMateMoves >= 1) {
     return Fill(Pick(language, "a mate in %d was there and this move walks past it",
@@ -514,7 +516,8 @@ std::string EvalGlyph(float whiteExpected) {
 std::string KeyMomentNote(TLanguage language, TReviewKeyKind kind, int side) {
   switch (kind) {
     case kkTurningPoint:
-      if (side >= 1) return Pick(language, "White took the lead for good", "les Blancs prennent l'avantage pour de bon");
+      if (side >= 1)
+        return Pick(language, "White took the lead for good", "les Blancs prennent l'avantage pour de bon");
       return Pick(language, "Black took the lead for good", "les Noirs prennent l'avantage pour de bon");
     case kkMissedChance: return Pick(language, "a win was there", "un gain etait la");
     default: return "";

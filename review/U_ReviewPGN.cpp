@@ -51,7 +51,8 @@ std::vector<std::string> OtherTagLines(std::string_view header) {
     const size_t space = line.find(' ');
     if (space == std::string::npos || space < 2) continue;
     const std::string_view name = std::string_view(line).substr(1, space - 1);
-    const bool known = std::any_of(std::begin(Known), std::end(Known), [&](const char* k) { return SameIgnoringCase(k, name); });
+    const bool known =
+        std::any_of(std::begin(Known), std::end(Known), [&](const char* k) { return SameIgnoringCase(k, name); });
     if (!known) others.push_back(line);
   }
   return others;
@@ -154,7 +155,8 @@ int32_t TimeUsed(std::string_view comment) {
   std::string word;
   const auto take = [&]() {
     double value = 0;
-    if (word.size() >= 2 && word.back() == 's' && ReadNumber(std::string_view(word).substr(0, word.size() - 1), value)) {
+    if (word.size() >= 2 && word.back() == 's' &&
+        ReadNumber(std::string_view(word).substr(0, word.size() - 1), value)) {
       used = SecondsToMs(value);
     }
     word.clear();
@@ -231,7 +233,8 @@ bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
   error.clear();
   // Moves followed by an empty line hold no tags: they are no header.
   size_t split = text.find("\n\n");
-  if (split != std::string_view::npos && TrimText(text.substr(0, split)).rfind('[', 0) != 0) split = std::string_view::npos;
+  if (split != std::string_view::npos && TrimText(text.substr(0, split)).rfind('[', 0) != 0)
+    split = std::string_view::npos;
   const std::string_view header = split == std::string_view::npos ? std::string_view{} : text.substr(0, split);
   const std::string_view movetext = split == std::string_view::npos ? text : text.substr(split + 2);
   TPGNTags& tags = game.Tags;
@@ -322,6 +325,7 @@ TMoveClock ParseClockComment(std::string_view comment) {
 
 std::vector<TMoveClock> ClocksFromPGN(const TPGNGame& game) {
   std::vector<TMoveClock> clocks(game.Moves.size(), UnknownClock);
-  for (size_t i = 0; i < clocks.size() && i < game.Comments.size(); ++i) clocks[i] = ParseClockComment(game.Comments[i]);
+  for (size_t i = 0; i < clocks.size() && i < game.Comments.size(); ++i)
+    clocks[i] = ParseClockComment(game.Comments[i]);
   return clocks;
 }

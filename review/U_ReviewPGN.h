@@ -20,8 +20,8 @@ struct TPGNTags {
   std::string Round;
   std::string White;
   std::string Black;
-  std::string Outcome;   // the Result tag
-  std::string SetUpFEN;  // the FEN tag, empty for the normal start
+  std::string Outcome;              // the Result tag
+  std::string SetUpFEN;             // the FEN tag, empty for the normal start
   std::vector<std::string> Others;  // whole lines of any other tag, written back as they are
 };
 

@@ -83,10 +83,10 @@ void TReviewRunner::Start(TJob job) {
   // The worker holds shares of all it touches, so a runner that gives up
   // waiting for it frees nothing under it; its deliveries then find a dead
   // lifeline and never reach the runner.
-  FWorker = std::thread([analyser = FAnalyser, cache = FCache, queue = FQueue, step = FStep,
-                         finished = FWorkerFinished, lifeline = FLifeline, self = this, id = FRunning.Id,
-                         input = FRunning.Input, options = FRunning.Options, useCache = FUseCache,
-                         thresholds = FAnalyser->Thresholds(), reportMoves = static_cast<bool>(FRunning.OnMove)] {
+  FWorker = std::thread([analyser = FAnalyser, cache = FCache, queue = FQueue, step = FStep, finished = FWorkerFinished,
+                         lifeline = FLifeline, self = this, id = FRunning.Id, input = FRunning.Input,
+                         options = FRunning.Options, useCache = FUseCache, thresholds = FAnalyser->Thresholds(),
+                         reportMoves = static_cast<bool>(FRunning.OnMove)] {
     TReviewProgress progress;
     if (reportMoves) {
       progress = [&](const TReviewMove& move, int32_t done, int32_t total, bool&) {

@@ -155,9 +155,8 @@ bool TReviewSession::HoldsThisGame(const TBoard& startBoard, int startSide, cons
   if (!HoldsGame() || FInput.StartSide != startSide || FInput.Moves.size() != moves.size()) return false;
   if (FInput.StartBoard != startBoard) return false;
   // All four bytes count, unlike the moves' own comparison.
-  return std::equal(moves.begin(), moves.end(), FInput.Moves.begin(), [](const TMove& a, const TMove& b) {
-    return a == b && a.Key == b.Key;
-  });
+  return std::equal(moves.begin(), moves.end(), FInput.Moves.begin(),
+                    [](const TMove& a, const TMove& b) { return a == b && a.Key == b.Key; });
 }
 
 void TReviewSession::LoadGame(const TPGNGame& game) {

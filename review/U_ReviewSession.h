@@ -96,8 +96,8 @@ class TReviewSession {
   TReviewSession& operator=(const TReviewSession&) = delete;
 
   // A new game: tags, names, the skeleton at once and the first pass.
-  void Prepare(const TReviewGameInput& input, TReviewPreset preset, const std::string& white,
-               const std::string& black, const std::string& outcome);
+  void Prepare(const TReviewGameInput& input, TReviewPreset preset, const std::string& white, const std::string& black,
+               const std::string& outcome);
   // Resumes a paused review: a review that was not finished starts again forwards.
   void Reopen();
   // Only for a hidden window (the caller checks): stops the running job or the scheduled deep pass.

@@ -98,15 +98,14 @@ void TReviewSession::UpdatePositionStatus() {
       return;
     case gsStalemate:
       FView.SetBarPoints(50);
-      FView.SetCommentary(fmt::format(
-          "Stalemate: {} has no legal move and is not in check. The game is drawn.", SideName(language, side)));
+      FView.SetCommentary(fmt::format("Stalemate: {} has no legal move and is not in check. The game is drawn.",
+                                      SideName(language, side)));
       return;
     case gsInsufficientMaterial:
       FView.SetBarPoints(50);
       FView.SetCommentary("Neither side has the material to mate. The game is drawn.");
       return;
-    default:
-      break;
+    default: break;
   }
   if (FGame.StartLines.empty()) {
     FView.SetBarPoints(50);

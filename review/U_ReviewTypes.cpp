@@ -9,12 +9,9 @@ TReviewThresholds DefaultThresholds() { return TReviewThresholds{}; }
 
 int64_t PresetNodes(TReviewPreset preset) {
   switch (preset) {
-    case rpQuick:
-      return 30000;
-    case rpDeep:
-      return 600000;
-    case rpStandard:
-      break;
+    case rpQuick: return 30000;
+    case rpDeep: return 600000;
+    case rpStandard: break;
   }
   return 120000;
 }
@@ -48,13 +45,10 @@ int32_t BoardMaterialIndex(const TBoard& board) {
 float ScoreExpectedPercent(int32_t score, const TBoard& board) {
   switch (ScoreBand(score)) {
     case sbMateFor:
-    case sbTablebaseWin:
-      return 100;
+    case sbTablebaseWin: return 100;
     case sbMateAgainst:
-    case sbTablebaseLoss:
-      return 0;
-    case sbEvaluation:
-      break;
+    case sbTablebaseLoss: return 0;
+    case sbEvaluation: break;
   }
   return ExpectedPercent(score, BoardMaterialIndex(board));
 }

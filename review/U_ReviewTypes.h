@@ -32,8 +32,7 @@ enum TMoveClass : uint8_t {
 constexpr int MoveClassCount = mcBlunder + 1;
 
 inline constexpr std::array<std::string_view, MoveClassCount> MoveClassTitles = {
-    "",     "Book", "Forced", "Brilliant",  "Great",   "Best",
-    "Excellent", "Good", "Inaccuracy", "Mistake", "Blunder",
+    "", "Book", "Forced", "Brilliant", "Great", "Best", "Excellent", "Good", "Inaccuracy", "Mistake", "Blunder",
 };
 // The PGN annotation glyph of each class, 0 for none.
 inline constexpr std::array<int, MoveClassCount> MoveClassNAG = {0, 0, 0, 3, 1, 0, 0, 0, 6, 2, 4};

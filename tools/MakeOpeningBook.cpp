@@ -26,7 +26,6 @@
 
 namespace {
 
-
 using TMoveCounts = std::map<std::pair<uint64_t, uint16_t>, int>;
 
 // Counts the line's moves; False at the first move that is not legal.

@@ -32,9 +32,9 @@ inline constexpr TBlunder NoBlunder{};
 
 struct TWrongMove {
   TFeedbackKind Kind = fkFallback;
-  TIllegalMove Illegal;  // fkIllegal only
-  TBlunder Blunder;      // fkBlunder only
-  std::string Text;      // lesson markup
+  TIllegalMove Illegal;                // fkIllegal only
+  TBlunder Blunder;                    // fkBlunder only
+  std::string Text;                    // lesson markup
   std::vector<TOverlayItem> Overlays;  // all osDanger
 };
 

@@ -316,9 +316,9 @@ bool LoadCourseResource(const TResourceLookup& lookup, std::string_view name, st
   return LoadResourceText(lookup, name, text) && ParseCourseText(text, std::string(name), errors, course);
 }
 
-const std::vector<std::string> CourseResourceNames = {
-    "TUTORIAL_COURSE1", "TUTORIAL_COURSE2", "TUTORIAL_COURSE3",   "TUTORIAL_COURSE4",
-    "TUTORIAL_COURSE5", "TUTORIAL_COURSE6", "TUTORIAL_GRADUATION"};
+const std::vector<std::string> CourseResourceNames = {"TUTORIAL_COURSE1",   "TUTORIAL_COURSE2", "TUTORIAL_COURSE3",
+                                                      "TUTORIAL_COURSE4",   "TUTORIAL_COURSE5", "TUTORIAL_COURSE6",
+                                                      "TUTORIAL_GRADUATION"};
 
 std::vector<TCourse> LoadAllCourses(const TResourceLookup& lookup, std::vector<std::string>& errors) {
   std::vector<TCourse> courses;

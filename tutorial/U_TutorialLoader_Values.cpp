@@ -52,8 +52,7 @@ bool TCourseReader::ReadMarkup(const TJsonValue& object, std::string_view key, b
   return true;
 }
 
-void TCourseReader::ReadWhole(const TJsonValue& object, std::string_view key, bool required, int minimum,
-                              int& number) {
+void TCourseReader::ReadWhole(const TJsonValue& object, std::string_view key, bool required, int minimum, int& number) {
   const TJsonValue* value = object.Find(key);
   if (!value) {
     if (required) Fail("missing " + Quoted(key));

@@ -30,7 +30,8 @@ int StarsOf(const TJsonValue& value) {
 }
 
 [[noreturn]] void RaiseSaveError(const std::string& path, int error) {
-  throw fs::filesystem_error("cannot save the tutorial progress", path, std::error_code(error, std::generic_category()));
+  throw fs::filesystem_error("cannot save the tutorial progress", path,
+                             std::error_code(error, std::generic_category()));
 }
 
 void WriteWhole(const std::string& path, const std::string& text) {

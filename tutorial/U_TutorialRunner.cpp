@@ -242,10 +242,9 @@ void TLessonRunner::SequenceMove(const TCoordMove& attempt) {
   }
   if (FPly >= static_cast<int>(step.Line.size())) return;
   const TLinePly& ply = step.Line[FPly];
-  const bool expected =
-      SameCoordMove(attempt, ply.Move) ||
-      std::any_of(ply.Alternatives.begin(), ply.Alternatives.end(),
-                  [&](const TCoordMove& alternative) { return SameCoordMove(attempt, alternative); });
+  const bool expected = SameCoordMove(attempt, ply.Move) ||
+                        std::any_of(ply.Alternatives.begin(), ply.Alternatives.end(),
+                                    [&](const TCoordMove& alternative) { return SameCoordMove(attempt, alternative); });
   if (!expected) {
     RejectMove(move, false);
     return;
@@ -412,8 +411,7 @@ bool TLessonRunner::CanHint() const {
 bool TLessonRunner::CanRetry() const { return Current() && FState != rsLessonComplete && !IsKind(skExplain); }
 
 bool TLessonRunner::CanShowWhy() const {
-  return (FState == rsAwaitingInput || FState == rsShowingFeedback) && Current() && !FWhyMove.IsNone() &&
-         !FWhyShown;
+  return (FState == rsAwaitingInput || FState == rsShowingFeedback) && Current() && !FWhyMove.IsNone() && !FWhyShown;
 }
 
 bool TLessonRunner::CanNext() const {

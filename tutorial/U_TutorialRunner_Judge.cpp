@@ -118,9 +118,7 @@ void TLessonRunner::EngineReplied(int id, const TMove& move, int score) {
         Ask(awJudgeMove, {after}, side, JudgeLimits(7));
       }
       break;
-    case awJudgeMove:
-      FinishJudging(static_cast<int64_t>(FJudgeBest) + score <= step.EngineValue);
-      break;
+    case awJudgeMove: FinishJudging(static_cast<int64_t>(FJudgeBest) + score <= step.EngineValue); break;
     case awJudgeMate: FinishJudging(score <= MateBound(step.EngineValue)); break;
   }
   if (OnEngineReplied) OnEngineReplied();

@@ -81,7 +81,8 @@ inline constexpr char SGameResigned[] =
     "You resigned. There is no shame in it; a new game is waiting whenever you like.";
 
 // The lesson runner.
-inline constexpr char SCollectOverPar[] = "Every star collected, in %d moves. It can be done in %d: shall we try again?";
+inline constexpr char SCollectOverPar[] =
+    "Every star collected, in %d moves. It can be done in %d: shall we try again?";
 inline constexpr char SCollectDone[] = "Splendid! Every star in %d moves.";
 inline constexpr char SSetupWrong[] = "Not quite: the %s does not belong on %s.";
 inline constexpr char SCoachAreYouSure[] = "Are you sure? %s";

@@ -25,9 +25,8 @@ class TQtReviewTimer : public IReviewTimer {
   TQtReviewTimer(QWidget* owner, std::function<void()> onTick) : FTimer(new QTimer(owner)) {
     FTimer->setSingleShot(true);
     FTimer->setInterval(DeepPassDelayMs);
-    QObject::connect(FTimer, &QTimer::timeout, owner, [owner, onTick = std::move(onTick)] {
-      RunGuarded(owner, onTick);
-    });
+    QObject::connect(FTimer, &QTimer::timeout, owner,
+                     [owner, onTick = std::move(onTick)] { RunGuarded(owner, onTick); });
   }
   void Start() override { FTimer->start(); }
   void Stop() override { FTimer->stop(); }
@@ -54,7 +53,8 @@ TReviewForm::TReviewForm(QWidget* parent, std::unique_ptr<IReviewRunner> runner,
   BuildContent();
   RestorePlacement();
   FDeepTimer = std::make_unique<TQtReviewTimer>(this, [this] { FSession->DeepTick(); });
-  FSession = std::make_unique<TReviewSession>(static_cast<IReviewView&>(*this), std::move(runner), *FDeepTimer, std::move(makeLineRunner));
+  FSession = std::make_unique<TReviewSession>(static_cast<IReviewView&>(*this), std::move(runner), *FDeepTimer,
+                                              std::move(makeLineRunner));
   Relayout();
 }
 
@@ -62,8 +62,9 @@ TReviewForm::TReviewForm(QWidget* parent, TDialogSeam* dialogs)
     : TReviewForm(parent, std::make_shared<TQtMainThreadQueue>(), dialogs) {}
 
 TReviewForm::TReviewForm(QWidget* parent, const std::shared_ptr<TMainThreadQueue>& queue, TDialogSeam* dialogs)
-    : TReviewForm(parent, MakeSessionRunner(ReviewHashMegabytes, queue),
-                  [queue] { return MakeSessionRunner(LineHashMegabytes, queue); }, dialogs) {}
+    : TReviewForm(
+          parent, MakeSessionRunner(ReviewHashMegabytes, queue),
+          [queue] { return MakeSessionRunner(LineHashMegabytes, queue); }, dialogs) {}
 
 TReviewForm::~TReviewForm() = default;
 
@@ -71,9 +72,7 @@ void TReviewForm::BuildContent() {
   FBoard = new TTutorialBoard(FBoardHost);
   FBoard->SetShowCoordinates(true);
   FBoard->SetInput(biNone);
-  FBoard->OnSquareTouched = [this](int square) {
-    RunGuarded(this, [&] { FSession->BoardSquareClicked(square); });
-  };
+  FBoard->OnSquareTouched = [this](int square) { RunGuarded(this, [&] { FSession->BoardSquareClicked(square); }); };
   FCard = new TReviewCard(FBoardHost);
   FCard->ApplyTheme(CurrentTheme());
   FBar = new TReviewEvalBar(FBoardHost);
@@ -118,10 +117,10 @@ void TReviewForm::ApplyArt(int boardStyle, int pieceSet, TAlphaColor light, TAlp
   FPanel->SetPieceSet(pieceSet);
 }
 
-void TReviewForm::Prepare(int boardStyle, int pieceSet, TAlphaColor light, TAlphaColor dark,
-                          const TBoard& startBoard, int startSide, const std::vector<TMove>& moves,
-                          TReviewPreset preset, const std::string& white, const std::string& black,
-                          const std::string& outcome, const std::vector<TMoveClock>& clocks, int startNumber) {
+void TReviewForm::Prepare(int boardStyle, int pieceSet, TAlphaColor light, TAlphaColor dark, const TBoard& startBoard,
+                          int startSide, const std::vector<TMove>& moves, TReviewPreset preset,
+                          const std::string& white, const std::string& black, const std::string& outcome,
+                          const std::vector<TMoveClock>& clocks, int startNumber) {
   PrepareView(boardStyle, pieceSet, light, dark, white, black);
   TReviewGameInput input;
   input.StartBoard = startBoard;
@@ -174,14 +173,9 @@ void TReviewForm::HandleKey(QKeyEvent* event) {
     case kcEscape:
       if (FSession->Escape()) close();
       return;
-    case kcFlip:
-      FSession->FlipBoard();
-      return;
-    case kcPaste:
-      PasteFromClipboard();
-      return;
-    case kcPanel:
-      break;
+    case kcFlip: FSession->FlipBoard(); return;
+    case kcPaste: PasteFromClipboard(); return;
+    case kcPanel: break;
   }
   const bool exploring = FSession->LineActive();
   if (!FPanel->HandleKey(ReviewKeyCode(event->key()))) {
@@ -249,7 +243,9 @@ void TReviewForm::EnableBestLine(bool available) { FPanel->EnableBestLine(availa
 void TReviewForm::SetLinePreview(bool active, int step, int total) { FPanel->SetLinePreview(active, step, total); }
 TCommentTier TReviewForm::Tier() const { return FPanel->Tier(); }
 TLanguage TReviewForm::Language() const { return FPanel->Language(); }
-void TReviewForm::ShowPosition(const TBoard& board, const TMove& lastMove) { FBoard->SetPosition(board, lastMove, false); }
+void TReviewForm::ShowPosition(const TBoard& board, const TMove& lastMove) {
+  FBoard->SetPosition(board, lastMove, false);
+}
 void TReviewForm::SetOverlays(const std::vector<TOverlayItem>& items) { FBoard->SetOverlays(items); }
 
 void TReviewForm::SetInverted(bool inverted) {

@@ -26,8 +26,8 @@ void TReviewForm::LoadFromText(const std::string& text) {
 }
 
 void TReviewForm::OpenFile() {
-  const std::string path = FDialogs->OpenFile(
-      "Open a PGN or FEN", "Games and positions (*.pgn *.fen *.epd *.txt);;All files (*)");
+  const std::string path =
+      FDialogs->OpenFile("Open a PGN or FEN", "Games and positions (*.pgn *.fen *.epd *.txt);;All files (*)");
   if (path.empty()) return;
   std::string text, error;
   if (!ReadGameFile(path, text, error)) {

@@ -125,7 +125,8 @@ void TReviewPanel::BuildNav(QWidget* content) {
 QPushButton* TReviewPanel::ActionButton(QWidget* parent, const QString& caption, TReviewAction action) {
   auto* button = new QPushButton(caption, parent);
   button->setCursor(Qt::PointingHandCursor);
-  QObject::connect(button, &QPushButton::clicked, this, [this, action] { RunGuarded(this, [&] { RaiseAction(action); }); });
+  QObject::connect(button, &QPushButton::clicked, this,
+                   [this, action] { RunGuarded(this, [&] { RaiseAction(action); }); });
   return button;
 }
 
@@ -268,11 +269,11 @@ void TReviewPanel::FillMoments() {
   for (const TReviewKeyMoment& moment : FGame.KeyMoments) {
     if (moment.Ply < 0 || moment.Ply >= count) continue;
     const TReviewMove& move = FGame.Moves[moment.Ply];
-    const std::string row =
-        moment.Kind == kkSwing
-            ? SwingMomentText(MoveNumberOf(move), move.Side, move.SAN, ClassName(Language(), move.Classification),
-                              moment.Swing)
-            : NoteMomentText(MoveNumberOf(move), move.Side, move.SAN, KeyMomentNote(Language(), moment.Kind, moment.Side));
+    const std::string row = moment.Kind == kkSwing
+                                ? SwingMomentText(MoveNumberOf(move), move.Side, move.SAN,
+                                                  ClassName(Language(), move.Classification), moment.Swing)
+                                : NoteMomentText(MoveNumberOf(move), move.Side, move.SAN,
+                                                 KeyMomentNote(Language(), moment.Kind, moment.Side));
     FMomentPlies.push_back(moment.Ply);
     FMomentsText.push_back(Q(row));
   }
@@ -415,7 +416,7 @@ void TReviewPanel::ApplyTheme(const TReviewTheme& theme) {
   FFoldButton->update();
   update();
   for (QWidget* part : std::initializer_list<QWidget*>{FWhiteCard, FBlackCard, FGraph, FList, FLegend, FMoments,
-                                                        FCommentFrame, FComment})
+                                                       FCommentFrame, FComment})
     part->update();
 }
 

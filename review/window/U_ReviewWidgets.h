@@ -23,11 +23,11 @@ class QPainter;
 class QTimer;
 
 struct TReviewTheme {
-  bool Dark = false;      // marks the dark look; no widget reads it
-  TAlphaColor Text = 0;   // moves, titles, counts, captions, filled tier bars
-  TAlphaColor DimText = 0;  // move numbers, legend heading and meanings; classes without a colour
-  TAlphaColor Panel = 0;    // every card's background, the graph's caption box
-  TAlphaColor Row = 0;      // tint of every second row of the move list
+  bool Dark = false;          // marks the dark look; no widget reads it
+  TAlphaColor Text = 0;       // moves, titles, counts, captions, filled tier bars
+  TAlphaColor DimText = 0;    // move numbers, legend heading and meanings; classes without a colour
+  TAlphaColor Panel = 0;      // every card's background, the graph's caption box
+  TAlphaColor Row = 0;        // tint of every second row of the move list
   TAlphaColor Selection = 0;  // the selected move; the tier button's background
   TAlphaColor Line = 0;       // borders, hover outline, empty tier bars, the bar's middle line
   TAlphaColor WhiteArea = 0;  // White's share in the graph and the evaluation bar
@@ -43,8 +43,8 @@ TReviewTheme DarkReviewTheme();
 TAlphaColor ClassColour(TMoveClass kind, const TReviewTheme& theme);
 
 // The text inside a class's icon.
-inline constexpr std::array<std::string_view, MoveClassCount> MoveClassGlyphs = {
-    "", "", "", "!!", "!", "", "", "", "?!", "?", "??"};
+inline constexpr std::array<std::string_view, MoveClassCount> MoveClassGlyphs = {"", "", "",   "!!", "!", "",
+                                                                                 "", "", "?!", "?",  "??"};
 
 // The icon of a class centred in the rectangle, sized from its smaller side.
 // An unclassified move has none.
@@ -246,8 +246,8 @@ class TReviewTierButton : public QWidget {
 
 // The classes a summary card shows chips for, in order; forced and
 // unclassified moves never get one.
-inline constexpr std::array<TMoveClass, 9> SummaryClasses = {
-    mcBrilliant, mcGreat, mcBest, mcExcellent, mcGood, mcInaccuracy, mcMistake, mcBlunder, mcBook};
+inline constexpr std::array<TMoveClass, 9> SummaryClasses = {mcBrilliant,  mcGreat,   mcBest,    mcExcellent, mcGood,
+                                                             mcInaccuracy, mcMistake, mcBlunder, mcBook};
 
 // One player's card at the top of the review panel: the title, the accuracy
 // figure and one icon-and-count chip per class played, wrapping onto further

@@ -39,9 +39,7 @@ std::vector<QPointF> StarPoints(const TIconMetrics& metrics) {
   return points;
 }
 
-QRectF TriangleGlyphRect(const QRectF& rect) {
-  return rect.adjusted(0, 0.3 * rect.height(), 0, 0.06 * rect.height());
-}
+QRectF TriangleGlyphRect(const QRectF& rect) { return rect.adjusted(0, 0.3 * rect.height(), 0, 0.06 * rect.height()); }
 
 double GlyphFontSize(const QRectF& rect) { return std::max(7.0, 0.62 * rect.height()); }
 

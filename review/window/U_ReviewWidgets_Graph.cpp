@@ -144,8 +144,8 @@ void TReviewGraph::PaintSelection(QPainter& painter, const TGraphGeometry& geome
 void TReviewGraph::PaintCaption(QPainter& painter, const TGraphGeometry& geometry) {
   if (FHover < 0 || FHover >= geometry.Count) return;
   const TReviewMove& move = FMoves[FHover];
-  const QString text = QString::fromStdString(GraphCaptionText(
-      MoveNumberOf(move), move.Side, move.SAN, std::string(MoveClassTitles[move.Classification])));
+  const QString text = QString::fromStdString(
+      GraphCaptionText(MoveNumberOf(move), move.Side, move.SAN, std::string(MoveClassTitles[move.Classification])));
   SetFontSize(painter, 12);
   const double textWidth = painter.fontMetrics().horizontalAdvance(text);
   const QRectF box = GraphCaptionBox(width(), textWidth, PointOf(geometry, FHover).x());

@@ -107,7 +107,8 @@ void TReviewMoveList::PaintRow(QPainter& painter, const TMoveListGeometry& geome
     painter.drawRect(rowRect);
   }
   const auto cellOf = [&](int move) { return geometry.CellRect(rowRect, (move + geometry.Offset()) % 2 + 1); };
-  if (FSelected >= 0 && geometry.RowOf(FSelected) == row) FillRoundRect(painter, cellOf(FSelected), 3, FTheme.Selection);
+  if (FSelected >= 0 && geometry.RowOf(FSelected) == row)
+    FillRoundRect(painter, cellOf(FSelected), 3, FTheme.Selection);
   if (FHover >= 0 && geometry.RowOf(FHover) == row) StrokeRoundRect(painter, cellOf(FHover), 3, FTheme.Line);
   DrawTextIn(painter, geometry.CellRect(rowRect, 0), QString("%1.").arg(row + 1), Qt::AlignRight | Qt::AlignVCenter,
              FTheme.DimText);

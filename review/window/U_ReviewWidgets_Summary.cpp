@@ -67,8 +67,7 @@ void TReviewSummaryCard::paintEvent(QPaintEvent*) {
   if (FShowAccuracy && FSummary.ScoredMoves > 0) {
     SetFontSize(painter, 16);
     DrawTextIn(painter, QRectF(QPointF(w - 62, 3), QPointF(w - 10, 27)),
-               QString::fromStdString(AccuracyText(FSummary.Accuracy)), Qt::AlignRight | Qt::AlignVCenter,
-               FTheme.Text);
+               QString::fromStdString(AccuracyText(FSummary.Accuracy)), Qt::AlignRight | Qt::AlignVCenter, FTheme.Text);
   }
 
   int chip = 0;

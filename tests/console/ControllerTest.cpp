@@ -221,8 +221,8 @@ TEST(EmergencyMove, PieceValuesAndMoveTexts) {
   EXPECT_EQ(PieceValue(King), 0);
   EXPECT_EQ(PieceValue(0), 0);
   TBoard board{};
-  board[52] = Pawn;    // e7
-  board[3] = Queen;    // d1
+  board[52] = Pawn;  // e7
+  board[3] = Queen;  // d1
   EXPECT_EQ(MoveText(TMove{52, 60, Knight, 0}, board), "e7e8n");
   EXPECT_EQ(MoveText(TMove{52, 60, Queen, 0}, board), "e7e8q");
   EXPECT_EQ(MoveText(TMove{52, 60, Rook, 0}, board), "e7e8r");
@@ -236,8 +236,8 @@ TEST(ThinkingOutput, ScoresShowCentipawnsTablebaseResultsAndMateDistances) {
     int Score;
     int Shown;
   } cases[] = {
-      {-35, -35},       {0, 0},           {84999, 84999},  {85000, 9999},    {90000, 9999},   {-89990, -9999},
-      {98999, 9999},    {99998, 100001},  {99996, 100002}, {-99997, -100001}, {99999, 100000}, {150000, 100000},
+      {-35, -35},    {0, 0},          {84999, 84999},  {85000, 9999},     {90000, 9999},   {-89990, -9999},
+      {98999, 9999}, {99998, 100001}, {99996, 100002}, {-99997, -100001}, {99999, 100000}, {150000, 100000},
   };
   for (const auto& c : cases) EXPECT_EQ(DisplayedScore(c.Score), c.Shown) << c.Score;
   EXPECT_EQ(ThinkingLine(12, -35, 1234, 500000, "e2e4 e7e5"), "12 -35 123 500000 e2e4 e7e5");

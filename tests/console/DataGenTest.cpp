@@ -111,12 +111,14 @@ TEST(DataGen, GamesFromTheOpeningListWriteScoredQuietPositions) {
 TEST(DataGen, WindowDropsAndAdjudicationEndsLopsidedGames) {
   const std::string book = WriteTempFile("queen up.txt", "3qk3/8/8/8/8/8/8/4K3 w - - 0 1\n");
   const std::string out = MakeTempFolder("datagen") + "/out.txt";
-  const TEngineSession session = RunEngineSession({
-      "datagenbook " + book,
-      "datagen " + out + " 2 1 5 100",           // beyond the window at the first search
-      "datagen " + out + " 2 1 5 100000 300",    // adjudicated before any sample
-      "datagen " + out + " 1 1 5 100000 0",      // played on
-  }, {}, HandcraftedEngine());
+  const TEngineSession session = RunEngineSession(
+      {
+          "datagenbook " + book,
+          "datagen " + out + " 2 1 5 100",         // beyond the window at the first search
+          "datagen " + out + " 2 1 5 100000 300",  // adjudicated before any sample
+          "datagen " + out + " 1 1 5 100000 0",    // played on
+      },
+      {}, HandcraftedEngine());
   ASSERT_EQ(session.Output.size(), 4u);
   EXPECT_EQ(session.Output[1], "datagen done games 0 positions 0 discarded 0 time 0 s");
   EXPECT_EQ(session.Output[2], "datagen done games 2 positions 0 discarded 0 time 0 s");

@@ -61,13 +61,15 @@ TEST(DeveloperCommands, EvalParamSetsClampsAndRejects) {
 }
 
 TEST(DeveloperCommands, ChangedWeightReachesAPawnStructureEvaluatedBefore) {
-  const TEngineSession session = RunEngineSession({
-      "setboard 4k3/8/8/8/8/2P5/2P5/4K3 w - - 0 1",
-      "evalparam doubled_pawn_eg 0",
-      "eval",
-      "evalparam doubled_pawn_eg 40",
-      "eval",
-  }, {}, HandcraftedEngine());
+  const TEngineSession session = RunEngineSession(
+      {
+          "setboard 4k3/8/8/8/8/2P5/2P5/4K3 w - - 0 1",
+          "evalparam doubled_pawn_eg 0",
+          "eval",
+          "evalparam doubled_pawn_eg 40",
+          "eval",
+      },
+      {}, HandcraftedEngine());
   ASSERT_EQ(session.Output.size(), 4u);
   EXPECT_NE(session.Output[1].substr(0, session.Output[1].find(" |")),
             session.Output[3].substr(0, session.Output[3].find(" |")));
@@ -98,21 +100,23 @@ TEST(DeveloperCommands, NetworkCommandsLoadSwitchAndEvaluate) {
   const std::string kernels = " kernels=" + NnueKernelName;
   const std::string on = std::string("nnuesimd ") + BoolText(NnueKernelsLoaded) + kernels;
 
-  const TEngineSession session = RunEngineSession({
-      "nnue",
-      "nnueeval",
-      "nnue /no/such.nnue",
-      "nnue \"" + net + "\"",
-      "nnue",
-      "nnueeval",
-      "nnuesimd off",
-      "nnuesimd",
-      "nnuesimd on",
-      "nnueverify on",
-      "nnueverify yes",
-      "nnueverify on",
-      "nnueverify",
-  }, {}, HandcraftedEngine());
+  const TEngineSession session = RunEngineSession(
+      {
+          "nnue",
+          "nnueeval",
+          "nnue /no/such.nnue",
+          "nnue \"" + net + "\"",
+          "nnue",
+          "nnueeval",
+          "nnuesimd off",
+          "nnuesimd",
+          "nnuesimd on",
+          "nnueverify on",
+          "nnueverify yes",
+          "nnueverify on",
+          "nnueverify",
+      },
+      {}, HandcraftedEngine());
   const std::vector<std::string> expected = {
       "nnue False",
       "nnueeval error no net loaded",

@@ -35,7 +35,8 @@ const std::string& HandcraftedEngine() {
     std::filesystem::copy_file(BuiltExecutable("VessickEngine"), folder / "VessickEngine");
     // The libraries are optional parts of a build.
     for (const char* name : {"libVessickNnue.so", "libFathomProbe.so"}) {
-      if (std::filesystem::exists(BuiltExecutable(name))) std::filesystem::copy_file(BuiltExecutable(name), folder / name);
+      if (std::filesystem::exists(BuiltExecutable(name)))
+        std::filesystem::copy_file(BuiltExecutable(name), folder / name);
     }
     return (folder / "VessickEngine").string();
   }();

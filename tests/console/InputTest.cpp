@@ -74,19 +74,22 @@ TEST(ConsoleOutput, ControlCharactersAndMalformedUtf8AreEscaped) {
       {"plain ASCII | ; \"quoted\"", "plain ASCII | ; \"quoted\""},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},  // é € and an emoji
       {std::string("a\0b\tc\rd\ne\x1B\x7F", 11), "a\\x00b\\x09c\\x0Dd\\x0Ae\\x1B\\x7F"},
-      {"\xC2\x85 next line", "\\xC2\\x85 next line"},                            // a C1 control
-      {"G\x8D\x9F", "G\\x8D\\x9F"},                                                // lone continuation bytes
-      {"\xC0\xAF \xE0\x80\xAF", "\\xC0\\xAF \\xE0\\x80\\xAF"},                         // overlong forms
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                                          // a surrogate
-      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},                                  // beyond U+10FFFF
-      {"cut \xE2\x82", "cut \\xE2\\x82"},                                           // a sequence cut short
+      {"\xC2\x85 next line", "\\xC2\\x85 next line"},           // a C1 control
+      {"G\x8D\x9F", "G\\x8D\\x9F"},                             // lone continuation bytes
+      {"\xC0\xAF \xE0\x80\xAF", "\\xC0\\xAF \\xE0\\x80\\xAF"},  // overlong forms
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                      // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},             // beyond U+10FFFF
+      {"cut \xE2\x82", "cut \\xE2\\x82"},                       // a sequence cut short
       {"\xFF\xFE", "\\xFF\\xFE"},
   };
   for (const auto& c : cases) EXPECT_EQ(EscapedText(c.Text), c.Shown) << c.Shown;
 
   // Text that lines echo comes back escaped: it can neither break a line nor
   // forge one.
-  const TEngineSession session = RunEngineSession({"setboard bad\x01\xFF" "fen\tmove e2e4", "ping a\x1B[2J\xC3\xA9"});
+  const TEngineSession session =
+      RunEngineSession({"setboard bad\x01\xFF"
+                        "fen\tmove e2e4",
+                        "ping a\x1B[2J\xC3\xA9"});
   EXPECT_EQ(session.Output, (std::vector<std::string>{"Error (invalid FEN): bad\\x01\\xFFfen\\x09move e2e4",
                                                       "pong a\\x1B[2J\xC3\xA9"}));
 }

@@ -131,8 +131,8 @@ TGameOutcome PlayGame(TPlayer& white, TPlayer& black) {
 
 TEST(PeerGames, TwoGamesAgainstAnotherEngineFollowTheRules) {
   if (access(PeerEngine, X_OK) != 0) GTEST_SKIP() << PeerEngine << " is not installed";
-  TPlayer vessick{"Vessick", std::make_unique<TEngineProcess>(BuiltExecutable("VessickEngine"),
-                                                               std::vector<std::string>{})};
+  TPlayer vessick{"Vessick",
+                  std::make_unique<TEngineProcess>(BuiltExecutable("VessickEngine"), std::vector<std::string>{})};
   TPlayer peer{"peer", std::make_unique<TEngineProcess>(PeerEngine, std::vector<std::string>{})};
   Handshake(vessick);
   Handshake(peer);

@@ -16,11 +16,11 @@ const std::string StartValues =
 TEST(PositionCommands, SetboardRefusesWhatTheSearchCannotPlay) {
   const char* refused[] = {
       "bad",
-      "8/8/8/8/8/8/8/K7 w - - 0 1",          // no Black king
-      "8/8/8/8/8/8/8/KK5k w - - 0 1",        // two White kings
-      "k6k/8/8/8/8/8/8/K7 b - - 0 1",        // two Black kings
-      "8/8/8/8/8/8/1q6/K6k b - - 0 1",       // White, not to move, in check
-      "k7/1Q6/8/8/8/8/8/7K w - - 0 1",       // Black, not to move, in check
+      "8/8/8/8/8/8/8/K7 w - - 0 1",     // no Black king
+      "8/8/8/8/8/8/8/KK5k w - - 0 1",   // two White kings
+      "k6k/8/8/8/8/8/8/K7 b - - 0 1",   // two Black kings
+      "8/8/8/8/8/8/1q6/K6k b - - 0 1",  // White, not to move, in check
+      "k7/1Q6/8/8/8/8/8/7K w - - 0 1",  // Black, not to move, in check
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
   };
   std::vector<std::string> input;
@@ -126,7 +126,8 @@ TEST(PositionCommands, MovesAreMatchedByTheirCoordinatesAndPromotion) {
 }
 
 TEST(PositionCommands, MovesAreAcceptedForEitherSideAndTakenBack) {
-  const TEngineSession session = RunEngineSession({"force", "e2e4", "e7e5", "g1f3", "remove", "undo", "remove", "undo"});
+  const TEngineSession session =
+      RunEngineSession({"force", "e2e4", "e7e5", "g1f3", "remove", "undo", "remove", "undo"});
   EXPECT_TRUE(session.Output.empty());
   EXPECT_EQ(LinesStartingWith(session.Sync, "MOVE|").size(), 3u);
   // Each ply taken back writes the position it leads back to; the second

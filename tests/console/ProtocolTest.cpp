@@ -100,8 +100,8 @@ TEST(Protocol, ACommandThatRaisesOnTheEnginesTurnIsAnsweredWithAMove) {
   const TLines reply = Exchange(engine, {"setboard 4k3/3q4/8/8/8/8/8/R3K3 b - - 0 1", "memory abc"});
   ASSERT_EQ(reply.size(), 1u);
   EXPECT_TRUE(reply[0].starts_with("move "));
-  EXPECT_TRUE(engine.WaitForSync(
-      "CECP|EMERGENCY_MOVE_BEGIN|side=-1|reason=EConvertError: 'abc' is not a valid integer value"));
+  EXPECT_TRUE(
+      engine.WaitForSync("CECP|EMERGENCY_MOVE_BEGIN|side=-1|reason=EConvertError: 'abc' is not a valid integer value"));
   EXPECT_TRUE(engine.WaitForSync("CECP|EMERGENCY_MOVE_SENT|move="));
   EXPECT_EQ(engine.Quit(), 0);
 }
@@ -199,7 +199,8 @@ TEST(Protocol, PonderingHitsAndMisses) {
   ASSERT_TRUE(second);
   const std::string secondPrediction = second->substr(std::string("CECP|PONDER_BEGIN|assumed=").size());
   const std::vector<std::string> legal = referee.LegalMoveTexts();
-  const auto other = std::find_if(legal.begin(), legal.end(), [&](const std::string& m) { return m != secondPrediction; });
+  const auto other =
+      std::find_if(legal.begin(), legal.end(), [&](const std::string& m) { return m != secondPrediction; });
   ASSERT_NE(other, legal.end());
   engine.Send(*other);
   const std::optional<std::string> answer = engine.WaitForLine("move ");
@@ -211,9 +212,10 @@ TEST(Protocol, PonderingHitsAndMisses) {
   const TLines sync = engine.Sync();
   const int miss = SyncIndex(sync, "CECP|PONDER_MISS|");
   ASSERT_GE(miss, 0);
-  EXPECT_TRUE(sync.begin() + miss < std::find_if(sync.begin() + miss, sync.end(), [&](const std::string& line) {
-    return line.starts_with("MOVE|" + *other + "|");
-  }));
+  EXPECT_TRUE(sync.begin() + miss <
+              std::find_if(
+                  sync.begin() + miss, sync.end(),
+                  [&](const std::string& line) { return line.starts_with("MOVE|" + *other + "|"); }));
   EXPECT_EQ(engine.Quit(), 0);
 }
 

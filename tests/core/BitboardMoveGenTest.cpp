@@ -55,14 +55,13 @@ void CheckLegalFilter(TPosition& p, int depth, const std::string& path) {
 
 TEST(BitboardMoveGen, LegalMovesAreThoseThatKeepTheKingSafe) {
   const char* fens[] = {
-      "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",               // en passant along the king's rank
-      "8/8/8/2k5/3pP3/8/8/3QK3 b - e3 0 1",             // the checking pawn taken en passant
+      "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",    // en passant along the king's rank
+      "8/8/8/2k5/3pP3/8/8/3QK3 b - e3 0 1",  // the checking pawn taken en passant
       "4k3/8/8/2KPp2q/8/8/8/8 w - e6 0 1",
-      "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",            // en passant against a diagonal pin
-      "r3k2r/8/8/8/4q3/8/8/R3K2R w KQkq - 0 1",         // castling under fire
-      "4k3/8/8/8/1b6/8/3P4/R3K2R w KQ - 0 1",           // pinned pawn, castling out of check
-      "3k4/3r4/8/8/8/8/3RK3/8 w - - 0 1",
-      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",     // en passant against a diagonal pin
+      "r3k2r/8/8/8/4q3/8/8/R3K2R w KQkq - 0 1",  // castling under fire
+      "4k3/8/8/8/1b6/8/3P4/R3K2R w KQ - 0 1",    // pinned pawn, castling out of check
+      "3k4/3r4/8/8/8/8/3RK3/8 w - - 0 1",       "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
   };
   for (const char* fen : fens) {
     TPosition p = PositionFromFen(fen);
@@ -99,8 +98,8 @@ TEST(BitboardMoveGen, PromotionsAndCapturesInOrder) {
   const TListMoves list = p.GeneratePseudoLegalMoves();
   // The king on e1 comes first; the pawn's moves follow.
   const Texts moves = ListTexts(p, list);
-  const Texts expected = {"b7b8q", "b7b8r", "b7b8b", "b7b8n", "b7a8q", "b7a8r", "b7a8b", "b7a8n",
-                          "b7c8q", "b7c8r", "b7c8b", "b7c8n"};
+  const Texts expected = {"b7b8q", "b7b8r", "b7b8b", "b7b8n", "b7a8q", "b7a8r",
+                          "b7a8b", "b7a8n", "b7c8q", "b7c8r", "b7c8b", "b7c8n"};
   ASSERT_EQ(moves.size(), 5 + expected.size());
   EXPECT_EQ(Texts(moves.begin() + 5, moves.end()), expected);
   EXPECT_EQ(list[5].Key, 0);
@@ -115,11 +114,10 @@ TEST(BitboardMoveGen, CastlingIsPseudoLegalButFilteredWhenUnsafe) {
     bool LegalShort;
   };
   const Case cases[] = {
-      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", true},
-      {"4k3/8/8/8/8/8/8/r3K2R w K - 0 1", false},   // in check
-      {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", false},  // f1 attacked
-      {"4k3/8/8/8/8/8/6r1/4K2R w K - 0 1", false},  // g1 attacked
-      {"4k3/8/8/8/8/8/7r/4K2R w K - 0 1", true},    // only h1 attacked
+      {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", true},    {"4k3/8/8/8/8/8/8/r3K2R w K - 0 1", false},  // in check
+      {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", false},                                              // f1 attacked
+      {"4k3/8/8/8/8/8/6r1/4K2R w K - 0 1", false},                                              // g1 attacked
+      {"4k3/8/8/8/8/8/7r/4K2R w K - 0 1", true},                                                // only h1 attacked
   };
   for (const Case& c : cases) {
     const TPosition p = PositionFromFen(c.Fen);
@@ -177,7 +175,7 @@ TEST(BitboardMoveGen, AtMostLegalMoves) {
       {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", 0, true},  // mate
       {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, true},     // stalemate
       {"7k/8/6K1/8/8/8/8/5Q2 b - - 0 1", 0, false},
-      {"7k/8/6K1/8/8/8/8/5Q2 b - - 0 1", 1, true},     // only h8g8
+      {"7k/8/6K1/8/8/8/8/5Q2 b - - 0 1", 1, true},  // only h8g8
       {StartPositionFEN, 19, false},
       {StartPositionFEN, 20, true},
       {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -1, false},

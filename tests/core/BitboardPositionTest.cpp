@@ -79,7 +79,7 @@ TMove Move(int from, int to, int piece) {
 TEST(BitboardPosition, FromMailboxAndBack) {
   int side = White;
   TBoard board = BoardFromFen("r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 12 40", side);
-  board[20] = 7;     // codes outside -6..6 read as empty squares
+  board[20] = 7;  // codes outside -6..6 read as empty squares
   board[21] = -100;
   board[BoardWhiteKing] = 33;  // the king bytes are not trusted
   const TPosition p = TPosition::FromMailbox(board, side);
@@ -282,7 +282,7 @@ TEST(BitboardPosition, AttackQueries) {
   EXPECT_EQ(p.AttackMaskFrom(64), 0u);
   EXPECT_EQ(p.AttackMaskFrom(20), 0u);
   EXPECT_EQ(p.AttackMaskFrom(35), SquareBit[26] | SquareBit[28]);  // black pawn d5: c4, e4
-  EXPECT_TRUE(p.AttackMaskFrom(0) & SquareBit[4]);                  // own king included
+  EXPECT_TRUE(p.AttackMaskFrom(0) & SquareBit[4]);                 // own king included
   EXPECT_FALSE(p.AttackMaskFrom(0) & SquareBit[5]);
   EXPECT_TRUE(p.IsSquareAttacked(White, 28));
   EXPECT_FALSE(p.IsSquareAttacked(White, 27));
@@ -293,15 +293,15 @@ TEST(BitboardPosition, AttackQueries) {
 
 TEST(BitboardPosition, MoveGivesCheckMatchesMakingTheMove) {
   const char* fens[] = {
-      "4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1",         // knight leaves the rook's file
-      "7k/8/8/8/8/2N5/1B6/K7 w - - 0 1",            // knight leaves the bishop's diagonal
-      "5k2/8/8/8/8/8/8/4K2R w K - 0 1",            // short castling checks
-      "3k4/8/8/8/8/8/8/R3K3 w Q - 0 1",            // long castling checks
-      "2k5/4P3/8/8/8/8/8/4K3 w - - 0 1",           // promotions
-      "1n2k3/2P5/8/8/8/8/8/4K3 w - - 0 1",         // capturing promotions
-      "8/8/8/1k1pP2R/8/8/8/4K3 w - d6 0 1",        // en passant opens the rank
-      "6k1/8/8/3pP3/8/8/B7/K7 w - d6 0 1",         // en passant opens the diagonal
-      "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",         // en passant uncovering own king
+      "4k3/8/8/8/4N3/8/8/4R1K1 w - - 0 1",   // knight leaves the rook's file
+      "7k/8/8/8/8/2N5/1B6/K7 w - - 0 1",     // knight leaves the bishop's diagonal
+      "5k2/8/8/8/8/8/8/4K2R w K - 0 1",      // short castling checks
+      "3k4/8/8/8/8/8/8/R3K3 w Q - 0 1",      // long castling checks
+      "2k5/4P3/8/8/8/8/8/4K3 w - - 0 1",     // promotions
+      "1n2k3/2P5/8/8/8/8/8/4K3 w - - 0 1",   // capturing promotions
+      "8/8/8/1k1pP2R/8/8/8/4K3 w - d6 0 1",  // en passant opens the rank
+      "6k1/8/8/3pP3/8/8/B7/K7 w - d6 0 1",   // en passant opens the diagonal
+      "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",   // en passant uncovering own king
       "r3k2r/1b4bq/8/8/8/8/7B/R3K2R w KQkq - 0 1",
   };
   int checks = 0;
@@ -323,13 +323,13 @@ TEST(BitboardPosition, StaticExchange) {
     int Value;
   };
   const Case cases[] = {
-      {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 320},          // undefended knight
-      {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", 100 - 900},   // pawn defended by a pawn
-      {"4k3/4n3/8/3r4/8/8/8/3RR1K1 w - - 0 1", "d1d5", 500},       // the defender is pinned
-      {"4k3/4n3/8/3r4/8/8/8/3R2K1 w - - 0 1", "d1d5", 0},          // the defender recaptures
-      {"4k3/8/8/8/4p3/8/8/4K1N1 w - - 0 1", "g1f3", -320},         // quiet move, taken
-      {"4kr2/8/8/8/8/8/6P1/4K1N1 w - - 0 1", "g1f3", 0},           // taking it loses the rook
-      {"3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 100},        // the rook behind joins in
+      {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 320},         // undefended knight
+      {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", 100 - 900},  // pawn defended by a pawn
+      {"4k3/4n3/8/3r4/8/8/8/3RR1K1 w - - 0 1", "d1d5", 500},      // the defender is pinned
+      {"4k3/4n3/8/3r4/8/8/8/3R2K1 w - - 0 1", "d1d5", 0},         // the defender recaptures
+      {"4k3/8/8/8/4p3/8/8/4K1N1 w - - 0 1", "g1f3", -320},        // quiet move, taken
+      {"4kr2/8/8/8/8/8/6P1/4K1N1 w - - 0 1", "g1f3", 0},          // taking it loses the rook
+      {"3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 100},       // the rook behind joins in
       {"3rk3/8/8/3p4/8/8/3R4/4K3 w - - 0 1", "d2d5", 100 - 500},
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},          // en passant
       {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 800},           // promotion bonus

@@ -6,8 +6,8 @@ TEST(SquareText, ParsesAndWrites) {
   const struct {
     const char* text;
     int square;
-  } cases[] = {{"a1", 0}, {"h1", 7}, {"e4", 28}, {"h8", 63}, {"a9", -1}, {"A1", -1}, {"a", -1}, {"i1", -1}, {"a0", -1},
-               {"a1 ", -1}};
+  } cases[] = {{"a1", 0},  {"h1", 7}, {"e4", 28}, {"h8", 63}, {"a9", -1},
+               {"A1", -1}, {"a", -1}, {"i1", -1}, {"a0", -1}, {"a1 ", -1}};
   for (const auto& c : cases) {
     int square = 99;
     EXPECT_EQ(TryParseSquare(c.text, square), c.square >= 0) << c.text;
@@ -26,9 +26,9 @@ TEST(CoordMoveText, GoodAndBadTexts) {
     bool ok;
     int from, to, promotion;
   } cases[] = {
-      {"e2e4", true, 12, 28, 0}, {"e7e8q", true, 52, 60, 5}, {"a7a8n", true, 48, 56, 2}, {"h2h1r", true, 15, 7, 4},
-      {"b7b8b", true, 49, 57, 3}, {"e7e8Q", false, 0, 0, 0},  {"E2E4", false, 0, 0, 0},  {"e2e2", false, 0, 0, 0},
-      {"e2e", false, 0, 0, 0},    {"e2e4x", false, 0, 0, 0},  {"i2e4", false, 0, 0, 0},  {"e7e8k", false, 0, 0, 0},
+      {"e2e4", true, 12, 28, 0},  {"e7e8q", true, 52, 60, 5}, {"a7a8n", true, 48, 56, 2}, {"h2h1r", true, 15, 7, 4},
+      {"b7b8b", true, 49, 57, 3}, {"e7e8Q", false, 0, 0, 0},  {"E2E4", false, 0, 0, 0},   {"e2e2", false, 0, 0, 0},
+      {"e2e", false, 0, 0, 0},    {"e2e4x", false, 0, 0, 0},  {"i2e4", false, 0, 0, 0},   {"e7e8k", false, 0, 0, 0},
       {"", false, 0, 0, 0},       {"e2e4qq", false, 0, 0, 0},
   };
   for (const auto& c : cases) {

@@ -117,12 +117,9 @@ TEST(SideCannotMate, CountsTheMatingMaterialOfOneSide) {
     const char* Fen;
     bool White, Black;
   } cases[] = {
-      {"k7/8/8/8/8/8/8/KN3q2 w - - 0 1", true, false},
-      {"k7/8/8/8/8/8/8/KN3r2 w - - 0 1", false, false},
-      {"k7/8/8/8/8/8/8/KNN5 w - - 0 1", false, true},
-      {"k7/8/8/8/8/8/8/KBB5 w - - 0 1", false, true},
-      {"k7/8/8/8/8/8/8/KB1B4 w - - 0 1", true, true},
-      {"k7/8/8/8/8/8/7p/KB6 w - - 0 1", false, false},
+      {"k7/8/8/8/8/8/8/KN3q2 w - - 0 1", true, false}, {"k7/8/8/8/8/8/8/KN3r2 w - - 0 1", false, false},
+      {"k7/8/8/8/8/8/8/KNN5 w - - 0 1", false, true},  {"k7/8/8/8/8/8/8/KBB5 w - - 0 1", false, true},
+      {"k7/8/8/8/8/8/8/KB1B4 w - - 0 1", true, true},  {"k7/8/8/8/8/8/7p/KB6 w - - 0 1", false, false},
   };
   for (const auto& c : cases) {
     const TFenPosition position = FromFEN(c.Fen);
@@ -239,12 +236,8 @@ TEST(FreeMoves, ExplainsInOrder) {
     const char* Square;
     const char* Target;
   } cases[] = {
-      {"b1", "b2", irNoPiece, "b1", ""},
-      {"a1", "e1", irOwnPiece, "e1", ""},
-      {"a1", "b3", irMovement, "", ""},
-      {"a1", "a3", irPathBlocked, "a2", ""},
-      {"e1", "d3", irNone, "", ""},
-      {"a1", "d1", irNone, "", ""},
+      {"b1", "b2", irNoPiece, "b1", ""},     {"a1", "e1", irOwnPiece, "e1", ""}, {"a1", "b3", irMovement, "", ""},
+      {"a1", "a3", irPathBlocked, "a2", ""}, {"e1", "d3", irNone, "", ""},       {"a1", "d1", irNone, "", ""},
   };
   for (const auto& c : cases) {
     const TIllegalMove result = TFreeMoves::Explain(position, Sq(c.From), Sq(c.To), forbidden);

@@ -132,7 +132,10 @@ TEST(PGN, WritesTagsMoveNumbersAndResult) {
 TEST(PGN, EscapesTagValues) {
   const TGame game = PlayGame({});
   const std::string pgn = BuildPGN(game.Boards, game.Moves, R"(Jo "Hammer" \o/)", "Vessick", "1-0");
-  EXPECT_NE(pgn.find(R"([White "Jo \"Hammer\" \\o/"])" "\n"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find(R"([White "Jo \"Hammer\" \\o/"])"
+                     "\n"),
+            std::string::npos)
+      << pgn;
   EXPECT_TRUE(pgn.ends_with("\n\n1-0\n")) << pgn;
 }
 

@@ -11,7 +11,6 @@
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 
-
 struct TFenPosition {
   TBoard Board{};
   int Side = White;

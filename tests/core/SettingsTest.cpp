@@ -66,9 +66,9 @@ TEST_F(Settings, StoredTextConverts) {
     int integer;  // read with default 11
     int boolean;  // read with default True: 1 true, 0 false
   } cases[] = {
-      {"42", 42, 1},   {"+7", 7, 1},   {"-3", -3, 1},  {"0", 0, 0},         {" 12 ", 12, 1},
-      {"true", 11, 1}, {"FALSE", 11, 0}, {"x", 11, 1}, {"", 11, 1},         {"99999999999", 11, 1},
-      {"1.5", 11, 1},  {"0x10", 11, 1},
+      {"42", 42, 1},   {"+7", 7, 1},           {"-3", -3, 1},    {"0", 0, 0},
+      {" 12 ", 12, 1}, {"true", 11, 1},        {"FALSE", 11, 0}, {"x", 11, 1},
+      {"", 11, 1},     {"99999999999", 11, 1}, {"1.5", 11, 1},   {"0x10", 11, 1},
   };
   for (const auto& c : cases) {
     WriteStringSetting("Value", c.stored);
@@ -98,7 +98,8 @@ TEST_F(Settings, WritesKeepTheRestOfTheFile) {
   WriteFile(File(), "[Other]\nAlpha=1\n\n[the_vessick]\r\nalpha=old\r\n; a note\r\n\r\n[Last]\nZ=9\n");
   WriteStringSetting("Alpha", "new");
   WriteStringSetting("Added", "yes");
-  EXPECT_EQ(ReadWholeFile(File()), "[Other]\nAlpha=1\n\n[the_vessick]\nAlpha=new\n; a note\nAdded=yes\n\n[Last]\nZ=9\n");
+  EXPECT_EQ(ReadWholeFile(File()),
+            "[Other]\nAlpha=1\n\n[the_vessick]\nAlpha=new\n; a note\nAdded=yes\n\n[Last]\nZ=9\n");
 }
 
 TEST_F(Settings, LineBreaksCannotInjectKeys) {

@@ -34,7 +34,8 @@ TEST(CorrectionHistoryIndex, MixesBothKeysIntoSixteenBits) {
   // The Black key is rotated by 23 first, so bit 41 of it meets bit 0 of White's.
   EXPECT_EQ(TPawnCorrectionHistory::IndexOf(0, 1ull << 41), TPawnCorrectionHistory::IndexOf(1, 0));
   EXPECT_EQ(TPawnCorrectionHistory::IndexOf(1, 1ull << 41), 0);
-  EXPECT_NE(TPawnCorrectionHistory::IndexOf(WhitePawns, BlackPawns), TPawnCorrectionHistory::IndexOf(BlackPawns, WhitePawns));
+  EXPECT_NE(TPawnCorrectionHistory::IndexOf(WhitePawns, BlackPawns),
+            TPawnCorrectionHistory::IndexOf(BlackPawns, WhitePawns));
 }
 
 TEST_F(CorrectionHistory, FreshTableCorrectsNothingButCountsProbes) {
@@ -64,7 +65,7 @@ TEST_F(CorrectionHistory, LearnMovesEntryTowardTheObservedError) {
   Learn(-1, 50, 50, 1, 1, cbExact);
   EXPECT_EQ(Correct(-1, 10), 10);
   Learn(-1, 300, 300, 100, 16, cbExact);  // -98 + (-16384 + 98) * 17 / 128 = -98 - 2162 = -2260
-  EXPECT_EQ(Correct(-1, 10), 10 - 17);  // -2260 / 128 = -17
+  EXPECT_EQ(Correct(-1, 10), 10 - 17);    // -2260 / 128 = -17
   EXPECT_EQ(Correct(-1, -84990), -84999) << "the result is clamped";
 }
 

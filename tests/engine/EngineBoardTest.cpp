@@ -65,7 +65,8 @@ TEST(EngineBoard, PerftMatchesPublishedCounts) {
       for (int depth = 1; depth <= 3; ++depth) {
         SetEnginePosition(*engine, c.Fen);
         const TBoard before = engine->CurrentBoard;
-        EXPECT_EQ(engine->Perft(depth), static_cast<int64_t>(c.Counts[depth - 1])) << GeneratorName(*engine) << " " << c.Name << " " << depth;
+        EXPECT_EQ(engine->Perft(depth), static_cast<int64_t>(c.Counts[depth - 1]))
+            << GeneratorName(*engine) << " " << c.Name << " " << depth;
         EXPECT_EQ(engine->NumberOfNodes, static_cast<int64_t>(c.Counts[depth - 1]));
         EXPECT_EQ(engine->CurrentBoard, before) << "perft leaves the board as it found it";
       }
@@ -133,13 +134,10 @@ TEST(EngineBoard, MvvLvaKeys) {
     int Key;
   } cases[] = {
       {TMove{28, 35, Pawn, 0}, 8 * Queen + 6},  // exd5: pawn takes queen
-      {TMove{18, 35, Knight, 0}, 8 * Queen + 5},
-      {TMove{3, 35, Queen, 0}, 8 * Queen + 2},
-      {TMove{27, 20, -Pawn, 0}, 8 * Pawn + 6},  // dxe3 en passant
-      {TMove{29, 20, -Pawn, 0}, 8 * Pawn + 6},
-      {TMove{49, 57, Queen, 0}, 64 + 8 * Queen},  // b8=Q
-      {TMove{49, 57, Knight, 0}, 64 + 8 * Knight},
-      {TMove{4, 5, King, 0}, 1},  // quiet king move: at least 1
+      {TMove{18, 35, Knight, 0}, 8 * Queen + 5},   {TMove{3, 35, Queen, 0}, 8 * Queen + 2},
+      {TMove{27, 20, -Pawn, 0}, 8 * Pawn + 6},                                                 // dxe3 en passant
+      {TMove{29, 20, -Pawn, 0}, 8 * Pawn + 6},     {TMove{49, 57, Queen, 0}, 64 + 8 * Queen},  // b8=Q
+      {TMove{49, 57, Knight, 0}, 64 + 8 * Knight}, {TMove{4, 5, King, 0}, 1},  // quiet king move: at least 1
   };
   for (const auto& c : cases) EXPECT_EQ(TEngine::MvvLvaKey(b, c.Move), c.Key) << TEngine::MoveToText(c.Move);
 
@@ -253,20 +251,21 @@ TEST(EngineBoard, CastlingLegality) {
     bool Legal;
   } cases[] = {
       {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},
-      {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "e1g1", false},   // f1 attacked, g1 free
-      {"4k3/8/8/8/8/8/6r1/4K2R w K - 0 1", "e1g1", false},   // g1 attacked
-      {"4k3/8/8/8/8/8/4r3/4K2R w K - 0 1", "e1g1", false},   // out of check
-      {"4k3/8/8/8/8/8/1r6/R3K3 w Q - 0 1", "e1c1", true},    // b1 attacked does not matter
-      {"4k3/8/8/8/8/8/3r4/R3K3 w Q - 0 1", "e1c1", false},   // d1 attacked
-      {"r3k3/8/8/8/8/8/8/3RK3 b q - 0 1", "e8c8", false},    // d8 attacked
-      {"4k2r/8/8/8/8/8/8/4KR2 b k - 0 1", "e8g8", false},    // f8 attacked
+      {"4k3/8/8/8/8/8/5r2/4K2R w K - 0 1", "e1g1", false},  // f1 attacked, g1 free
+      {"4k3/8/8/8/8/8/6r1/4K2R w K - 0 1", "e1g1", false},  // g1 attacked
+      {"4k3/8/8/8/8/8/4r3/4K2R w K - 0 1", "e1g1", false},  // out of check
+      {"4k3/8/8/8/8/8/1r6/R3K3 w Q - 0 1", "e1c1", true},   // b1 attacked does not matter
+      {"4k3/8/8/8/8/8/3r4/R3K3 w Q - 0 1", "e1c1", false},  // d1 attacked
+      {"r3k3/8/8/8/8/8/8/3RK3 b q - 0 1", "e8c8", false},   // d8 attacked
+      {"4k2r/8/8/8/8/8/8/4KR2 b k - 0 1", "e8g8", false},   // f8 attacked
       {"4k2r/8/8/8/8/8/8/4K3 b k - 0 1", "e8g8", true},
   };
   for (TEngine* engine : g.Both) {
     for (const auto& c : cases) {
       SetEnginePosition(*engine, c.Fen);
       const TMove move = EngineMove(*engine, c.Move);
-      const std::vector<TMoveKey> generated = SortedKeys(engine->GenMoves(engine->CurrentBoard, engine->Player, 0, false));
+      const std::vector<TMoveKey> generated =
+          SortedKeys(engine->GenMoves(engine->CurrentBoard, engine->Player, 0, false));
       EXPECT_TRUE(std::count(generated.begin(), generated.end(), KeyOf(move)) == 1) << c.Fen << " is generated";
       engine->MakeMove(move);
       EXPECT_EQ(engine->IsMoveLegal(engine->Player, move), c.Legal) << GeneratorName(*engine) << " " << c.Fen;

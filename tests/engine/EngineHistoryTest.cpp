@@ -230,8 +230,8 @@ TEST_F(EngineHistory, EndGameIfDrawnByTheFiftyMoveRule) {
   } cases[] = {
       {"4k3/8/8/8/8/8/8/R3K3 w - - 99 80", nullptr},
       {"4k3/8/8/8/8/8/8/R3K3 w - - 100 80", "the fifty-move rule"},
-      {"R3k3/8/4K3/8/8/8/8/8 b - - 100 80", nullptr},               // checkmated: the mate stands
-      {"k7/2Q5/1K6/8/8/8/8/8 b - - 100 80", "the fifty-move rule"},  // stalemated
+      {"R3k3/8/4K3/8/8/8/8/8 b - - 100 80", nullptr},                  // checkmated: the mate stands
+      {"k7/2Q5/1K6/8/8/8/8/8 b - - 100 80", "the fifty-move rule"},    // stalemated
       {"4k3/8/8/8/8/8/4r3/R3K3 w - - 100 80", "the fifty-move rule"},  // in check, not mated
   };
   for (const auto& c : cases) {
@@ -250,12 +250,12 @@ TEST_F(EngineHistory, EndGameIfDrawnByInsufficientMaterial) {
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", true},
       {"4k3/8/8/8/8/8/8/2B1K3 w - - 0 1", true},
       {"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", true},
-      {"4k3/8/3b4/8/8/8/8/2B1K3 w - - 0 1", true},    // c1 and d6: both dark squares
-      {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", true},     // c1 and f8: both dark
-      {"4k3/8/2b5/8/8/8/8/2B1K3 w - - 0 1", false},   // c6 is light
-      {"4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1", false},    // two knights
-      {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", true},     // a1 and c1: both dark
-      {"4k3/8/8/8/8/8/8/BB2K3 w - - 0 1", false},     // a1 dark, b1 light
+      {"4k3/8/3b4/8/8/8/8/2B1K3 w - - 0 1", true},   // c1 and d6: both dark squares
+      {"4kb2/8/8/8/8/8/8/2B1K3 w - - 0 1", true},    // c1 and f8: both dark
+      {"4k3/8/2b5/8/8/8/8/2B1K3 w - - 0 1", false},  // c6 is light
+      {"4k3/8/8/8/8/8/8/1NN1K3 w - - 0 1", false},   // two knights
+      {"4k3/8/8/8/8/8/8/B1B1K3 w - - 0 1", true},    // a1 and c1: both dark
+      {"4k3/8/8/8/8/8/8/BB2K3 w - - 0 1", false},    // a1 dark, b1 light
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
       {"4k3/8/8/8/8/8/8/3RK3 w - - 0 1", false},
       {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", false},

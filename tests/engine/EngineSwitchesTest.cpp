@@ -104,7 +104,8 @@ TEST(EngineSwitches, CorrectionHistoryForms) {
       {{"--correction-history", "--no-correction-history"}, false},
       {{"--correction-history", "--correction-history=off"}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(DetachedEngineWith(c.Args)->UseCorrectionHistory(), c.Expected) << ArgsText(c.Args);
+  for (const auto& c : cases)
+    EXPECT_EQ(DetachedEngineWith(c.Args)->UseCorrectionHistory(), c.Expected) << ArgsText(c.Args);
   EXPECT_TRUE(DetachedEngineWith({"--history-lmr=on"})->UseHistoryLMR());
   EXPECT_FALSE(DetachedEngineWith({"--history-lmr=on", "--history-lmr=off"})->UseHistoryLMR());
 }
@@ -167,8 +168,8 @@ TEST(EngineSwitches, SpecialForms) {
   EXPECT_EQ(DetachedEngineWith({"--search-nodes=-5"})->SearchNodeLimit(), 0);
   EXPECT_EQ(DetachedEngineWith({"--search-nodes=x"})->SearchNodeLimit(), 0);
 
-  auto e = DetachedEngineWith({"--eval-offset-root=400", "--eval-offset-parity=-7", "--eval-offset-qeven=3",
-                               "--eval-offset-qodd=x"});
+  auto e = DetachedEngineWith(
+      {"--eval-offset-root=400", "--eval-offset-parity=-7", "--eval-offset-qeven=3", "--eval-offset-qodd=x"});
   EXPECT_EQ(e.get()->*A::OffRoot, (std::array<int, 2>{300, -300}));
   EXPECT_EQ(e.get()->*A::OffParity, (std::array<int, 2>{-7, 7}));
   EXPECT_EQ(e.get()->*A::EvalOffsetQ, (std::array<int, 2>{3, 0}));

@@ -19,9 +19,8 @@ bool HoldsSomething(TEngine& engine) {
 }
 
 bool AllNone(const TListMoves& moves) {
-  return std::all_of(moves.begin(), moves.end(), [](const TMove& m) {
-    return m.From == -1 && m.To == -1 && m.Piece == -1 && m.Key == -1;
-  });
+  return std::all_of(moves.begin(), moves.end(),
+                     [](const TMove& m) { return m.From == -1 && m.To == -1 && m.Piece == -1 && m.Key == -1; });
 }
 
 bool AllNone(const TPVTable& pv) {
@@ -240,8 +239,9 @@ TEST(Engine, MoveAndLineText) {
     TMove Move;
     const char* Text;
   } cases[] = {
-      {TMove{12, 28, 1, 0}, "e2e4"}, {TMove{52, 60, 5, 0}, "e7e8"}, {TMove{0, 63, 5, 9}, "a1h8"},
-      {NoMove, "(none)"},           {TMove{12, 64, 1, 0}, "(none)"}, {TMove{-2, 28, 1, 0}, "(none)"},
+      {TMove{12, 28, 1, 0}, "e2e4"},   {TMove{52, 60, 5, 0}, "e7e8"},
+      {TMove{0, 63, 5, 9}, "a1h8"},    {NoMove, "(none)"},
+      {TMove{12, 64, 1, 0}, "(none)"}, {TMove{-2, 28, 1, 0}, "(none)"},
   };
   for (const auto& c : cases) EXPECT_EQ(TEngine::MoveToText(c.Move), c.Text);
 

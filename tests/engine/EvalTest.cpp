@@ -263,7 +263,13 @@ TEST_F(Evaluation, OffsetsFollowTheirSites) {
   } cases[] = {
       {{}, -5, 0, 0, 0, 0, 0},
       {{"--eval-offset=7"}, 7, 0, 0, 0, 0, 0},
-      {{"--eval-offset=7", "--eval-offset-sites=5", "--eval-offset-qeven=3", "--eval-offset-qodd=-2"}, 0, 10, 5, 0, 7, 0},
+      {{"--eval-offset=7", "--eval-offset-sites=5", "--eval-offset-qeven=3", "--eval-offset-qodd=-2"},
+       0,
+       10,
+       5,
+       0,
+       7,
+       0},
       {{"--eval-offset-sites=10"}, 0, 0, 0, -5, 0, -5},
   };
   for (const auto& c : cases) {

@@ -20,7 +20,9 @@ const char* const Positions[] = {
     "QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/k6K b - - 0 1",
 };
 
-std::vector<bool> KernelSettings() { return NnueKernelsLoaded ? std::vector<bool>{false, true} : std::vector<bool>{false}; }
+std::vector<bool> KernelSettings() {
+  return NnueKernelsLoaded ? std::vector<bool>{false, true} : std::vector<bool>{false};
+}
 
 class StaticEvaluation : public SearchFixture {
  protected:

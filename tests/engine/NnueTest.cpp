@@ -28,7 +28,9 @@ bool SameAccumulator(const TNnueAccumulator& a, const TNnueAccumulator& b) {
 }
 
 // The portable path, and the kernels too where this processor runs them.
-std::vector<bool> KernelSettings() { return NnueKernelsLoaded ? std::vector<bool>{false, true} : std::vector<bool>{false}; }
+std::vector<bool> KernelSettings() {
+  return NnueKernelsLoaded ? std::vector<bool>{false, true} : std::vector<bool>{false};
+}
 
 class Nnue : public ::testing::Test {
  protected:
@@ -55,8 +57,13 @@ TEST_F(Nnue, AcceptsEveryWidthAndUpTo63TrailingBytes) {
 TEST_F(Nnue, RejectedFilesLeaveNoNetworkLoaded) {
   const std::string missing = MakeTempFolder("nnue") + "/missing.nnue";
   const std::string rejected[] = {
-      SaveNetwork(TTestNetwork(1024), 64), SaveBytes(1000), SaveBytes(0), SaveBytes(NnueFileSize(256) - 1),
-      SaveBytes(NnueFileSize(2048) + 64), missing, MakeTempFolder("nnue-folder"),
+      SaveNetwork(TTestNetwork(1024), 64),
+      SaveBytes(1000),
+      SaveBytes(0),
+      SaveBytes(NnueFileSize(256) - 1),
+      SaveBytes(NnueFileSize(2048) + 64),
+      missing,
+      MakeTempFolder("nnue-folder"),
   };
   for (const std::string& path : rejected) {
     ASSERT_TRUE(LoadNnueNet(SaveNetwork(TTestNetwork(512))));
@@ -180,10 +187,9 @@ TEST_F(Nnue, OutputSumOfAnExtremeNetworkIsExact) {
     int scale;
     int expected;
   } cases[] = {
-      {128, 400, 3276800},        // 4096 * 255 * 128 * 400 / 16320
-      {-128, 400, -3276800},
-      {32767, 400, 838835200},    // 32767 * 25600
-      {32767, 1600, INT_MAX},     // 32767 * 102400
+      {128, 400, 3276800},                               // 4096 * 255 * 128 * 400 / 16320
+      {-128, 400, -3276800},   {32767, 400, 838835200},  // 32767 * 25600
+      {32767, 1600, INT_MAX},                            // 32767 * 102400
       {-32768, 1600, INT_MIN},
   };
   for (const auto& c : cases) {
@@ -259,12 +265,12 @@ TNnueDelta MakeTestMove(TBoard& board, const TTestMove& move) {
 // applied on top of the accumulator of the position before it.
 TEST_F(Nnue, IncrementalUpdatesEqualAFullRefresh) {
   const TTestMove line[] = {
-      {"e2", "e4", Pawn},          {"d7", "d5", -Pawn},         {"e4", "d5", Pawn, "d5"},   {"c7", "c5", -Pawn},
-      {"d5", "c6", Pawn, "c5"},    {"g8", "f6", -Knight},       {"g1", "f3", Knight},       {"d8", "d2", -Queen, "d2"},
-      {"f1", "c4", Bishop},        {"e7", "e6", -Pawn},         {"e1", "g1", King},         {"f8", "e7", -Bishop},
-      {"c6", "b7", Pawn, "b7"},    {"e8", "g8", -King},         {"b7", "a8", Queen, "a8"},  {"f6", "e4", -Knight},
-      {"b1", "d2", Knight, "d2"},  {"e4", "f2", -Knight, "f2"}, {"f1", "f2", Rook, "f2"},   {"c8", "b7", -Bishop},
-      {"a8", "b8", Queen, "b8"},   {"h7", "h5", -Pawn},
+      {"e2", "e4", Pawn},         {"d7", "d5", -Pawn},         {"e4", "d5", Pawn, "d5"},  {"c7", "c5", -Pawn},
+      {"d5", "c6", Pawn, "c5"},   {"g8", "f6", -Knight},       {"g1", "f3", Knight},      {"d8", "d2", -Queen, "d2"},
+      {"f1", "c4", Bishop},       {"e7", "e6", -Pawn},         {"e1", "g1", King},        {"f8", "e7", -Bishop},
+      {"c6", "b7", Pawn, "b7"},   {"e8", "g8", -King},         {"b7", "a8", Queen, "a8"}, {"f6", "e4", -Knight},
+      {"b1", "d2", Knight, "d2"}, {"e4", "f2", -Knight, "f2"}, {"f1", "f2", Rook, "f2"},  {"c8", "b7", -Bishop},
+      {"a8", "b8", Queen, "b8"},  {"h7", "h5", -Pawn},
   };
   for (int width : {256, 1536}) {
     Load(RandomNetwork(width, 11, 128));

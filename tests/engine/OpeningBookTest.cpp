@@ -183,10 +183,9 @@ TEST(OpeningBookPick, EntriesBecomeTheLegalMovesTheyName) {
       {"White long castling", CastlingFEN, Encoded("e1", "a1"), "e1c1", King},
       {"Black short castling", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", Encoded("e8", "h8"), "e8g8",
        -King},
-      {"Black long castling", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", Encoded("e8", "a8"), "e8c8",
-       -King},
-      {"castling without the right", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1", Encoded("e1", "h1"),
-       nullptr, 0},
+      {"Black long castling", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", Encoded("e8", "a8"), "e8c8", -King},
+      {"castling without the right", "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1", Encoded("e1", "h1"), nullptr,
+       0},
       {"queen promotion", PromotionFEN, Encoded("e7", "e8", 4), "e7e8", Queen},
       {"knight promotion", PromotionFEN, Encoded("e7", "e8", 1), "e7e8", Knight},
       {"promotion without a piece", PromotionFEN, Encoded("e7", "e8"), nullptr, 0},
@@ -228,14 +227,14 @@ TEST(OpeningBookEmbedded, StartMovesComeByTheirWeights) {
   ASSERT_EQ(loaded.Source, "embedded resource");
   TOpeningBook& book = *loaded.Book;
   EXPECT_EQ(book.FileName(), "resource:OPENINGBOOK");
-  EXPECT_EQ(loaded.Report, "Opening book loaded: " + std::to_string(book.EntryCount()) +
-                               " entries from embedded resource");
+  EXPECT_EQ(loaded.Report,
+            "Opening book loaded: " + std::to_string(book.EntryCount()) + " entries from embedded resource");
 
   std::vector<TPolyglotBookEntry> entries;
   AppendBookEntries(OpeningBookResource(), entries);
   ASSERT_EQ(static_cast<int>(entries.size()), book.EntryCount());
-  ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end(),
-                             [](const auto& a, const auto& b) { return a.Key < b.Key; }));
+  ASSERT_TRUE(
+      std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Key < b.Key; }));
   const TPositionOf start(StartPositionFEN);
   const uint64_t key = TOpeningBook::PositionKey(start.Board, start.Side);
   std::map<std::string, double> share;

@@ -19,12 +19,12 @@ TEST_F(Quiescence, FindsTheWinningCaptureSequences) {
     int Gain;
   };
   for (const Case c : {
-           Case{"3r2k1/5pp1/7p/8/8/8/5PPP/3Q2K1 w - - 0 1", 500},      // a loose rook, taken with check
-           Case{"4k3/8/3p4/4n3/3P4/8/8/4K3 w - - 0 1", 220},           // pawn takes knight, pawn takes back
-           Case{"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", 600},                // promotion of a pawn the evaluation already likes
-           Case{"4k3/8/8/1q6/3N4/8/8/4K3 w - - 0 1", 900},             // knight takes a loose queen
-           Case{"6k1/8/8/8/4r3/8/4R3/4R1K1 b - - 0 1", 0},             // trading on e2 gains nothing
-           Case{"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", 100},             // en passant
+           Case{"3r2k1/5pp1/7p/8/8/8/5PPP/3Q2K1 w - - 0 1", 500},  // a loose rook, taken with check
+           Case{"4k3/8/3p4/4n3/3P4/8/8/4K3 w - - 0 1", 220},       // pawn takes knight, pawn takes back
+           Case{"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", 600},            // promotion of a pawn the evaluation already likes
+           Case{"4k3/8/8/1q6/3N4/8/8/4K3 w - - 0 1", 900},         // knight takes a loose queen
+           Case{"6k1/8/8/8/4r3/8/4R3/4R1K1 b - - 0 1", 0},         // trading on e2 gains nothing
+           Case{"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", 100},         // en passant
        }) {
     SetPosition(c.Fen);
     const int standPat = StaticEval();

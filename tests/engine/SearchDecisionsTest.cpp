@@ -46,9 +46,9 @@ TEST(AspirationWindow, NextDepthNarrowsAroundTheScoreFromTheFourthDepth) {
     bool Use;
     int Depth, Score, Swing, Alpha, Beta;
   };
-  for (const Case c : {Case{true, 3, 30, 10, 5, 55}, Case{true, 5, 30, 100, -95, 155}, Case{true, 5, 0, 5000, -1200, 1200},
-                       Case{true, 2, 30, 0, -100000, 100000}, Case{false, 6, 30, 0, -100000, 100000},
-                       Case{true, 6, -85000, 0, -100000, 100000}}) {
+  for (const Case c : {Case{true, 3, 30, 10, 5, 55}, Case{true, 5, 30, 100, -95, 155},
+                       Case{true, 5, 0, 5000, -1200, 1200}, Case{true, 2, 30, 0, -100000, 100000},
+                       Case{false, 6, 30, 0, -100000, 100000}, Case{true, 6, -85000, 0, -100000, 100000}}) {
     TAspirationWindow w = Window(1, 2, 3, 25);
     NextAspirationWindow(w, c.Use, c.Depth, c.Score, c.Swing, 25, -100000, 100000);
     EXPECT_EQ(w.Alpha, c.Alpha) << c.Depth << " " << c.Score;

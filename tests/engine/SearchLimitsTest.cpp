@@ -49,10 +49,10 @@ const LimitCase LimitCases[] = {
     {"fixed huge", tcFixedPerMove, Huge, 0, 0, 0, 0, 30, 100, 0, 3600000, 3600000, 3600000},
     {"sudden death first search", tcSuddenDeath, 300000, 0, 0, 300000, 0, 32, 130, 0, 6240, 18720, 37440},
     {"sudden death one ms left", tcSuddenDeath, 300000, 0, 0, 1, 0, 32, 100, 0, 1, 1, 1},
-    {"sudden death hard and emergency caps", tcSuddenDeath, 130000, 0, 0, 120000, 68, 8, 200, 0, 8846, 20000,
-     30000},
+    {"sudden death hard and emergency caps", tcSuddenDeath, 130000, 0, 0, 120000, 68, 8, 200, 0, 8846, 20000, 30000},
     {"short sudden death caps priority at 140", tcSuddenDeath, 60000, 0, 0, 60000, 0, 30, 200, 0, 1232, 3696, 7392},
-    {"behind pace below the reserve: priority 100", tcSuddenDeath, 300000, 0, 0, 60000, 68, 8, 200, 0, 2161, 6483, 12966},
+    {"behind pace below the reserve: priority 100", tcSuddenDeath, 300000, 0, 0, 60000, 68, 8, 200, 0, 2161, 6483,
+     12966},
     {"behind pace scales the extra", tcSuddenDeath, 300000, 0, 0, 90250, 1, 30, 200, 1000, 2537, 7611, 15222},
     {"Fischer mid game", tcFischer, 60000, 1000, 0, 60000, 20, 30, 100, 0, 1826, 5478, 10956},
     {"priority above 200 clamped", tcFischer, 60000, 1000, 0, 60000, 20, 30, 1000, 0, 3652, 10956, 21912},
@@ -61,11 +61,9 @@ const LimitCase LimitCases[] = {
     {"below 30 seconds, high priority", tcFischer, 120000, 0, 0, 20000, 0, 30, 150, 0, 324, 648, 1296},
     {"below 30 seconds, normal priority", tcFischer, 120000, 0, 0, 20000, 0, 30, 100, 0, 216, 324, 648},
     {"below 10 seconds", tcFischer, 120000, 0, 0, 9000, 0, 30, 150, 0, 63, 94, 188},
-    {"moves in time with increment", tcMovesInTime, 5400000, 30000, 40, 5400000, 0, 30, 100, 0, 157025, 471075,
-     942150},
+    {"moves in time with increment", tcMovesInTime, 5400000, 30000, 40, 5400000, 0, 30, 100, 0, 157025, 471075, 942150},
     {"blitz period: priority 120, no extra", tcMovesInTime, 5000, 0, 10, 5000, 0, 30, 200, 1000, 450, 675, 1350},
-    {"delay covers a clock below the reserve", tcBronsteinDelay, 60000, 3000, 0, 200, 0, 30, 100, 0, 2401, 2401,
-     2401},
+    {"delay covers a clock below the reserve", tcBronsteinDelay, 60000, 3000, 0, 200, 0, 30, 100, 0, 2401, 2401, 2401},
     {"huge clock", tcFischer, Huge, Huge, 0, Huge, 0, 30, 200, Huge, 3600000, 3600000, 3600000},
 };
 
@@ -81,14 +79,13 @@ TEST_P(SearchLimits, FromTheClock) {
   EXPECT_EQ(budget.EmergencyLimitMs, c.emergency);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SearchLimits, ::testing::ValuesIn(LimitCases),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SearchLimits, ::testing::ValuesIn(LimitCases), [](const auto& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+  }
+  return name;
+});
 
 TEST(SearchLimitsDebt, DebtAboveTheLimitCapsPriorityAndDropsTheExtra) {
   uint64_t now = 0;

@@ -130,10 +130,10 @@ TEST_F(Search, SolvesTacticsWithinANodeLimit) {
     const char* Move;
   };
   for (const Case c : {
-           Case{"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7"},              // knight fork of king and rook
-           Case{"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "d2d5"},             // a loose queen
-           Case{"8/P7/8/8/8/8/7k/K7 w - - 0 1", "a7a8"},                  // promotion
-           Case{"6k1/5ppp/8/8/3q4/8/5PPP/3R2K1 w - - 0 1", "d1d4"},      // takes, not mated after
+           Case{"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5c7"},         // knight fork of king and rook
+           Case{"4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1", "d2d5"},        // a loose queen
+           Case{"8/P7/8/8/8/8/7k/K7 w - - 0 1", "a7a8"},             // promotion
+           Case{"6k1/5ppp/8/8/3q4/8/5PPP/3R2K1 w - - 0 1", "d1d4"},  // takes, not mated after
            Case{"r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 2 3", "h5f7"},  // scholar's mate
        }) {
     SetPosition(c.Fen);

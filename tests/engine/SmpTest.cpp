@@ -43,11 +43,25 @@ TEST(SearchProfile, DeltasAndNames) {
 TEST(Smp, HelperReceivesTheMastersSettingsPositionAndHistory) {
   auto master = DetachedEngineWith({"--eval-offset=40", "--smp-skip=3", "--singular-neg=2", "--imb-caution=70"});
   const std::vector<bool TEngine::*> switches = {
-      A::UseNonPawnCorrection, A::UseTTFirst,       A::UseProbCut,        A::UseRazoring,
-      A::UseCaptureMalus,      A::UseCaptureLMR,    A::UseCutNode,        A::UseContinuation2,
-      A::UseEvalScale,         A::UseFractionalLMR, A::Improving4,        A::NmpVerify,
-      A::RootTerms,            A::LmrVetoes,        A::Rule50Scale,       A::RestrictAggressiveBounds,
-      A::RootDiversification,  A::AsymmetricSMP,    A::DisableSacrificeVerification,
+      A::UseNonPawnCorrection,
+      A::UseTTFirst,
+      A::UseProbCut,
+      A::UseRazoring,
+      A::UseCaptureMalus,
+      A::UseCaptureLMR,
+      A::UseCutNode,
+      A::UseContinuation2,
+      A::UseEvalScale,
+      A::UseFractionalLMR,
+      A::Improving4,
+      A::NmpVerify,
+      A::RootTerms,
+      A::LmrVetoes,
+      A::Rule50Scale,
+      A::RestrictAggressiveBounds,
+      A::RootDiversification,
+      A::AsymmetricSMP,
+      A::DisableSacrificeVerification,
   };
   for (auto field : switches) (*master).*field = !((*master).*field);
   master->SetSmpStatsEnabled(true);
@@ -77,7 +91,8 @@ TEST(Smp, HelperReceivesTheMastersSettingsPositionAndHistory) {
   EXPECT_EQ(helper.PositionHistoryCount(), master->PositionHistoryCount());
   PlayEngineMove(helper, "g1f3");
   EXPECT_EQ(A::CountPositionRepetitions(helper, helper.CurrentBoard, Black), 2) << "the game's history came along";
-  EXPECT_EQ(A::PawnCorrection(helper).Correct(White, 0x1000, 0, 0), A::PawnCorrection(*master).Correct(White, 0x1000, 0, 0));
+  EXPECT_EQ(A::PawnCorrection(helper).Correct(White, 0x1000, 0, 0),
+            A::PawnCorrection(*master).Correct(White, 0x1000, 0, 0));
   EXPECT_NE(A::PawnCorrection(helper).Correct(White, 0x1000, 0, 0), 0);
   EXPECT_EQ(A::Table(helper), A::Table(*master));
   EXPECT_EQ(A::Tablebase(helper), A::Tablebase(*master));
@@ -123,8 +138,7 @@ TEST(Smp, StatisticsLinesCompareTheThreadsThatSearched) {
   const std::string masterText = A::SmpStatsText(*master, *master);
   EXPECT_EQ(masterText.substr(0, masterText.find('\n') + 1),
             "# smpconfig threads=3 hash_mb=1 asymmetric=1 mix=0 restricted=0 root=0\n");
-  EXPECT_NE(masterText.find(" samplebits=3 exclusivebits=1 profileexclusivebits=3 "), std::string::npos)
-      << masterText;
+  EXPECT_NE(masterText.find(" samplebits=3 exclusivebits=1 profileexclusivebits=3 "), std::string::npos) << masterText;
   EXPECT_EQ(A::SmpStatsText(*master, h2),
             "# smpstats thread=2 profile=AGGRESSIVE nodes=4000 qnodes=900 beta=14 ttprobes=11 tthits=12 "
             "ttcutoffs=13 lmrs=15 redsum=16 research=17 initial=e2e4 final=(none) score=-35 depth=7 seldepth=19 "

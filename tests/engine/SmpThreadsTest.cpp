@@ -230,12 +230,9 @@ TEST(SmpThreads, PonderingStartsOnlyOnALegalPrediction) {
   // White is in check from the rook on e2.
   auto engine = EngineAt("4k3/8/8/8/8/8/4r3/R3K3 w Q - 0 1", 1);
   const std::pair<TMove, const char*> refused[] = {
-      {TMove{-1, 12, King, 0}, "no from square"},
-      {TMove{4, 64, King, 0}, "off the board"},
-      {TMove{4, 12, Queen, 0}, "another piece byte"},
-      {TMove{4, 28, King, 0}, "no such move"},
-      {TMove{0, 2, Rook, 0}, "the king stays in check"},
-      {TMove{4, 11, King, 0}, "into the rook's rank"},
+      {TMove{-1, 12, King, 0}, "no from square"},        {TMove{4, 64, King, 0}, "off the board"},
+      {TMove{4, 12, Queen, 0}, "another piece byte"},    {TMove{4, 28, King, 0}, "no such move"},
+      {TMove{0, 2, Rook, 0}, "the king stays in check"}, {TMove{4, 11, King, 0}, "into the rook's rank"},
       {TMove{4, 2, King, 0}, "castling out of check"},
   };
   for (const auto& [move, why] : refused) {

@@ -67,8 +67,8 @@ TEST_F(SyzygyTablesTest, RootDecisionsByDtz) {
        "Syzygy DTZ win: a1a5 (DTZ 25, 16 probes)"},
       {"a loss takes the largest DTZ", "8/8/8/8/8/2k5/8/K6Q", Black, Context(NoRepetition, Level), "c3d4", WdlLoss,
        "Syzygy DTZ loss: c3d4 (DTZ 16, 8 probes)"},
-      {"a draw keeps a drawing move", "8/8/4k3/8/3r4/8/2R5/K7", White, Context(NoRepetition, Level), "a1b1",
-       WdlDraw, "Syzygy DTZ draw: a1b1 (DTZ 0, 18 probes)"},
+      {"a draw keeps a drawing move", "8/8/4k3/8/3r4/8/2R5/K7", White, Context(NoRepetition, Level), "a1b1", WdlDraw,
+       "Syzygy DTZ draw: a1b1 (DTZ 0, 18 probes)"},
   };
   for (const TCase& c : cases) {
     TTablebaseRootDecision decision;
@@ -143,8 +143,7 @@ TEST_F(SyzygyTablesTest, SearchedMovesCheckedAgainstTheTables) {
     TMove move;
     int matePlies = -1;
     std::string report = "stale";
-    EXPECT_EQ(AcceptSearchedMove(Tables, board, White, check, context, move, matePlies, report), c.Accepted)
-        << c.Name;
+    EXPECT_EQ(AcceptSearchedMove(Tables, board, White, check, context, move, matePlies, report), c.Accepted) << c.Name;
     EXPECT_EQ(matePlies, c.MatePlies) << c.Name;
     EXPECT_EQ(report, c.Report) << c.Name;
     EXPECT_EQ(move.IsNone(), !c.Accepted) << c.Name;

@@ -131,10 +131,10 @@ TEST_F(FakeProbeTest, OnlyARealEnPassantSquareIsPassedOn) {
   const std::vector<TCase> cases = {
       {"8/8/8/3pP3/8/2k5/8/K7", White, "d6", uint32_t(Sq("d6"))},
       {"8/8/8/8/3Pp3/2k5/8/K7", Black, "d3", uint32_t(Sq("d3"))},
-      {"8/8/8/3pP3/8/2k5/8/K7", Black, "d6", 0},  // not the mover's capture rank
-      {"8/8/8/4P3/8/2k5/8/K7", White, "d6", 0},   // no pawn passed over it
-      {"8/8/3n4/3p4/8/2k5/8/K7", White, "d6", 0},   // square occupied
-      {"8/8/8/3pP3/8/2k5/8/K7", White, "d5", 0},  // wrong rank
+      {"8/8/8/3pP3/8/2k5/8/K7", Black, "d6", 0},   // not the mover's capture rank
+      {"8/8/8/4P3/8/2k5/8/K7", White, "d6", 0},    // no pawn passed over it
+      {"8/8/3n4/3p4/8/2k5/8/K7", White, "d6", 0},  // square occupied
+      {"8/8/8/3pP3/8/2k5/8/K7", White, "d5", 0},   // wrong rank
   };
   for (const TCase& c : cases) {
     TBoard board = BoardOf(c.Placement);
@@ -156,9 +156,11 @@ TEST_F(FakeProbeTest, RootWordsBecomeMovesWithResults) {
   ASSERT_TRUE(tables.TryProbeRootDTZ(board, Black, moves, count, 130));
   EXPECT_EQ(Fake.Last("fake_tb_last_rule50"), 100u);
   ASSERT_EQ(count, 5);  // the word with an unknown result is left out
-  const std::vector<std::tuple<std::string, int, int, int>> expected = {
-      {"c3b3", -King, 2, 7}, {"e2e1", -Queen, 1, 1}, {"e2e1", -Rook, 0, 0},
-      {"e2e1", -Bishop, -2, 2}, {"e2e1", -Knight, -1, 4095}};
+  const std::vector<std::tuple<std::string, int, int, int>> expected = {{"c3b3", -King, 2, 7},
+                                                                        {"e2e1", -Queen, 1, 1},
+                                                                        {"e2e1", -Rook, 0, 0},
+                                                                        {"e2e1", -Bishop, -2, 2},
+                                                                        {"e2e1", -Knight, -1, 4095}};
   for (int i = 0; i < count; ++i) {
     const auto& [text, piece, wdl, dtz] = expected[i];
     EXPECT_EQ(MoveText(moves[i].Move), text) << i;
@@ -188,11 +190,13 @@ TEST(SyzygyDefaults, NoPathsUnlessBothAreFound) {
 }
 
 TEST(SyzygyScores, TableResultsBecomeSearchScores) {
-  const std::vector<std::tuple<int, int, int, const char*>> cases = {
-      {WdlWin, 0, 90000, "win"},          {WdlWin, 7, 89993, "win"},
-      {WdlCursedWin, 7, 50, "cursed win"}, {WdlDraw, 7, 0, "draw"},
-      {WdlBlessedLoss, 7, -50, "blessed loss"}, {WdlLoss, 3, -89997, "loss"},
-      {5, 3, 0, "unknown"}};
+  const std::vector<std::tuple<int, int, int, const char*>> cases = {{WdlWin, 0, 90000, "win"},
+                                                                     {WdlWin, 7, 89993, "win"},
+                                                                     {WdlCursedWin, 7, 50, "cursed win"},
+                                                                     {WdlDraw, 7, 0, "draw"},
+                                                                     {WdlBlessedLoss, 7, -50, "blessed loss"},
+                                                                     {WdlLoss, 3, -89997, "loss"},
+                                                                     {5, 3, 0, "unknown"}};
   for (const auto& [wdl, ply, score, name] : cases) {
     EXPECT_EQ(WdlToScore(wdl, ply), score) << wdl << " " << ply;
     EXPECT_STREQ(WdlName(wdl), name);
@@ -207,9 +211,9 @@ TEST(SyzygyScores, MaterialBalanceIsClampedPawnUnits) {
 
 TEST(SyzygyScores, ConversionAppliesOnlyToTheConvertingSidesWin) {
   const std::vector<std::tuple<int, int, int, bool>> cases = {
-      {0, White, WdlWin, false},     {White, White, WdlWin, true},   {White, Black, WdlLoss, true},
+      {0, White, WdlWin, false},           {White, White, WdlWin, true},  {White, Black, WdlLoss, true},
       {White, White, WdlCursedWin, false}, {White, Black, WdlWin, false}, {Black, Black, WdlWin, true},
-      {Black, White, WdlLoss, true}, {Black, White, WdlWin, false}};
+      {Black, White, WdlLoss, true},       {Black, White, WdlWin, false}};
   for (const auto& [convertSide, side, wdl, applies] : cases) {
     EXPECT_EQ(TbConvertApplies(convertSide, side, wdl), applies) << convertSide << " " << side << " " << wdl;
   }
@@ -217,9 +221,9 @@ TEST(SyzygyScores, ConversionAppliesOnlyToTheConvertingSidesWin) {
 
 TEST_F(SyzygyTablesTest, WdlOfPositions) {
   const std::vector<std::tuple<const char*, int, int>> cases = {
-      {"4k3/8/4K3/4P3/8/8/8/8", White, WdlWin},     {"4k3/8/4K3/4P3/8/8/8/8", Black, WdlLoss},
-      {"8/8/8/4k3/8/8/4P3/4K3", White, WdlDraw},    {"8/8/8/8/8/2k5/8/K6Q", Black, WdlLoss},
-      {"8/8/8/8/8/2k5/3r4/KQ6", White, WdlWin},     {"8/8/4k3/8/3r4/8/2R5/K7", White, WdlDraw},
+      {"4k3/8/4K3/4P3/8/8/8/8", White, WdlWin},  {"4k3/8/4K3/4P3/8/8/8/8", Black, WdlLoss},
+      {"8/8/8/4k3/8/8/4P3/4K3", White, WdlDraw}, {"8/8/8/8/8/2k5/8/K6Q", Black, WdlLoss},
+      {"8/8/8/8/8/2k5/3r4/KQ6", White, WdlWin},  {"8/8/4k3/8/3r4/8/2R5/K7", White, WdlDraw},
       {"8/8/8/8/8/1k6/1p6/1K6", White, WdlDraw}};
   for (const auto& [placement, side, expected] : cases) {
     int wdl = 7;
@@ -275,16 +279,16 @@ TEST_F(SyzygyTablesTest, IllegalPositionsFailInsteadOfEndingTheProcess) {
   const auto probe = reinterpret_cast<TTBProbeWDL>(LibrarySymbol(library, "vessick_tb_probe_wdl"));
   const uint64_t a1 = 1, c3 = 1ull << 18, h8 = 1ull << 63, e8 = 1ull << 60, e5 = 1ull << 36;
   EXPECT_EQ(probe(a1 | h8, c3, a1 | c3 | h8, 0, 0, 0, 0, 0, 0, 1), FathomProbeFailed);  // two White kings
-  EXPECT_EQ(probe(a1 | e8, c3, a1 | c3, 0, 0, 0, 0, e8, 0, 1), FathomProbeFailed);    // pawn on the last rank
-  EXPECT_EQ(probe(a1 | e5, c3, a1 | c3, 0, 0, 0, 0, e5, 43, 1), FathomProbeFailed);   // no pawn passed d6
+  EXPECT_EQ(probe(a1 | e8, c3, a1 | c3, 0, 0, 0, 0, e8, 0, 1), FathomProbeFailed);      // pawn on the last rank
+  EXPECT_EQ(probe(a1 | e5, c3, a1 | c3, 0, 0, 0, 0, e5, 43, 1), FathomProbeFailed);     // no pawn passed d6
   EXPECT_EQ(probe(a1 | e5, c3, a1 | c3, 0, 0, 0, 0, e5, 0, 1), 4u);
   CloseLibrary(library);
 }
 
 TEST_F(SyzygyTablesTest, ConcurrentProbesAgree) {
-  const std::vector<std::pair<TBoard, int>> positions = {
-      {BoardOf("4k3/8/4K3/4P3/8/8/8/8"), WdlWin}, {BoardOf("8/8/4k3/8/3r4/8/2R5/K7"), WdlDraw},
-      {BoardOf("8/8/8/8/8/2k5/3r4/KQ6"), WdlWin}};
+  const std::vector<std::pair<TBoard, int>> positions = {{BoardOf("4k3/8/4K3/4P3/8/8/8/8"), WdlWin},
+                                                         {BoardOf("8/8/4k3/8/3r4/8/2R5/K7"), WdlDraw},
+                                                         {BoardOf("8/8/8/8/8/2k5/3r4/KQ6"), WdlWin}};
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

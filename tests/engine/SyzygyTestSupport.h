@@ -77,4 +77,3 @@ class SyzygyTablesTest : public ::testing::Test {
   }
   TSyzygyTablebase Tables;
 };
-

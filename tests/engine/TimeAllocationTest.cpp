@@ -11,11 +11,11 @@ TEST(EstimateMovesRemaining, FollowsTheMaterialLeft) {
     int moves;
   };
   const Case cases[] = {
-      {{4, 4, 4, 2, 16}, 32},   // the initial position
-      {{4, 4, 4, 9, 0}, 32},    // material is capped
-      {{0, 0, 2, 0, 10}, 20},   // 10 x 20 div 62 + 12 + 5 pawns
-      {{3, 2, 2, 0, 16}, 20},   // 25 points: pawns no longer count
-      {{0, 0, 0, 0, 2}, 16},    // kings and two pawns: the lower bound
+      {{4, 4, 4, 2, 16}, 32},  // the initial position
+      {{4, 4, 4, 9, 0}, 32},   // material is capped
+      {{0, 0, 2, 0, 10}, 20},  // 10 x 20 div 62 + 12 + 5 pawns
+      {{3, 2, 2, 0, 16}, 20},  // 25 points: pawns no longer count
+      {{0, 0, 0, 0, 2}, 16},   // kings and two pawns: the lower bound
       {{0, 0, 0, 0, 0}, 16},
   };
   for (const Case& c : cases) {
@@ -51,8 +51,8 @@ TEST(PlanSearchTime, PostBookBonusFadesOverTheFirstSearches) {
     int bonus;
   };
   const Case cases[] = {
-      {300000, 0, 0, 30},     {300000, 0, 5, 5},   {600000, 0, 6, 15}, {300000, 0, 7, 5},
-      {300000, 0, 8, 0},      {600001, 0, 0, 75},  {500000, 2501, 2, 55},
+      {300000, 0, 0, 30}, {300000, 0, 5, 5},  {600000, 0, 6, 15},    {300000, 0, 7, 5},
+      {300000, 0, 8, 0},  {600001, 0, 0, 75}, {500000, 2501, 2, 55},
   };
   for (const Case& c : cases) {
     TSearchClockReading clock = Clock(tcSuddenDeath, c.left, c.left);

@@ -48,7 +48,7 @@ TEST_F(ClockTest, FixedPerMoveNeverChargesAndFlagsOnlyWhenAskedTo) {
   clock.StartGame(White);
   now += 2500;
   EXPECT_FLOAT_EQ(clock.TimePressure(White), 0.5f);  // 500 left of a 1000 threshold
-  now += 1500;  // exactly a second past the time: still allowed
+  now += 1500;                                       // exactly a second past the time: still allowed
   EXPECT_FALSE(clock.HasFlagged(White));
   now += 1;
   EXPECT_TRUE(clock.HasFlagged(White));
@@ -194,7 +194,7 @@ TEST_F(ClockTest, OutsideClockReportsMeasureTransmissionOverhead) {
   clock.SetRemainingTime(White, 60000);
   for (int move = 0; move < 3; ++move) clock.CompleteMoveFromExternalClock(White);
   EXPECT_EQ(clock.RemainingMilliseconds(White), 60000);  // moves counted, nothing charged
-  clock.SetRemainingTime(White, 59700);  // first sample: 300 over 3 moves
+  clock.SetRemainingTime(White, 59700);                  // first sample: 300 over 3 moves
   EXPECT_FALSE(clock.RequiresImmediateMove(White));
   clock.SetRemainingTime(White, 5350);  // limit 100 + 50 x 100 + 250
   EXPECT_TRUE(clock.RequiresImmediateMove(White));
@@ -222,9 +222,9 @@ TEST_F(ClockTest, ImmediateMoveThresholdsPerMode) {
     bool immediate;
   };
   const Case cases[] = {
-      {tcFixedPerMove, 0, false},   {tcSuddenDeath, 1050, true}, {tcSuddenDeath, 1051, false},
-      {tcMovesInTime, 650, true},   {tcMovesInTime, 651, false}, {tcFischer, 250, true},
-      {tcFischer, 251, false},      {tcBronsteinDelay, 250, true}, {tcBronsteinDelay, 251, false},
+      {tcFixedPerMove, 0, false}, {tcSuddenDeath, 1050, true},   {tcSuddenDeath, 1051, false},
+      {tcMovesInTime, 650, true}, {tcMovesInTime, 651, false},   {tcFischer, 250, true},
+      {tcFischer, 251, false},    {tcBronsteinDelay, 250, true}, {tcBronsteinDelay, 251, false},
   };
   for (const Case& c : cases) {
     switch (c.mode) {
@@ -284,10 +284,10 @@ TEST_F(ClockTest, PeriodPaceComparesTimeLeftWithTheMovesStillDue) {
     int percent;
   };
   const Case cases[] = {
-      {2160000, true, 75},   // 80 % of the pace
-      {2349000, true, 86},   // 87 %
-      {2538000, true, 98},   // 94 %
-      {2565000, false, 100}, // 95 %
+      {2160000, true, 75},    // 80 % of the pace
+      {2349000, true, 86},    // 87 %
+      {2538000, true, 98},    // 94 %
+      {2565000, false, 100},  // 95 %
   };
   for (const Case& c : cases) {
     clock.SetRemainingTime(White, c.left);
@@ -339,7 +339,7 @@ TEST(TimeControlText, DescriptionNamesEachMode) {
 
 TEST(TimeControlText, FormatRemainingRoundsUpToWholeSeconds) {
   const std::pair<int64_t, const char*> cases[] = {
-      {0, "0:00"},       {1, "0:01"},          {59001, "1:00"},         {65000, "1:05"},
+      {0, "0:00"},        {1, "0:01"},          {59001, "1:00"},      {65000, "1:05"},
       {3599000, "59:59"}, {3599001, "1:00:00"}, {3661000, "1:01:01"}, {36000000, "10:00:00"},
   };
   TChessTimeControl clock;

@@ -267,7 +267,8 @@ TEST(Transposition, ConcurrentStoreAndProbeNeverMixWrites) {
         const uint64_t key = keyOf(static_cast<int>(seed >> 8) % Keys);
         const int depth = static_cast<int>(seed >> 20) % 30;
         if (seed & 1) {
-          table.Store(key, depth, scoreOf(key, depth), static_cast<uint8_t>(1 + (seed >> 4) % 3), moveOf(key, depth), 0);
+          table.Store(key, depth, scoreOf(key, depth), static_cast<uint8_t>(1 + (seed >> 4) % 3), moveOf(key, depth),
+                      0);
         } else {
           TProbeResult p = ProbeOf(table, key);
           if (!p.Found) continue;

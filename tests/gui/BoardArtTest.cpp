@@ -31,9 +31,13 @@ TEST(BoardLighting, DeltasAtTellingPixels) {
     int X, Y, Named, Custom;
   };
   const Case cases[] = {
-      {206, 132, 52, 16}, {0, 0, 18, -6}, {368, 368, 13, -9}, {735, 735, -18, -28},
+      {206, 132, 52, 16},
+      {0, 0, 18, -6},
+      {368, 368, 13, -9},
+      {735, 735, -18, -28},
       // Where flooring a negative quotient would give 19 / -5 and -15 / -27.
-      {4, 0, 20, -4}, {700, 700, -15, -26},
+      {4, 0, 20, -4},
+      {700, 700, -15, -26},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LightingDelta(c.X, c.Y, 100, 0), c.Named) << c.X << "," << c.Y;
@@ -205,7 +209,8 @@ TEST(BoardFilters, LanczosKernelAndWeights) {
 
   // Same size: the kernel passes each pixel through.
   for (const TBoardFilterWeights& w : LanczosWeights(10, 10)) {
-    const size_t centre = std::find_if(w.Values.begin(), w.Values.end(), [](double v) { return v > 0.5; }) - w.Values.begin();
+    const size_t centre =
+        std::find_if(w.Values.begin(), w.Values.end(), [](double v) { return v > 0.5; }) - w.Values.begin();
     EXPECT_NEAR(w.Values[centre], 1.0, 1e-12);
   }
   // Halving: the kernel is twice as wide, symmetric about the centre.
@@ -234,7 +239,9 @@ TEST(BoardBackground, DarkenedNoisyOpaqueColour) {
 
 TEST(BoardBackground, MiniPreviewNames) {
   EXPECT_EQ(MiniBackgroundName(0, false), "MINIWOOD");
-  EXPECT_EQ(MiniBackgroundName(1, true), "MINIBLUE" "INV");
+  EXPECT_EQ(MiniBackgroundName(1, true),
+            "MINIBLUE"
+            "INV");
   EXPECT_EQ(MiniBackgroundName(2, false), "MINIMARBLE");
 }
 

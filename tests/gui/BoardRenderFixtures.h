@@ -19,7 +19,9 @@ class TFakeImages final : public IBoardImageSource {
     const auto found = Images.find(name);
     return found == Images.end() ? QImage() : found->second;
   }
-  int Loads(const std::string& name) const { return static_cast<int>(std::count(Requests.begin(), Requests.end(), name)); }
+  int Loads(const std::string& name) const {
+    return static_cast<int>(std::count(Requests.begin(), Requests.end(), name));
+  }
 
   std::map<std::string, QImage> Images;
   mutable std::vector<std::string> Requests;

@@ -18,11 +18,10 @@ TEST(CapturedLayout, SizesFromTheRectangle) {
     bool Visible;
     double Icon, Font;
   } cases[] = {
-      {QRectF(0, 0, 79, 100), false, 0, 0},
-      {QRectF(0, 0, 200, 29), false, 0, 0},
-      {QRectF(0, 0, 100, 40), true, 50.0 / 6, 9},       // the width rule
-      {QRectF(10, 10, 400, 100), true, 24, 14.4},      // the 24-pixel cap
-      {QRectF(0, 0, 400, 45), true, 18, 10.8},         // 0.4 of the height
+      {QRectF(0, 0, 79, 100), false, 0, 0},       {QRectF(0, 0, 200, 29), false, 0, 0},
+      {QRectF(0, 0, 100, 40), true, 50.0 / 6, 9},  // the width rule
+      {QRectF(10, 10, 400, 100), true, 24, 14.4},  // the 24-pixel cap
+      {QRectF(0, 0, 400, 45), true, 18, 10.8},     // 0.4 of the height
       {QRectF(0, 0, 1000, 1000), true, 24, 14.4},
   };
   for (const auto& c : cases) {
@@ -38,9 +37,7 @@ TEST(CapturedLayout, SizesFromTheRectangle) {
 
 TEST(CapturedIcons, RefusesArgumentsOutOfRange) {
   TCapturedPieceIcons icons(IconImages());
-  const struct {
-    int Set, Piece, Size;
-  } cases[] = {{0, 0, 8}, {0, 7, 8}, {0, -7, 8}, {0, 1, 3}, {-1, 1, 8}, {8, 1, 8}};
+  const struct { int Set, Piece, Size; } cases[] = {{0, 0, 8}, {0, 7, 8}, {0, -7, 8}, {0, 1, 3}, {-1, 1, 8}, {8, 1, 8}};
   for (const auto& c : cases) EXPECT_EQ(icons.Icon(c.Set, c.Piece, c.Size), nullptr) << c.Set << c.Piece << c.Size;
 }
 
@@ -77,12 +74,12 @@ TEST(CapturedIcons, LightOutlineOnlyOnBlackPieces) {
 
 TEST(CapturedIcons, LightOutlineArithmetic) {
   const struct {
-    int Centre;       // alpha of the single black pixel in the middle
-    QRgb Neighbour;   // what each of its four edge neighbours becomes
+    int Centre;      // alpha of the single black pixel in the middle
+    QRgb Neighbour;  // what each of its four edge neighbours becomes
   } cases[] = {
       {255, qRgba(109, 109, 109, 120)},  // add 120, grey 120 x 232 div 255
       {140, qRgba(109, 109, 109, 120)},
-      {139, 0},                          // too faint to outline
+      {139, 0},  // too faint to outline
   };
   for (const auto& c : cases) {
     QImage image(3, 3, QImage::Format_ARGB32_Premultiplied);
@@ -129,8 +126,9 @@ TEST(CapturedStrips, OneIconPerRunOfKindsThenTheLead) {
   auto whiteIn = [&](int x1, int x2, int y1, int y2) {
     int count = 0;
     for (int y = y1; y < y2; ++y)
-      for (int x = x1; x < x2; ++x) count += qRed(canvas.pixel(x, y)) > 100 && qAlpha(canvas.pixel(x, y)) > 60 &&
-                                              qRed(canvas.pixel(x, y)) == qBlue(canvas.pixel(x, y));
+      for (int x = x1; x < x2; ++x)
+        count += qRed(canvas.pixel(x, y)) > 100 && qAlpha(canvas.pixel(x, y)) > 60 &&
+                 qRed(canvas.pixel(x, y)) == qBlue(canvas.pixel(x, y));
     return count;
   };
   EXPECT_GT(whiteIn(95, 160, 2, 26), 10);

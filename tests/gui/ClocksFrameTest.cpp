@@ -3,17 +3,17 @@
 #include "U_ClocksFrame.h"
 
 TEST(ClocksFrameTest, TimeTextsRoundUpToWholeSecondsOrTenths) {
-  const std::pair<int64_t, const char*> cases[] = {
-      {10000, "0:10"},   {9999, "0:10.0"},      {1, "0:00.1"},       {0, "0:00.0"},  {9401, "0:09.5"},
-      {600000, "10:00"}, {307000, "5:07"},      {3723000, "1:02:03"}, {3600000, "1:00:00"},
-      {-50, "0:00.0"},   {3599001, "1:00:00"}};
+  const std::pair<int64_t, const char*> cases[] = {{10000, "0:10"},  {9999, "0:10.0"},     {1, "0:00.1"},
+                                                   {0, "0:00.0"},    {9401, "0:09.5"},     {600000, "10:00"},
+                                                   {307000, "5:07"}, {3723000, "1:02:03"}, {3600000, "1:00:00"},
+                                                   {-50, "0:00.0"},  {3599001, "1:00:00"}};
   for (const auto& [ms, text] : cases) EXPECT_EQ(ClockTimeText(ms), text) << ms;
 }
 
 TEST(ClocksFrameTest, LowTimeMixesTowardRedAndPulses) {
   EXPECT_EQ(MixColour(0xFF000000, 0xFFFF3030, 0), 0xFF000000u);
   EXPECT_EQ(MixColour(0xFF000000, 0xFFFF3030, 1), 0xFFFF3030u);
-  EXPECT_EQ(MixColour(0x00000000, 0xFFFF3030, 0.5), 0xFF801818u);  // 127.5 and 24 rounded, alpha FF
+  EXPECT_EQ(MixColour(0x00000000, 0xFFFF3030, 0.5), 0xFF801818u);   // 127.5 and 24 rounded, alpha FF
   EXPECT_EQ(MixColour(0xFFFFFFFF, 0xFFFF3030, 0.25), 0xFFFFCBCBu);  // 255 - 207 / 4 = 203.25
   EXPECT_DOUBLE_EQ(PulseOpacity(1, 0), 1);
   EXPECT_DOUBLE_EQ(PulseOpacity(1, 600), 0.55);

@@ -21,8 +21,15 @@ TEST(ColorPairText, ReadsOnlyOpaquePairsInTheExactForm) {
   ASSERT_TRUE(ParseColorPairText("ffeeeed2:ff769656", pair));
   EXPECT_EQ(pair, DefaultBoardColors);
   EXPECT_EQ(ColorPairText(pair), "FFEEEED2:FF769656");
-  const char* bad[] = {"FFEEEED2:7F769656", "7FEEEED2:FF769656", "FFEEEED2;FF769656", "FFEEEED2:FF76965",
-                       "FFEEEED2:FF7696560", "FFEEEEDG:FF769656", "FFEEEED2:-F769656", "", "FFEEEED2"};
+  const char* bad[] = {"FFEEEED2:7F769656",
+                       "7FEEEED2:FF769656",
+                       "FFEEEED2;FF769656",
+                       "FFEEEED2:FF76965",
+                       "FFEEEED2:FF7696560",
+                       "FFEEEEDG:FF769656",
+                       "FFEEEED2:-F769656",
+                       "",
+                       "FFEEEED2"};
   for (const char* text : bad) {
     pair = A;
     EXPECT_FALSE(ParseColorPairText(text, pair)) << text;

@@ -97,8 +97,8 @@ TEST_F(CustomBoardTest, UndoAndRedoWalkThePairsAppliedBefore) {
     f.UndoButtonClick();
     EXPECT_EQ(Shown(f), A);
     EXPECT_EQ(f.LightPicker()->Color(), A.Light);
-    EXPECT_EQ(Opaque(f.PreviewImage()), Opaque(RenderCustomThumbnail(256, A.Light, A.Dark, PieceSheetNames[GUIPieceSet],
-                                                                     GUIBoardFlipped)));
+    EXPECT_EQ(Opaque(f.PreviewImage()),
+              Opaque(RenderCustomThumbnail(256, A.Light, A.Dark, PieceSheetNames[GUIPieceSet], GUIBoardFlipped)));
     f.RedoButtonClick();
     EXPECT_EQ(Shown(f), B);
     EXPECT_TRUE(f.RedoButton()->isEnabled());

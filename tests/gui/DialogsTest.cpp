@@ -59,7 +59,8 @@ TEST(DialogsTest, EachBoxShowsTheButtonsOfItsSetAndAnswersThePressedOne) {
         const int bar = (c.Captions.size() - 1) * 108 + 96;
         left = Button(box, c.Captions[0])->x() - (420 - bar) / 2;
         top = box.height() - Button(box, c.Captions[0])->y();
-        for (int i = 0; i < c.Captions.size(); ++i) EXPECT_EQ(Button(box, c.Captions[i])->x() - Button(box, c.Captions[0])->x(), 108 * i);
+        for (int i = 0; i < c.Captions.size(); ++i)
+          EXPECT_EQ(Button(box, c.Captions[i])->x() - Button(box, c.Captions[0])->x(), 108 * i);
         QTest::mouseClick(Button(box, c.Captions[pressed]), Qt::LeftButton);
       });
       EXPECT_EQ(AskUser(nullptr, "Play again?", c.Set), c.Results[pressed]) << c.Captions.join(",").toStdString();
@@ -75,8 +76,10 @@ TEST(DialogsTest, ReturnPressesTheFirstButtonAndEscapeOnlyTheCancelButton) {
     Qt::Key Key;
     int Expected;  // 0: the box stays open
   } cases[] = {
-      {{mbOK}, Qt::Key_Return, mrOk},          {{mbOK}, Qt::Key_Escape, mrOk},
-      {{mbYes, mbNo}, Qt::Key_Return, mrYes},  {{mbYes, mbNo}, Qt::Key_Escape, 0},
+      {{mbOK}, Qt::Key_Return, mrOk},
+      {{mbOK}, Qt::Key_Escape, mrOk},
+      {{mbYes, mbNo}, Qt::Key_Return, mrYes},
+      {{mbYes, mbNo}, Qt::Key_Escape, 0},
       {{mbYes, mbNo, mbCancel}, Qt::Key_Escape, mrCancel},
   };
   for (const auto& c : cases) {
@@ -199,10 +202,10 @@ TEST(TryParseIntegerTest, WholeNumbersWithinTheRangeOnly) {
     const char* Text;
     bool Accepted;
     int Value;
-  } cases[] = {{"12", true, 12},     {"  12\t", true, 12}, {"-5", true, -5},     {"+7", true, 7},
-               {"0", true, 0},       {"100", true, 100},   {"101", false, 0},    {"-11", false, 0},
-               {"12a", false, 0},    {"1 2", false, 0},    {"", false, 0},       {"   ", false, 0},
-               {"+-3", false, 0},    {"0x10", false, 0},   {"3.5", false, 0},    {"99999999999", false, 0}};
+  } cases[] = {{"12", true, 12},  {"  12\t", true, 12}, {"-5", true, -5},  {"+7", true, 7},
+               {"0", true, 0},    {"100", true, 100},   {"101", false, 0}, {"-11", false, 0},
+               {"12a", false, 0}, {"1 2", false, 0},    {"", false, 0},    {"   ", false, 0},
+               {"+-3", false, 0}, {"0x10", false, 0},   {"3.5", false, 0}, {"99999999999", false, 0}};
   for (const auto& c : cases) {
     int value = 0;
     EXPECT_EQ(TryParseInteger(c.Text, -10, 100, value), c.Accepted) << c.Text;

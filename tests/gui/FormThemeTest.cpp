@@ -53,8 +53,10 @@ TEST(IsDarkStyleTest, WindowLuminanceBelow128IsDark) {
   const struct {
     QColor Window;
     bool Dark;
-  } cases[] = {{QColor(0x80, 0x80, 0x80), false}, {QColor(0x7F, 0x7F, 0x7F), true},
-               {QColor(0x15, 0x1A, 0x21), true},  {QColor(0xF4, 0xF1, 0xEA), false}};
+  } cases[] = {{QColor(0x80, 0x80, 0x80), false},
+               {QColor(0x7F, 0x7F, 0x7F), true},
+               {QColor(0x15, 0x1A, 0x21), true},
+               {QColor(0xF4, 0xF1, 0xEA), false}};
   for (const auto& c : cases) {
     QPalette palette = form.palette();
     palette.setColor(QPalette::Window, c.Window);

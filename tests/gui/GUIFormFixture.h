@@ -52,8 +52,7 @@ class GUIFormTest : public ::testing::Test {
   }
 
   TGUIForm& Create() {
-    form = std::make_unique<TGUIForm>(
-        TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }});
+    form = std::make_unique<TGUIForm>(TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }});
     return *form;
   }
 

@@ -121,7 +121,8 @@ TEST_F(GUIFormTest, BoardAndSidebarLineUpAndATinyAreaKeepsTheLastBoard) {
   Open();
   const QRect image = form->BoardImage()->geometry();
   EXPECT_EQ(form->BoardPixels() % 8, 0);
-  EXPECT_EQ(form->ClocksFrame()->mapTo(form.get(), QPoint(0, 0)).y(), form->BoardImage()->mapTo(form.get(), QPoint(0, 0)).y());
+  EXPECT_EQ(form->ClocksFrame()->mapTo(form.get(), QPoint(0, 0)).y(),
+            form->BoardImage()->mapTo(form.get(), QPoint(0, 0)).y());
   const int boardBottom = form->BoardImage()->mapTo(form.get(), QPoint(0, image.height())).y();
   const QWidget* history = form->HistoryFrame();
   EXPECT_EQ(history->mapTo(form.get(), QPoint(0, history->height())).y(), boardBottom);

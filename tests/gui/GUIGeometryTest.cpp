@@ -108,10 +108,9 @@ TEST(GUISettingsTest, StoredChoicesFallBackWhenTheyDoNotParse) {
     const char* Text;
     std::optional<TAlphaColor> Colour;
   };
-  const TColourCase colours[] = {
-      {"FF112233", 0xFF112233}, {"ff769656", 0xFF769656}, {"12", std::nullopt},
-      {"", std::nullopt},        {"FF11223G", std::nullopt}, {"FF1122334", std::nullopt},
-      {" FF11223", std::nullopt}, {"-F112233", std::nullopt}};
+  const TColourCase colours[] = {{"FF112233", 0xFF112233},   {"ff769656", 0xFF769656},   {"12", std::nullopt},
+                                 {"", std::nullopt},         {"FF11223G", std::nullopt}, {"FF1122334", std::nullopt},
+                                 {" FF11223", std::nullopt}, {"-F112233", std::nullopt}};
   for (const TColourCase& c : colours) EXPECT_EQ(ParseColourSetting(c.Text), c.Colour) << c.Text;
   EXPECT_EQ(ColourSettingText(0xFF0A0B0C), "FF0A0B0C");
   const int styles[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 0}, {7, 0}, {-1, 0}};

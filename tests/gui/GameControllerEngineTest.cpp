@@ -42,12 +42,13 @@ class GameAgainstEngineTest : public GameControllerTest {
     TBoard board = start;
     for (size_t ply = 0; ply < moves.size(); ++ply) {
       TMove move;
-      ASSERT_TRUE(FindLegalMove(board, side, TCoordMove{static_cast<int8_t>(moves[ply].first),
-                                                        static_cast<int8_t>(moves[ply].second), 0},
-                                move) ||
-                  FindLegalMove(board, side, TCoordMove{static_cast<int8_t>(moves[ply].first),
-                                                        static_cast<int8_t>(moves[ply].second), Queen},
-                                move))
+      ASSERT_TRUE(
+          FindLegalMove(board, side,
+                        TCoordMove{static_cast<int8_t>(moves[ply].first), static_cast<int8_t>(moves[ply].second), 0},
+                        move) ||
+          FindLegalMove(
+              board, side,
+              TCoordMove{static_cast<int8_t>(moves[ply].first), static_cast<int8_t>(moves[ply].second), Queen}, move))
           << "ply " << ply;
       PlayMove(board, side, move);
       for (int square = 0; square < 64; ++square) ASSERT_EQ(game->History[ply + 1][square], board[square]);
@@ -135,7 +136,8 @@ TEST_F(GameAgainstEngineTest, TablebaseMoveReportsTheTableScore) {
   ASSERT_TRUE(WaitIdle());
   EXPECT_EQ(game->MoveNumber, 1);
   const Lines lines = Log();
-  const auto score = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("score 0 ", 0) == 0; });
+  const auto score =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("score 0 ", 0) == 0; });
   ASSERT_NE(score, lines.end());
   EXPECT_GE(std::stoi(score->substr(8)), 85000);
 }

@@ -10,7 +10,8 @@ using Lines = std::vector<std::string>;
 
 // The lines of Log from the first one that starts with Prefix.
 Lines From(const Lines& lines, const std::string& prefix) {
-  const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  const auto at =
+      std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
   return Lines(at, lines.end());
 }
 
@@ -68,13 +69,13 @@ TEST_F(GameControllerTest, RefusedPersonMoves) {
     int promotion;
   };
   const Case cases[] = {
-      {StartPositionFEN, "e7", "e5", 0},  // not the mover's turn
-      {StartPositionFEN, "e3", "e4", 0},  // empty square
-      {StartPositionFEN, "e2", "e5", 0},  // not generated
-      {"4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "e2", "d3", 0},                         // pinned bishop
-      {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "e2", 0},                           // king into check
-      {"4k3/8/8/8/8/5r2/8/4K2R w K - 0 1", "e1", "g1", 0},                           // castling through f1
-      {"3k4/P7/8/8/8/8/8/4K3 w - - 0 1", "a7", "a8", -Queen},                        // wrong promotion code
+      {StartPositionFEN, "e7", "e5", 0},                       // not the mover's turn
+      {StartPositionFEN, "e3", "e4", 0},                       // empty square
+      {StartPositionFEN, "e2", "e5", 0},                       // not generated
+      {"4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "e2", "d3", 0},    // pinned bishop
+      {"4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1", "e2", 0},      // king into check
+      {"4k3/8/8/8/8/5r2/8/4K2R w K - 0 1", "e1", "g1", 0},     // castling through f1
+      {"3k4/P7/8/8/8/8/8/4K3 w - - 0 1", "a7", "a8", -Queen},  // wrong promotion code
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " " + c.from + c.to);
@@ -122,7 +123,13 @@ TEST_F(GameControllerTest, BoardFollowsTheEngineMakeMove) {
   };
   const Game games[] = {
       {"r3k2r/pppq1ppp/8/3pP3/8/8/1PPQ1PPP/R3K2R w KQkq d6 0 1",
-       {{"e5", "d6"}, {"e8", "c8"}, {"e1", "g1"}, {"h7", "h5"}, {"a1", "a3"}, {"h5", "h4"}, {"g2", "g4"},
+       {{"e5", "d6"},
+        {"e8", "c8"},
+        {"e1", "g1"},
+        {"h7", "h5"},
+        {"a1", "a3"},
+        {"h5", "h4"},
+        {"g2", "g4"},
         {"h4", "g3"}}},
       {"8/1P6/8/7k/8/8/6p1/4K2R w K - 0 1", {{"b7", "b8"}, {"g2", "h1"}}},
       // A bishop takes the rook in its corner; a rook that comes back later
@@ -158,7 +165,8 @@ TEST_F(GameControllerTest, CastlingReportsRookSquaresInWriteOrder) {
   Sides(false, false);
   SetPosition("4k3/8/8/8/8/8/8/4K2R w K - 0 1");
   ASSERT_TRUE(Play("e1", "g1"));
-  EXPECT_EQ(From(Log(), "square"), (Lines{"square e1", "square h1", "square f1", "square g1", "presented", "nav", "turn"}));
+  EXPECT_EQ(From(Log(), "square"),
+            (Lines{"square e1", "square h1", "square f1", "square g1", "presented", "nav", "turn"}));
   EXPECT_EQ(game->Board[BoardWhiteKing], Sq("g1"));
 }
 
@@ -253,8 +261,8 @@ TEST_F(GameControllerTest, TimeForfeits) {
   };
   const Case cases[] = {
       {StartPositionFEN, false, "White loses on time.", "0-1"},
-      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false,
-       "Draw on time: the opponent has insufficient mating material.", "1/2-1/2"},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false, "Draw on time: the opponent has insufficient mating material.",
+       "1/2-1/2"},
       {StartPositionFEN, true, "Black loses on time.", "1-0"},
   };
   for (const Case& c : cases) {

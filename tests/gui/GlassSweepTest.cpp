@@ -65,7 +65,11 @@ TEST(GlassSweepPaintTest, ShineIsDrawnOnlyInsideTheArea) {
     QPainter painter(&image);
     PaintGlassSweep(painter, GlassSweepFrame(0, area));
   }
-  EXPECT_EQ(image, [] { QImage clear(300, 200, QImage::Format_ARGB32_Premultiplied); clear.fill(Qt::transparent); return clear; }());
+  EXPECT_EQ(image, [] {
+    QImage clear(300, 200, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    return clear;
+  }());
 }
 
 TEST(FitPictureTest, PictureIsScaledToFitAndCentred) {

@@ -11,9 +11,8 @@ constexpr int e2 = 12, e4 = 28, e7 = 52, e5 = 36;
 }
 
 TEST(HistoryFrameTest, ScoreTextsShowPawnsWithTwoDecimalsOrMovesToMate) {
-  const std::pair<int, const char*> cases[] = {{35, "+0.35"},     {-120, "-1.20"},  {0, "+0.00"},
-                                               {98999, "+989.99"}, {99998, "+M1"},  {-99998, "-M1"},
-                                               {99996, "+M2"},     {99000, "+M500"}};
+  const std::pair<int, const char*> cases[] = {{35, "+0.35"},  {-120, "-1.20"}, {0, "+0.00"},   {98999, "+989.99"},
+                                               {99998, "+M1"}, {-99998, "-M1"}, {99996, "+M2"}, {99000, "+M500"}};
   for (const auto& [score, text] : cases) EXPECT_EQ(ScoreText(score), text) << score;
 }
 

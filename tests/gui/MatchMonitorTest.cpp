@@ -12,7 +12,6 @@
 
 namespace {
 
-
 TBoard BoardOf(const std::string& fen) {
   TBoard board{};
   int side = 0;
@@ -40,9 +39,8 @@ TBoard After(std::initializer_list<const char*> moves) {
 
 TEST(MatchEvalText, FormatsPawnsMatesAndTablebaseScores) {
   const std::pair<int, const char*> cases[] = {
-      {0, "0.00"},    {123, "+1.23"},  {-5, "-0.05"},       {-123, "-1.23"},     {99996, "+M2"},
-      {-99999, "-M0"}, {99998, "+M1"}, {99000, "+M500"},    {90000, "+TB"},      {-85000, "-TB"},
-      {84999, "+849.99"}, {-84999, "-849.99"},
+      {0, "0.00"},    {123, "+1.23"},   {-5, "-0.05"},  {-123, "-1.23"}, {99996, "+M2"},     {-99999, "-M0"},
+      {99998, "+M1"}, {99000, "+M500"}, {90000, "+TB"}, {-85000, "-TB"}, {84999, "+849.99"}, {-84999, "-849.99"},
   };
   for (const auto& [score, text] : cases) EXPECT_EQ(FormatMatchEval(score), text) << score;
 }
@@ -70,13 +68,13 @@ TEST(MatchBoardValues, TakesExactly71ValuesWithinTheWritersRanges) {
       values + ",0",                        // 72 values
       withValue(12, "x"),
       withValue(12, ""),
-      withValue(3, "7"),     // no piece code
+      withValue(3, "7"),  // no piece code
       withValue(60, "-7"),
-      withValue(64, "64"),   // king square
+      withValue(64, "64"),  // king square
       withValue(65, "-2"),
-      withValue(66, "2"),    // castling right
-      withValue(70, "64"),   // en passant
-      withValue(0, "260"),   // would wrap to a rook
+      withValue(66, "2"),   // castling right
+      withValue(70, "64"),  // en passant
+      withValue(0, "260"),  // would wrap to a rook
   };
   for (const std::string& text : bad) {
     EXPECT_FALSE(ParseBoardValues(text, board)) << text;
@@ -121,7 +119,8 @@ TEST_F(MatchMonitorTest, ReadsACutRecordOnceWholeOnTheNextTick) {
   WriteFile(files.Sync, "\xAC}\n", true);
   monitor->PollSync();
   monitor->PollSync();
-  EXPECT_EQ(host.Calls, (std::vector<std::string>{"title Game history - 1-0 {\xC3\x89" "chec et mat}",
+  EXPECT_EQ(host.Calls, (std::vector<std::string>{"title Game history - 1-0 {\xC3\x89"
+                                                  "chec et mat}",
                                                   "title Game history - 0-1 {\xE2\x82\xAC}"}));
   EXPECT_EQ(monitor->State().SyncOffset, static_cast<int64_t>(ReadWholeFile(files.Sync).size()));
 }
@@ -177,8 +176,16 @@ TEST_F(MatchMonitorTest, GraphsTheOwnScoreFromWhitesSideInGamesItPlaysBlack) {
 TEST_F(MatchMonitorTest, IgnoresRecordsThatDoNotFit) {
   const std::string start = BoardValuesText(BoardOf(StartPositionFEN));
   const std::string ignored[] = {
-      "EVAL|12|3",          "EVAL|x",         "EVAL",       "CLOCK|1000|abc|1", "CLOCK|1000|2000",
-      "NEW||1|" + start + ",0", "NEW||x|" + start, "NEW||1",     "CECP|THINK_BEGIN|side=1", "DEBUG|info|x|y|z",
+      "EVAL|12|3",
+      "EVAL|x",
+      "EVAL",
+      "CLOCK|1000|abc|1",
+      "CLOCK|1000|2000",
+      "NEW||1|" + start + ",0",
+      "NEW||x|" + start,
+      "NEW||1",
+      "CECP|THINK_BEGIN|side=1",
+      "DEBUG|info|x|y|z",
       "",
   };
   for (const std::string& line : ignored) monitor->HandleSyncLine(line);
@@ -278,8 +285,10 @@ TEST_F(MatchMonitorTest, ToolWithoutOutputOrGameIsReported) {
   BeginWith("/bin/false", {});
   EXPECT_EQ(TicksToEnd(*monitor, host, [](int) {}), 6);
   ASSERT_EQ(host.Infos.size(), 1u);
-  EXPECT_EQ(host.Infos[0], "CuteChess stopped before producing a game.\nExit code: 1\n\n"
-                           "CuteChess produced no diagnostic text.\n\nFull log:\n" + files.Log);
+  EXPECT_EQ(host.Infos[0],
+            "CuteChess stopped before producing a game.\nExit code: 1\n\n"
+            "CuteChess produced no diagnostic text.\n\nFull log:\n" +
+                files.Log);
 }
 
 TEST_F(MatchMonitorTest, FinishedMatchWithAGameAppendsTheRecapAndNamesItsFiles) {

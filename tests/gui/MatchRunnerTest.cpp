@@ -30,11 +30,27 @@ TMatchRequest PlainRequest() {
   return request;
 }
 
-const Args OwnPart = {"-engine",     "name=The Vessick Tarvel", "cmd=/opt/vessick/VessickEngine", "dir=/opt/vessick",
-                      "arg=-xboard", "arg=-gui-sync=/m/Vessick_match_x.sync"};
-const Args Rest = {"-engine", "name=fairymax", "cmd=/usr/games/fairymax", "dir=/usr/games", "proto=xboard",
-                   "-each", "tc=40/5+0.1", "-games", "2", "-repeat", "-recover", "-concurrency", "1",
-                   "-pgnout", "/m/Vessick_match_x.pgn"};
+const Args OwnPart = {"-engine",
+                      "name=The Vessick Tarvel",
+                      "cmd=/opt/vessick/VessickEngine",
+                      "dir=/opt/vessick",
+                      "arg=-xboard",
+                      "arg=-gui-sync=/m/Vessick_match_x.sync"};
+const Args Rest = {"-engine",
+                   "name=fairymax",
+                   "cmd=/usr/games/fairymax",
+                   "dir=/usr/games",
+                   "proto=xboard",
+                   "-each",
+                   "tc=40/5+0.1",
+                   "-games",
+                   "2",
+                   "-repeat",
+                   "-recover",
+                   "-concurrency",
+                   "1",
+                   "-pgnout",
+                   "/m/Vessick_match_x.pgn"};
 
 Args Join(std::initializer_list<Args> parts) {
   Args all;
@@ -66,8 +82,12 @@ TEST(MatchArguments, FollowTheRequest) {
        },
        Join({OwnPart, {"arg=--nnue=/n/vessick.nnue", "arg=-ponder", "proto=xboard"}, Rest})},
       {"limited stockfish", [&](TMatchRequest& r) { asStockfish(r, 2000); },
-       Join({{"-debug", "all"}, OwnPart, {"proto=xboard"}, stockfish,
-             {"option.UCI_LimitStrength=true", "option.UCI_Elo=2000"}, stockfishRest})},
+       Join({{"-debug", "all"},
+             OwnPart,
+             {"proto=xboard"},
+             stockfish,
+             {"option.UCI_LimitStrength=true", "option.UCI_Elo=2000"},
+             stockfishRest})},
       {"unrestricted stockfish", [&](TMatchRequest& r) { asStockfish(r, 0); },
        Join({{"-debug", "all"}, OwnPart, {"proto=xboard"}, stockfish, stockfishRest})},
   };
@@ -182,8 +202,8 @@ TEST_F(MatchCommandTest, NamesAStockfishOpponentByItsStrength) {
     const char* name;
     size_t argumentCount;
   };
-  const Case cases[] = {{"2000", true, "Stockfish 2000", 26}, {"0", true, "Stockfish unrestricted", 24},
-                        {"1000", false, "", 0}};
+  const Case cases[] = {
+      {"2000", true, "Stockfish 2000", 26}, {"0", true, "Stockfish unrestricted", 24}, {"1000", false, "", 0}};
   for (const Case& c : cases) {
     monitor->Process().Release();
     WriteStringSetting("StockfishElo", "1500");

@@ -81,8 +81,8 @@ TEST_F(MatchToolTest, PlaysTwoGamesAgainstFairymaxShownLiveAndRecapped) {
 
   const std::string pgnFile = monitor->State().Files.Pgn;
   ASSERT_EQ(host.Infos.size(), 1u);
-  EXPECT_EQ(host.Infos[0], "CuteChess match finished.\nPGN:\n" + pgnFile + "\nDiagnostic log:\n" +
-                               monitor->State().Files.Log);
+  EXPECT_EQ(host.Infos[0],
+            "CuteChess match finished.\nPGN:\n" + pgnFile + "\nDiagnostic log:\n" + monitor->State().Files.Log);
   AppendMatchRecap(pgnFile);
   const std::string pgn = ReadWholeFile(pgnFile);
   const std::regex event(R"(\[Event )");

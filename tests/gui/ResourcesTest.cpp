@@ -13,14 +13,18 @@ TEST(ResourcesTest, EveryNamedImageLoadsAtItsSize) {
     const char* Name;
     int Width, Height;  // 0: any size
   } images[] = {
-      {"NEWCHESSBOARD", 2500, 2500},   {"BLUECHESSBOARD", 1254, 1254}, {"MARBLECHESSBOARD", 1254, 1254},
-      {"BALLPOINTPENBOARD", 1254, 1254}, {"WOODBACKGROUND", 0, 0},     {"BLUEBACKGROUND", 0, 0},
-      {"MARBLEBACKGROUND", 0, 0},      {"MINIWOOD", 256, 256},         {"MINIWOODINV", 256, 256},
-      {"MINIBLUE", 256, 256},          {"MINIBLUEINV", 256, 256},      {"MINIMARBLE", 256, 256},
-      {"MINIMARBLEINV", 256, 256},     {"CHESSPIECES", 0, 0},          {"CHESSPIECES2", 0, 0},
-      {"CHESSPIECES3", 0, 0},          {"CHESSPIECES4", 0, 0},         {"CHESSPIECES5", 0, 0},
-      {"CHESSPIECES6", 0, 0},          {"BALLPOINTPENPIECES", 0, 0},   {"CHESSPIECES7", 0, 0},
-      {"SPLASH", 450, 600},            {"SPLASH2X", 900, 1200},
+      {"NEWCHESSBOARD", 2500, 2500},    {"BLUECHESSBOARD", 1254, 1254},
+      {"MARBLECHESSBOARD", 1254, 1254}, {"BALLPOINTPENBOARD", 1254, 1254},
+      {"WOODBACKGROUND", 0, 0},         {"BLUEBACKGROUND", 0, 0},
+      {"MARBLEBACKGROUND", 0, 0},       {"MINIWOOD", 256, 256},
+      {"MINIWOODINV", 256, 256},        {"MINIBLUE", 256, 256},
+      {"MINIBLUEINV", 256, 256},        {"MINIMARBLE", 256, 256},
+      {"MINIMARBLEINV", 256, 256},      {"CHESSPIECES", 0, 0},
+      {"CHESSPIECES2", 0, 0},           {"CHESSPIECES3", 0, 0},
+      {"CHESSPIECES4", 0, 0},           {"CHESSPIECES5", 0, 0},
+      {"CHESSPIECES6", 0, 0},           {"BALLPOINTPENPIECES", 0, 0},
+      {"CHESSPIECES7", 0, 0},           {"SPLASH", 450, 600},
+      {"SPLASH2X", 900, 1200},
   };
   for (const auto& image : images) {
     const QImage loaded(QStringLiteral(":/") + image.Name);
@@ -36,8 +40,8 @@ TEST(ResourcesTest, EveryNamedImageLoadsAtItsSize) {
 }
 
 struct PieceLook {
-  long Opaque = 0;        // pixels of alpha 200 or more
-  double Luminance = 0;   // their mean luminance
+  long Opaque = 0;       // pixels of alpha 200 or more
+  double Luminance = 0;  // their mean luminance
 };
 
 PieceLook Look(const TPieceSource& source) {
@@ -66,7 +70,8 @@ TEST(ResourcesTest, EveryPieceSheetCutsIntoTwelvePiecesAlongItsLayout) {
       EXPECT_GT(looks[i].Opaque, cut.Sources[i].Size * cut.Sources[i].Size / 20) << name << " source " << i;
     }
     for (int kind = 0; kind < 6; ++kind)
-      EXPECT_GT(looks[kind].Luminance, looks[kind + 6].Luminance) << name << ": White's piece " << kind << " is not lighter";
+      EXPECT_GT(looks[kind].Luminance, looks[kind + 6].Luminance)
+          << name << ": White's piece " << kind << " is not lighter";
     for (int side : {0, 6}) {
       EXPECT_LT(looks[side].Opaque, looks[side + 4].Opaque) << name << ": pawn not smaller than queen";
       EXPECT_LT(looks[side].Opaque, looks[side + 5].Opaque) << name << ": pawn not smaller than king";

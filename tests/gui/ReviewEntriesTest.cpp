@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // A played game as the controller and the history frame hold it.
 struct TPlayed {
   std::vector<TBoard> Boards;
@@ -73,9 +72,9 @@ TEST(ReviewRecord, EndsAtTheLastGoodMove) {
   };
   EXPECT_EQ(movesWith([](TPlayed&) {}), 4u);
   EXPECT_EQ(movesWith([](TPlayed& g) { g.Texts[4] = "g1"; }), 2u);
-  EXPECT_EQ(movesWith([](TPlayed& g) { g.Texts[4] = "g1h3"; }), 2u);       // not what the board shows
-  EXPECT_EQ(movesWith([](TPlayed& g) { g.Boards[3][0] = 0; }), 2u);        // a board no move gives
-  EXPECT_EQ(movesWith([](TPlayed& g) { g.Boards[4][0] = -1; }), 3u);       // an empty slot at the end
+  EXPECT_EQ(movesWith([](TPlayed& g) { g.Texts[4] = "g1h3"; }), 2u);  // not what the board shows
+  EXPECT_EQ(movesWith([](TPlayed& g) { g.Boards[3][0] = 0; }), 2u);   // a board no move gives
+  EXPECT_EQ(movesWith([](TPlayed& g) { g.Boards[4][0] = -1; }), 3u);  // an empty slot at the end
   EXPECT_EQ(movesWith([](TPlayed& g) { g.Texts.resize(4); }), 2u);
   TReviewRecord record;
   EXPECT_FALSE(BuildReviewRecord(TPlayed().Boards, {"", ""}, 0, {}, record));
@@ -158,8 +157,8 @@ TEST(GameExport, WritesTheGameWholeWithAByteOrderMarkThatAnOutsideReaderAccepts)
   const std::string out = folder + "/out.pgn";
   int pid = 0, code = -1;
   TProcessHandle handle = 0;
-  ASSERT_TRUE(SpawnProcess(tool, {"-Wsan", "--noduplicates", "-o", out, file}, folder, folder + "/extract.log", pid,
-                           handle));
+  ASSERT_TRUE(
+      SpawnProcess(tool, {"-Wsan", "--noduplicates", "-o", out, file}, folder, folder + "/extract.log", pid, handle));
   while (PollProcess(handle, code)) usleep(10000);
   EXPECT_EQ(code, 0) << ReadWholeFile(folder + "/extract.log");
   EXPECT_EQ(ReadWholeFile(folder + "/extract.log").find("rror"), std::string::npos)

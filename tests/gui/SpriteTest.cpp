@@ -85,7 +85,7 @@ TEST(PieceShadow, OffsetAndRadiusFollowTheCell) {
     int Cell, First, Last;
     QRect Plateau;
   } cases[] = {
-      {30, 5, 24, QRect(QPoint(9, 9), QPoint(22, 22))},     // offset 1, 1; radius 1
+      {30, 5, 24, QRect(QPoint(9, 9), QPoint(22, 22))},      // offset 1, 1; radius 1
       {100, 20, 79, QRect(QPoint(29, 30), QPoint(76, 77))},  // offset 3, 4; radius 2
   };
   for (const auto& c : cases) {
@@ -124,12 +124,12 @@ struct Placement {
   int Square, Piece, Row, Col, FlippedRow, FlippedCol;
 };
 constexpr Placement Placements[] = {
-    {0, Rook, 7, 0, 0, 7},      // a1
-    {7, -King, 7, 7, 0, 0},     // h1
-    {12, Pawn, 6, 4, 1, 3},     // e2
-    {56, -Rook, 0, 0, 7, 7},    // a8
-    {35, -Queen, 3, 3, 4, 4},   // d5
-    {62, Knight, 0, 6, 7, 1},   // g8
+    {0, Rook, 7, 0, 0, 7},     // a1
+    {7, -King, 7, 7, 0, 0},    // h1
+    {12, Pawn, 6, 4, 1, 3},    // e2
+    {56, -Rook, 0, 0, 7, 7},   // a8
+    {35, -Queen, 3, 3, 4, 4},  // d5
+    {62, Knight, 0, 6, 7, 1},  // g8
 };
 
 TBoard PlacedBoard() {

@@ -32,7 +32,7 @@ TEST(HelpPictures, FitWithinTheirBoxAndAreNeverEnlarged) {
       {270, 320, 712, 360, 1, std::nullopt},    // already smaller
       {1000, 1000, 990, 990, 1, std::nullopt},  // 99 %: shown as it is
       {1000, 1000, 989, 989, 1, QSize(989, 989)},
-      {600, 720, 712, 360, 2, std::nullopt},    // a double-resolution picture on a double screen
+      {600, 720, 712, 360, 2, std::nullopt},  // a double-resolution picture on a double screen
       {100000, 10, 712, 360, 1, QSize(712, 1)},
   };
   for (const Case& c : cases)
@@ -48,7 +48,8 @@ TEST(HelpPictures, LoadTheDoubleResolutionVariantOnADoubleScreen) {
   EXPECT_EQ(LoadHelpPicture("HELP_CREST_SMALL", 270, 380, 1).width(), 270);
   // A large reduction halves on the way but ends at the fitted size.
   const QSize main = QPixmap(":/HELP_MAIN").size();
-  EXPECT_EQ(LoadHelpPicture("HELP_MAIN", 200, 200, 1).size(), *FittedPictureSize(main.width(), main.height(), 200, 200, 1));
+  EXPECT_EQ(LoadHelpPicture("HELP_MAIN", 200, 200, 1).size(),
+            *FittedPictureSize(main.width(), main.height(), 200, 200, 1));
   EXPECT_TRUE(LoadHelpPicture("HELP_NO_SUCH_PICTURE", 100, 100, 1).isNull());
 }
 

@@ -28,8 +28,8 @@ TEST(ExpectedScore, PercentDependsOnScoreAndMaterial) {
     double Tolerance;
   };
   const Case cases[] = {
-      {0, FullBoard, 50.0, 0.001},   {100, FullBoard, 63.52, 0.005}, {300, FullBoard, 84.2, 0.05},
-      {-100, FullBoard, 36.48, 0.005}, {100, 1000, 54.64, 0.005},     {85000, FullBoard, 100.0, 0.0},
+      {0, FullBoard, 50.0, 0.001},     {100, FullBoard, 63.52, 0.005}, {300, FullBoard, 84.2, 0.05},
+      {-100, FullBoard, 36.48, 0.005}, {100, 1000, 54.64, 0.005},      {85000, FullBoard, 100.0, 0.0},
       {-85000, 0, 0.0, 0.0},
   };
   for (const Case& c : cases)
@@ -45,7 +45,7 @@ TEST(ExpectedScore, ScoresBelowDecidedAreClampedNotDecided) {
 }
 
 TEST(ExpectedScore, MaterialBucketBoundaries) {
-  const std::pair<int32_t, int32_t> cases[] = {{-60, 0}, {0, 0},    {1999, 0}, {2000, 1}, {2749, 1},
+  const std::pair<int32_t, int32_t> cases[] = {{-60, 0},  {0, 0},    {1999, 0}, {2000, 1},     {2749, 1},
                                                {2750, 2}, {5999, 6}, {6000, 7}, {FullBoard, 7}};
   for (auto [index, bucket] : cases) EXPECT_EQ(MaterialBucket(index), bucket) << index;
 }

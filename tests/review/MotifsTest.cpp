@@ -68,7 +68,8 @@ TEST(MotifEntry, StandingPinIsNotReportedAgainButTheForkIs) {
   EXPECT_EQ(pin->Participants[1].Piece, -Knight);
   EXPECT_EQ(pin->GainPawns, 3);
 
-  const std::vector<TMotif> motifs = DetectMotifs(b.Board, White, LegalMove(b.Board, White, "d5c7"), DefaultMotifOptions());
+  const std::vector<TMotif> motifs =
+      DetectMotifs(b.Board, White, LegalMove(b.Board, White, "d5c7"), DefaultMotifOptions());
   const TMotif* fork = FindKind(motifs, mkFork);
   ASSERT_NE(fork, nullptr);
   EXPECT_EQ(fork->Squares, (Squares{Sq("c7"), Sq("a8"), Sq("e8")}));
@@ -79,7 +80,8 @@ TEST(MotifEntry, StandingPinIsNotReportedAgainButTheForkIs) {
 TEST(MotifEntry, SameMotif) {
   EXPECT_TRUE(SameMotif(MotifWith(mkBackRank, {Sq("a1"), Sq("g8")}), MotifWith(mkBackRank, {Sq("e1"), Sq("g8")})));
   EXPECT_TRUE(SameMotif(MotifWith(mkMateThreat, {Sq("g8")}), MotifWith(mkMateThreat, {Sq("g8")})));
-  EXPECT_FALSE(SameMotif(MotifWith(mkFork, {Sq("c7"), Sq("a8"), Sq("e8")}), MotifWith(mkFork, {Sq("c7"), Sq("e8"), Sq("a8")})));
+  EXPECT_FALSE(
+      SameMotif(MotifWith(mkFork, {Sq("c7"), Sq("a8"), Sq("e8")}), MotifWith(mkFork, {Sq("c7"), Sq("e8"), Sq("a8")})));
   EXPECT_FALSE(SameMotif(MotifWith(mkPin, {1, 2, 3}), MotifWith(mkSkewer, {1, 2, 3})));
   EXPECT_FALSE(SameMotif(MotifWith(mkPin, {}), MotifWith(mkPin, {})));
 }
@@ -119,15 +121,14 @@ TEST(MotifVerification, MoveGainOfMatesAndStalemate) {
     int Expected;
   };
   const TCase cases[] = {
-      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 100},          // mate
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 100},                               // mate
       {"rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq e6 0 2", "g2g4", -100},  // lets Qh4 mate
-      {"k7/8/8/1Q6/8/8/8/K7 w - - 0 1", "b5b6", 0},                // stalemate
-      {"4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1", "d1d5", 3},             // a free knight
+      {"k7/8/8/1Q6/8/8/8/K7 w - - 0 1", "b5b6", 0},                                     // stalemate
+      {"4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1", "d1d5", 3},                                  // a free knight
   };
   for (const TCase& c : cases) {
     const TSidedBoard b = FromFen(c.Fen);
-    EXPECT_EQ(MoveGain(b.Board, White, LegalMove(b.Board, White, c.Move), DefaultMotifOptions()), c.Expected)
-        << c.Fen;
+    EXPECT_EQ(MoveGain(b.Board, White, LegalMove(b.Board, White, c.Move), DefaultMotifOptions()), c.Expected) << c.Fen;
   }
 }
 
@@ -150,12 +151,12 @@ TEST(MotifVerification, IsRealThreat) {
     bool Expected;
   };
   const TCase cases[] = {
-      {"4k3/8/8/4n3/3P4/8/8/4K3 w - - 0 1", "d4", "e5", true},     // cheaper attacker
-      {"4k3/8/3p4/4n3/8/8/8/4RK2 w - - 0 1", "e1", "e5", false},   // the exchange loses
-      {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1", "d2", true},       // king on a loose pawn
-      {"4k3/8/8/8/8/2p5/3p4/4K3 w - - 0 1", "e1", "d2", false},    // defended pawn
-      {"4k3/8/8/8/8/8/8/4QK2 w - - 0 1", "e1", "e8", true},        // any attack on a king
-      {"4k3/8/8/4n3/8/8/8/4RK2 w - - 0 1", "e1", "e5", true},      // a loose knight
+      {"4k3/8/8/4n3/3P4/8/8/4K3 w - - 0 1", "d4", "e5", true},    // cheaper attacker
+      {"4k3/8/3p4/4n3/8/8/8/4RK2 w - - 0 1", "e1", "e5", false},  // the exchange loses
+      {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1", "d2", true},      // king on a loose pawn
+      {"4k3/8/8/8/8/2p5/3p4/4K3 w - - 0 1", "e1", "d2", false},   // defended pawn
+      {"4k3/8/8/8/8/8/8/4QK2 w - - 0 1", "e1", "e8", true},       // any attack on a king
+      {"4k3/8/8/4n3/8/8/8/4RK2 w - - 0 1", "e1", "e5", true},     // a loose knight
   };
   for (const TCase& c : cases) {
     const TSidedBoard b = FromFen(c.Fen);
@@ -191,8 +192,8 @@ TEST(MotifDetectors, Forks) {
   };
   const TCase cases[] = {
       {"r3k3/8/8/3N4/8/8/8/4K3 w - - 0 1", "d5c7", {Sq("c7"), Sq("a8"), Sq("e8")}},
-      {"4k3/p3p3/8/8/1N6/8/8/4K3 w - - 0 1", "b4c6", {}},      // two pawns
-      {"r2qk3/8/8/3N4/8/8/8/4K3 w - - 0 1", "d5c7", {}},      // Qxc7 takes the knight
+      {"4k3/p3p3/8/8/1N6/8/8/4K3 w - - 0 1", "b4c6", {}},  // two pawns
+      {"r2qk3/8/8/3N4/8/8/8/4K3 w - - 0 1", "d5c7", {}},   // Qxc7 takes the knight
   };
   for (const TCase& c : cases) {
     const TSidedBoard b = FromFen(c.Fen);
@@ -283,7 +284,7 @@ TEST(MotifDetectors, BackRank) {
       {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", WithoutPositional(), 1, 100},  // Ra8#
       {"3r2k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", DefaultMotifOptions(), 1, 0},
       {"3r2k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", WithoutPositional(), 0, 0},
-      {"6k1/5pp1/7p/8/8/8/5PPP/R5K1 w - - 0 1", DefaultMotifOptions(), 0, 0},   // h7 is free
+      {"6k1/5pp1/7p/8/8/8/5PPP/R5K1 w - - 0 1", DefaultMotifOptions(), 0, 0},  // h7 is free
   };
   for (const TCase& c : cases) {
     const TSidedBoard b = FromFen(c.Fen);

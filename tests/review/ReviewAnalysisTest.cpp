@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 TReviewOptions TinyOptions(int multiPV = 3) {
   TReviewOptions options = DefaultReviewOptions(rpQuick);
   options.NodesPerPosition = 2000;
@@ -73,8 +72,8 @@ class ReviewAnalysis : public ::testing::Test {
 TReviewAnalyser* ReviewAnalysis::Analyser = nullptr;
 
 TEST(ReviewAnalysisRules, NegateMateScore) {
-  const std::pair<int32_t, int32_t> cases[] = {
-      {300, -300}, {-300, 300}, {0, 0}, {98999, -98999}, {99990, -99989}, {-99990, 99989}, {-99999, 99998}};
+  const std::pair<int32_t, int32_t> cases[] = {{300, -300},     {-300, 300},     {0, 0},         {98999, -98999},
+                                               {99990, -99989}, {-99990, 99989}, {-99999, 99998}};
   for (auto [score, negated] : cases) EXPECT_EQ(NegateMateScore(score), negated) << score;
 }
 
@@ -90,14 +89,14 @@ TEST(ReviewAnalysisRules, SignatureFormatAndWhatChangesIt) {
 
   std::vector<std::string> variants{base};
   for (auto change : std::vector<void (*)(TAnalysisEnvironment&, TReviewOptions&)>{
-           [](TAnalysisEnvironment& e, TReviewOptions&) { e.ExecutableDate = "202612150801"; },
-           [](TAnalysisEnvironment& e, TReviewOptions&) { e.ExecutableSize += 1; },
-           [](TAnalysisEnvironment& e, TReviewOptions&) { e.NetName = "other.nnue"; },
-           [](TAnalysisEnvironment& e, TReviewOptions&) { e.NetTime = "20261215080013"; },
-           [](TAnalysisEnvironment&, TReviewOptions& o) { o.NodesPerPosition = 5000000000; },
-           [](TAnalysisEnvironment&, TReviewOptions& o) { o.Preset = rpDeep; },
-           [](TAnalysisEnvironment&, TReviewOptions& o) { o.MultiPV = 4; },
-           [](TAnalysisEnvironment&, TReviewOptions& o) { o.Backwards = false; },
+           [](TAnalysisEnvironment&e, TReviewOptions&) { e.ExecutableDate = "202612150801"; },
+           [](TAnalysisEnvironment&e, TReviewOptions&) { e.ExecutableSize += 1; },
+           [](TAnalysisEnvironment&e, TReviewOptions&) { e.NetName = "other.nnue"; },
+           [](TAnalysisEnvironment&e, TReviewOptions&) { e.NetTime = "20261215080013"; },
+           [](TAnalysisEnvironment&, TReviewOptions&o) { o.NodesPerPosition = 5000000000; },
+           [](TAnalysisEnvironment&, TReviewOptions&o) { o.Preset = rpDeep; },
+           [](TAnalysisEnvironment&, TReviewOptions&o) { o.MultiPV = 4; },
+           [](TAnalysisEnvironment&, TReviewOptions&o) { o.Backwards = false; },
        }) {
     TAnalysisEnvironment e = environment;
     TReviewOptions o = options;
@@ -165,8 +164,7 @@ TEST_F(ReviewAnalysis, LinesOfAPosition) {
 }
 
 TEST_F(ReviewAnalysis, ThePlayedMoveReusesABestLineOrGetsItsOwnSearch) {
-  const TReviewGame twoMoves =
-      Analyser->Analyse(GameOf("7k/8/8/8/8/8/P4q2/7K w - - 0 1", {"a2a3"}), TinyOptions(3));
+  const TReviewGame twoMoves = Analyser->Analyse(GameOf("7k/8/8/8/8/8/P4q2/7K w - - 0 1", {"a2a3"}), TinyOptions(3));
   ASSERT_EQ(twoMoves.Moves.size(), 1u);
   const TReviewMove& reused = twoMoves.Moves[0];
   ASSERT_EQ(reused.Best.size(), 2u);
@@ -175,8 +173,7 @@ TEST_F(ReviewAnalysis, ThePlayedMoveReusesABestLineOrGetsItsOwnSearch) {
   EXPECT_EQ(reused.Played.PV.size(), same.PV.size());
   EXPECT_TRUE(reused.Analysed);
 
-  const TReviewGame hanging =
-      Analyser->Analyse(GameOf("6k1/8/8/4p3/8/8/8/3Q2K1 w - - 0 1", {"d1d4"}), TinyOptions(1));
+  const TReviewGame hanging = Analyser->Analyse(GameOf("6k1/8/8/4p3/8/8/8/3Q2K1 w - - 0 1", {"d1d4"}), TinyOptions(1));
   const TReviewMove& own = hanging.Moves.at(0);
   ASSERT_EQ(own.Best.size(), 1u);
   EXPECT_FALSE(SameMove(own.Best[0].Move, own.Move));
@@ -207,9 +204,9 @@ TEST_F(ReviewAnalysis, AMoveThatEndsTheGameNeedsNoSearch) {
     EXPECT_EQ(line.PV.size(), 1u) << c.Move;
     EXPECT_EQ(Analyser->SearchesRun(), searchesBefore) << c.Move;
   }
-  EXPECT_EQ(Analyser->AnalyseMove(PositionOf(cases[0].Fen), White, MoveOn(cases[0].Fen, "a1a8"), TinyOptions())
-                .Expected,
-            100.0f);
+  EXPECT_EQ(
+      Analyser->AnalyseMove(PositionOf(cases[0].Fen), White, MoveOn(cases[0].Fen, "a1a8"), TinyOptions()).Expected,
+      100.0f);
   const TReviewLine illegal =
       Analyser->AnalyseMove(PositionOf(StartPositionFEN), White, TMove{12, 36, Pawn, 0}, TinyOptions());
   EXPECT_FALSE(illegal.Valid);
@@ -273,20 +270,20 @@ TEST_F(ReviewAnalysis, OrderOfVisitsAndAStopFromProgress) {
     TReviewOptions options = TinyOptions(1);
     options.Backwards = backwards;
     std::vector<int32_t> reported;
-    const TReviewGame game = Analyser->Analyse(input, options, [&](const TReviewMove& move, int32_t done,
-                                                                    int32_t total, bool&) {
-      reported.push_back(move.Ply);
-      EXPECT_EQ(done, static_cast<int32_t>(reported.size()));
-      EXPECT_EQ(total, 3);
-    });
+    const TReviewGame game =
+        Analyser->Analyse(input, options, [&](const TReviewMove& move, int32_t done, int32_t total, bool&) {
+          reported.push_back(move.Ply);
+          EXPECT_EQ(done, static_cast<int32_t>(reported.size()));
+          EXPECT_EQ(total, 3);
+        });
     const std::vector<int32_t> order = backwards ? std::vector<int32_t>{2, 1, 0} : std::vector<int32_t>{0, 1, 2};
     EXPECT_EQ(reported, order);
     EXPECT_TRUE(game.Complete);
     for (const TReviewMove& move : game.Moves) EXPECT_TRUE(move.Analysed);
   }
 
-  const TReviewGame stopped = Analyser->Analyse(
-      input, TinyOptions(1), [](const TReviewMove&, int32_t, int32_t, bool& stop) { stop = true; });
+  const TReviewGame stopped =
+      Analyser->Analyse(input, TinyOptions(1), [](const TReviewMove&, int32_t, int32_t, bool& stop) { stop = true; });
   EXPECT_FALSE(stopped.Complete);
   EXPECT_TRUE(Analyser->Cancelled());
   EXPECT_TRUE(stopped.Moves[2].Analysed);

@@ -26,4 +26,3 @@ inline TBoard FromPlacement(std::string_view placement) {
   EXPECT_TRUE(ParsePlacement(placement, board)) << placement;
   return board;
 }
-

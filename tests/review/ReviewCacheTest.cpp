@@ -174,7 +174,8 @@ TEST_F(ReviewCache, RefusedFiles) {
       {"expected out of range", FileOf({FirstLine, played + "51/35/150.0000/5/18/0/51.35.-1"})},
       {"expected not finite", FileOf({FirstLine, played + "51/35/nan/5/18/0/51.35.-1"})},
       {"score out of range", FileOf({FirstLine, played + "51/35/50.0000/300000/18/0/51.35.-1"})},
-      {"played line of another move", FileOf({FirstLine, "1|1|51/35/50.6924/5/18/0/51.35.-1|51/35/50.6924/5/18/0/51.35.-1"})},
+      {"played line of another move",
+       FileOf({FirstLine, "1|1|51/35/50.6924/5/18/0/51.35.-1|51/35/50.6924/5/18/0/51.35.-1"})},
       {"cut after the played line", FileOf({FirstLine, "1|1|52/36/48.3387/-12/18/0/52.36.-1 6.21.2"})},
       {"no file at all", ""},
   };

@@ -62,9 +62,8 @@ TReviewMove Classified(TReviewMove move) {
 
 TEST(ReviewClassify, ClassByLossHasStrictBoundaries) {
   const std::pair<float, TMoveClass> cases[] = {
-      {0.0f, mcBest},        {0.49f, mcBest},      {0.5f, mcExcellent}, {1.99f, mcExcellent},
-      {2.0f, mcGood},        {5.0f, mcInaccuracy}, {10.0f, mcMistake},  {14.9f, mcMistake},
-      {15.0f, mcBlunder},    {60.0f, mcBlunder},
+      {0.0f, mcBest},       {0.49f, mcBest},    {0.5f, mcExcellent}, {1.99f, mcExcellent}, {2.0f, mcGood},
+      {5.0f, mcInaccuracy}, {10.0f, mcMistake}, {14.9f, mcMistake},  {15.0f, mcBlunder},   {60.0f, mcBlunder},
   };
   for (auto [loss, cls] : cases) {
     const TReviewMove move = Classified(MoveWithLoss(loss));
@@ -84,8 +83,7 @@ TEST(ReviewClassify, EarlyVerdictsStopTheRules) {
   forced.LegalMoveCount = 1;
   forced.Best[0].Score = 99990;
   forced.Best[0].Expected = 100;
-  const std::pair<TReviewMove, TMoveClass> cases[] = {
-      {unanalysed, mcUnclassified}, {book, mcBook}, {forced, mcForced}};
+  const std::pair<TReviewMove, TMoveClass> cases[] = {{unanalysed, mcUnclassified}, {book, mcBook}, {forced, mcForced}};
   for (const auto& [move, cls] : cases) {
     const TReviewMove result = Classified(move);
     EXPECT_EQ(result.Classification, cls);
@@ -136,9 +134,9 @@ TEST(ReviewClassify, LostPositionRule) {
     int32_t Pawns;
   };
   const Case cases[] = {
-      {-600, -920, mcMistake, true, 3},   {-600, -950, mcMistake, true, 4}, {-600, -1050, mcMistake, true, 4},
-      {-600, -1100, mcBlunder, true, 5},  {-600, -700, mcExcellent, false, 0},   {-600, -760, mcGood, false, 0},
-      {-1001, -1600, mcBest, false, 0},   {100, -300, mcBlunder, false, 0},
+      {-600, -920, mcMistake, true, 3},  {-600, -950, mcMistake, true, 4},    {-600, -1050, mcMistake, true, 4},
+      {-600, -1100, mcBlunder, true, 5}, {-600, -700, mcExcellent, false, 0}, {-600, -760, mcGood, false, 0},
+      {-1001, -1600, mcBest, false, 0},  {100, -300, mcBlunder, false, 0},
   };
   for (const Case& c : cases) {
     TReviewMove move = StartMove();
@@ -223,8 +221,7 @@ TReviewMove SacrificeMove(const SacrificeCase& c) {
 TEST(ReviewClassify, VerifySacrificeOnRealLines) {
   const SacrificeCase cases[] = {
       {"held", "6k1/p7/4p3/8/3N4/8/P7/6K1 w - - 0 1", {"d4f5", "e6f5", "g1f2", "g8f7"}, true, 3, 3},
-      {"recovered", "r5k1/6pp/4p3/8/3N4/8/5PPP/3Q2K1 w - - 0 1", {"d4f5", "e6f5", "d1d5", "g8f8", "d5a8"},
-       false, 3, 0},
+      {"recovered", "r5k1/6pp/4p3/8/3N4/8/5PPP/3Q2K1 w - - 0 1", {"d4f5", "e6f5", "d1d5", "g8f8", "d5a8"}, false, 3, 0},
       {"mate", "3r2k1/5ppp/8/8/8/8/4RPPP/4R1K1 w - - 0 1", {"e2e8", "d8e8", "e1e8"}, true, 5, 0},
       {"no capture reply", "6k1/p7/4p3/8/3N4/8/P7/6K1 w - - 0 1", {"d4f5", "g8f7", "f5d6"}, false, 0, 0},
   };
@@ -238,8 +235,8 @@ TEST(ReviewClassify, VerifySacrificeOnRealLines) {
 }
 
 TEST(ReviewClassify, BrilliantBeatsGreat) {
-  TReviewMove move = SacrificeMove(
-      {"held", "6k1/p7/4p3/8/3N4/8/P7/6K1 w - - 0 1", {"d4f5", "e6f5", "g1f2", "g8f7"}, true, 3, 3});
+  TReviewMove move =
+      SacrificeMove({"held", "6k1/p7/4p3/8/3N4/8/P7/6K1 w - - 0 1", {"d4f5", "e6f5", "g1f2", "g8f7"}, true, 3, 3});
   move.Analysed = true;
   move.LegalMoveCount = 12;
   move.Best[0].Score = 300;
@@ -255,8 +252,8 @@ TEST(ReviewClassify, BrilliantBeatsGreat) {
 }
 
 TEST(ReviewClassify, MoveAccuracyCurve) {
-  const std::pair<float, float> cases[] = {{-3, 100},  {0, 100},  {1, 95.6f}, {2, 91.4f}, {5, 79.8f},
-                                           {10, 63.6f}, {20, 40.0f}, {50, 8.5f}, {80, 0},   {300, 0}};
+  const std::pair<float, float> cases[] = {{-3, 100},   {0, 100},    {1, 95.6f}, {2, 91.4f}, {5, 79.8f},
+                                           {10, 63.6f}, {20, 40.0f}, {50, 8.5f}, {80, 0},    {300, 0}};
   for (auto [loss, accuracy] : cases) EXPECT_NEAR(MoveAccuracy(loss, Defaults), accuracy, 0.05) << loss;
 }
 
@@ -345,8 +342,8 @@ TEST(ReviewSummary, PlayerSummaryCountsEveryMoveAndScoresSome) {
   TReviewMove missed = GameMove(White, 50, 10, mcMistake);
   missed.Flags.Include(mfMissedWin);
   missed.Flags.Include(mfMissedMate);
-  TReviewGame game = GameOf({book, GameMove(Black, 50), GameMove(White, 50, 0, mcForced), GameMove(Black, 50),
-                             missed, GameMove(Black, 50), GameMove(White, 50, 2, mcGood), TReviewMove{}});
+  TReviewGame game = GameOf({book, GameMove(Black, 50), GameMove(White, 50, 0, mcForced), GameMove(Black, 50), missed,
+                             GameMove(Black, 50), GameMove(White, 50, 2, mcGood), TReviewMove{}});
   SummariseGame(game, Defaults);
   const TReviewPlayerSummary& white = game.White;
   EXPECT_EQ(white.Counts[mcBook], 1);

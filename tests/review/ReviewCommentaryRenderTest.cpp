@@ -125,8 +125,10 @@ TEST(CommentaryRender, PawnCaptureKeepsItsSANAndForkBesideMaterialHasNoGainClaus
 
 TEST(CommentaryRender, LineSANAndEvalText) {
   const TSidedBoard start = FromFen(StartPositionFEN);
-  const std::vector<TMove> ten = LineFrom(start.Board, White,
-      {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7"}, 0, 50).PV;
+  const std::vector<TMove> ten =
+      LineFrom(start.Board, White, {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7"}, 0,
+               50)
+          .PV;
   EXPECT_EQ(LineSAN(start.Board, White, ten, 6, lgEnglish, 1), "1.e4 e5 2.Nf3 Nc6 3.Bb5 a6");
   EXPECT_EQ(LineSAN(start.Board, White, ten, 6, lgFrench, 1), "1.e4 e5 2.Cf3 Cc6 3.Fb5 a6");
   std::vector<TMove> broken = ten;
@@ -136,7 +138,8 @@ TEST(CommentaryRender, LineSANAndEvalText) {
   EXPECT_EQ(LineSAN(start.Board, White, broken, 6, lgEnglish, 1), "1.e4 e5");
   EXPECT_EQ(LineSAN(FromFen("rnbqkbnr/pppppppp/8/8/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 12").Board, Black,
                     LineFrom(FromFen("rnbqkbnr/pppppppp/8/8/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 12").Board, Black,
-                             {"b8c6", "f1b5", "a7a6"}, 0, 50).PV,
+                             {"b8c6", "f1b5", "a7a6"}, 0, 50)
+                        .PV,
                     6, lgEnglish, 12),
             "12...Nc6 13.Bb5 a6");
   struct TCase {
@@ -181,13 +184,12 @@ TEST(CommentaryRender, EveryProducedFactHasAWordingInBothLanguages) {
       }
     }
   }
-  EXPECT_EQ(LookupTemplates(fkSlowerMate, lgFrench, true, 0),
-            LookupTemplates(fkSlowerMate, lgFrench, false, 0));
+  EXPECT_EQ(LookupTemplates(fkSlowerMate, lgFrench, true, 0), LookupTemplates(fkSlowerMate, lgFrench, false, 0));
 }
 
 TEST(CommentaryRender, FrenchCommentsOfAGame) {
-  const std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "f3g5", "d7d5", "e4d5", "f6d5",
-                                          "g5f7", "e8f7", "d1f3", "f7e6"};
+  const std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "f3g5",
+                                          "d7d5", "e4d5", "f6d5", "g5f7", "e8f7", "d1f3", "f7e6"};
   TSidedBoard b = FromFen(StartPositionFEN);
   int ply = 0;
   for (const std::string& text : moves) {

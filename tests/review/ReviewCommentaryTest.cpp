@@ -47,8 +47,8 @@ TEST(CommentaryModel, PlayOutLineStops) {
   EXPECT_EQ(PlayOutLine(start.Board, White, quiet, 0), four);
 
   // After four quiet plies the line goes on only while it captures.
-  const std::vector<TMove> trades = LineOf(
-      start.Board, White, {"e2e4", "d7d5", "g1f3", "g8f6", "e4d5", "f6d5", "b1c3", "d5c3", "d2c3"});
+  const std::vector<TMove> trades =
+      LineOf(start.Board, White, {"e2e4", "d7d5", "g1f3", "g8f6", "e4d5", "f6d5", "b1c3", "d5c3", "d2c3"});
   TBoard six = start.Board;
   side = White;
   for (int i = 0; i < 6; ++i) PlayMove(six, side, trades[i]);
@@ -236,7 +236,8 @@ TEST(CollectFacts, OpeningAndPawnFacts) {
 TEST(CollectFacts, UnanalysedMoveGetsNoEngineFacts) {
   const TReviewMove m = ReviewMoveFrom(LooseRookFen, "b3c5");
   const std::vector<TFact> facts = FactsOf(m);
-  for (const TFactKind kind : {fkBetterMove, fkRefutationWinsMaterial, fkRefutationHolds, fkAssessment, fkWinsMaterial}) {
+  for (const TFactKind kind :
+       {fkBetterMove, fkRefutationWinsMaterial, fkRefutationHolds, fkAssessment, fkWinsMaterial}) {
     EXPECT_EQ(Find(facts, kind), nullptr) << int(kind);
   }
 }

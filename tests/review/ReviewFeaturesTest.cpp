@@ -7,10 +7,7 @@
 
 using Squares = std::vector<int>;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(ReviewFeatures, StartPositionForBothSides) {
   const TSidedBoard start = FromFen(StartPositionFEN);
@@ -106,9 +103,9 @@ TEST(ReviewFeatures, UnstoppablePawnInAPawnEnding) {
     const char* Fen;
     bool Listed;
   };
-  for (const TCase& c : {TCase{"8/8/7k/8/8/8/P7/7K w - - 0 1", true}, TCase{"8/8/7k/8/8/8/P7/7K b - - 0 1", true},
-                         TCase{"8/8/3k4/8/8/8/P7/7K w - - 0 1", false},
-                         TCase{"7n/8/7k/8/8/8/P7/7K w - - 0 1", false}}) {
+  for (const TCase& c :
+       {TCase{"8/8/7k/8/8/8/P7/7K w - - 0 1", true}, TCase{"8/8/7k/8/8/8/P7/7K b - - 0 1", true},
+        TCase{"8/8/3k4/8/8/8/P7/7K w - - 0 1", false}, TCase{"7n/8/7k/8/8/8/P7/7K w - - 0 1", false}}) {
     const TSidedBoard b = FromFen(c.Fen);
     const TPositionFeatures f = ComputePositionFeatures(b.Board, b.Side);
     EXPECT_EQ(f.White.UnstoppablePawns, c.Listed ? Squares{Sq("a2")} : Squares{}) << c.Fen;
@@ -122,10 +119,9 @@ TEST(ReviewFeatures, KnightOutposts) {
     const char* Fen;
     Squares Expected;
   };
-  for (const TCase& c : {TCase{"4k3/8/8/4N3/3P4/8/8/4K3 w - - 0 1", {Sq("e5")}},
-                         TCase{"4k3/8/8/8/8/4N3/3P4/4K3 w - - 0 1", {}},
-                         TCase{"4k3/5p2/8/4N3/3P4/8/8/4K3 w - - 0 1", {}},
-                         TCase{"4k3/8/8/4N3/8/8/8/4K3 w - - 0 1", {}}}) {
+  for (const TCase& c :
+       {TCase{"4k3/8/8/4N3/3P4/8/8/4K3 w - - 0 1", {Sq("e5")}}, TCase{"4k3/8/8/8/8/4N3/3P4/4K3 w - - 0 1", {}},
+        TCase{"4k3/5p2/8/4N3/3P4/8/8/4K3 w - - 0 1", {}}, TCase{"4k3/8/8/4N3/8/8/8/4K3 w - - 0 1", {}}}) {
     const TSidedBoard b = FromFen(c.Fen);
     EXPECT_EQ(ComputeSideFeatures(b.Board, White, White).KnightOutposts, c.Expected) << c.Fen;
   }

@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // A reviewed game as far as the tags look at it: the moves with their sides and positions.
 TReviewGame GameOf(const char* fen, const std::vector<const char*>& moves, int startNumber = 1) {
   const TSidedBoard start = FromFen(fen);

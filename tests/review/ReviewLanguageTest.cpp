@@ -54,11 +54,11 @@ TEST(ReviewLanguage, PieceNounsAndArticles) {
   };
   const TCase cases[] = {
       {lgEnglish, Bishop, pnIndefinite, false, "a bishop"}, {lgEnglish, Bishop, pnIndefinite, true, "bishops"},
-      {lgEnglish, -King, pnDefinite, false, "the king"},     {lgEnglish, Queen, pnToDefinite, true, "to the queens"},
-      {lgFrench, Rook, pnDefinite, true, "les tours"},       {lgFrench, Queen, pnToDefinite, false, "a la dame"},
-      {lgFrench, King, pnOfDefinite, false, "du roi"},       {lgFrench, Pawn, pnIndefinite, false, "un pion"},
-      {lgFrench, Rook, pnIndefinite, false, "une tour"},     {lgFrench, Knight, pnToDefinite, false, "au cavalier"},
-      {lgFrench, Bishop, pnIndefinite, true, "des fous"},    {lgEnglish, 7, pnDefinite, false, ""},
+      {lgEnglish, -King, pnDefinite, false, "the king"},    {lgEnglish, Queen, pnToDefinite, true, "to the queens"},
+      {lgFrench, Rook, pnDefinite, true, "les tours"},      {lgFrench, Queen, pnToDefinite, false, "a la dame"},
+      {lgFrench, King, pnOfDefinite, false, "du roi"},      {lgFrench, Pawn, pnIndefinite, false, "un pion"},
+      {lgFrench, Rook, pnIndefinite, false, "une tour"},    {lgFrench, Knight, pnToDefinite, false, "au cavalier"},
+      {lgFrench, Bishop, pnIndefinite, true, "des fous"},   {lgEnglish, 7, pnDefinite, false, ""},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(Article(c.Language, c.Piece, c.Form, c.Plural), c.Expected) << c.Expected;
@@ -190,8 +190,8 @@ TEST(ReviewLanguage, ClassExplanationRules) {
   TReviewMove missed = MoveOfClass(mcGood);
   missed.Flags.Include(mfMissedMate);
   missed.BestMateMoves = 3;
-  cases.push_back({missed, "a mate in 3 was there and this move walks past it",
-                   "le mat en 3 etait la et ce coup passe a cote"});
+  cases.push_back(
+      {missed, "a mate in 3 was there and this move walks past it", "le mat en 3 etait la et ce coup passe a cote"});
   TReviewMove allows = MoveOfClass(mcBlunder);
   allows.Flags.Include(mfAllowsMate);
   allows.AllowedMateMoves = 1;
@@ -233,7 +233,8 @@ TEST(ReviewLanguage, ClassExplanationRules) {
                    "proche du meilleur : il coute environ 3 % des chances de gain"});
   TReviewMove mistake = MoveOfClass(mcMistake);
   mistake.Loss = 11.5f;
-  cases.push_back({mistake, "it costs about 12 % of the winning chances", "ce coup coute environ 12 % des chances de gain"});
+  cases.push_back(
+      {mistake, "it costs about 12 % of the winning chances", "ce coup coute environ 12 % des chances de gain"});
   cases.push_back({MoveOfClass(mcUnclassified), "", ""});
   for (const TCase& c : cases) {
     EXPECT_EQ(ClassExplanation(lgEnglish, c.Move), c.English);

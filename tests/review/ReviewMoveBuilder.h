@@ -47,7 +47,8 @@ inline TReviewMove ReviewMoveFrom(const std::string& fen, const std::string& tex
 // Sets the engine's view: the best line and the played line (which starts
 // with the move itself), the loss and the class.
 inline void Analyse(TReviewMove& m, const std::vector<std::string>& best, int bestScore, float bestExpected,
-                    const std::vector<std::string>& played, int playedScore, float playedExpected, TMoveClass moveClass) {
+                    const std::vector<std::string>& played, int playedScore, float playedExpected,
+                    TMoveClass moveClass) {
   m.Best = {LineFrom(m.Before, m.Side, best, bestScore, bestExpected)};
   m.Played = LineFrom(m.Before, m.Side, played, playedScore, playedExpected);
   m.Loss = std::max(0.0f, bestExpected - playedExpected);

@@ -63,9 +63,10 @@ TEST(ReviewPGNImport, GamesCommentsAndErrors) {
   EXPECT_FALSE(ParseOne("[Event \"x\"]\n1. e4 e5\n", game, error));
   EXPECT_EQ(error, "move 1 ([Event) is not legal here");
 
-  ASSERT_TRUE(ParseOne("[White \"A \\\"Ace\\\" \\\\ B\"]\n[ECO \"C20\"]\n\n{before} 1. e4 {one} {two} e5 (1... c5 2. Nf3) "
-                       "$1 2. Nf3 ; rest of line\nNc6 3. Bb5 a6 4. Ba4 Nf6 5. 0-0?? 1-0 6. Qh5",
-                       game, error))
+  ASSERT_TRUE(
+      ParseOne("[White \"A \\\"Ace\\\" \\\\ B\"]\n[ECO \"C20\"]\n\n{before} 1. e4 {one} {two} e5 (1... c5 2. Nf3) "
+               "$1 2. Nf3 ; rest of line\nNc6 3. Bb5 a6 4. Ba4 Nf6 5. 0-0?? 1-0 6. Qh5",
+               game, error))
       << error;
   EXPECT_EQ(game.Tags.White, "A \"Ace\" \\ B");
   EXPECT_EQ(game.Tags.Others, (std::vector<std::string>{"[ECO \"C20\"]"}));
@@ -104,9 +105,8 @@ TEST(ReviewPGNImport, OnlyStandardSAN) {
 TEST(ReviewPGNImport, OneBadGameKeepsTheOthers) {
   std::vector<TPGNGame> games;
   int failed = 0;
-  const std::vector<std::string> errors =
-      ParsePGNText("1. d4 d5\n\n[Event \"a\"]\n\n1. e4 e5\n[Event \"b\"]\n\n1. e5\n\n[Event \"c\"]\r\n\r\n1. c4 *\n", games,
-                   failed);
+  const std::vector<std::string> errors = ParsePGNText(
+      "1. d4 d5\n\n[Event \"a\"]\n\n1. e4 e5\n[Event \"b\"]\n\n1. e5\n\n[Event \"c\"]\r\n\r\n1. c4 *\n", games, failed);
   EXPECT_EQ(games.size(), 3u);
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(errors, (std::vector<std::string>{"move 1 (e5) is not legal here"}));
@@ -148,8 +148,7 @@ TEST(ReviewPGNImport, ClockComments) {
 }
 
 TEST(ReviewPGNExport, TagsMovesAndComments) {
-  TReviewGame game = ReviewedGame(StartPositionFEN,
-                                  {"e2e4", "e7e5", "g1f3", "b8c6"});
+  TReviewGame game = ReviewedGame(StartPositionFEN, {"e2e4", "e7e5", "g1f3", "b8c6"});
   game.Moves[1].Clock = TMoveClock{true, 298000, 1250};
   game.Moves[2].Classification = mcMistake;
   game.Moves[2].Loss = 12;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 TReviewGameInput GameOf(const std::vector<const char*>& moves, const char* fen = StartPositionFEN) {
   const TSidedBoard start = FromFen(fen);
   TReviewGameInput input;

@@ -15,15 +15,15 @@ TBoard BoardOf(const char* fen) {
 
 TEST(ReviewTypes, ScoreBandBoundaries) {
   const std::pair<int32_t, TReviewScoreBand> cases[] = {
-      {99000, sbMateFor},        {98999, sbTablebaseWin},  {85000, sbTablebaseWin}, {84999, sbEvaluation},
-      {-84999, sbEvaluation},    {-85000, sbTablebaseLoss}, {-98999, sbTablebaseLoss}, {-99000, sbMateAgainst},
-      {0, sbEvaluation},
+      {99000, sbMateFor},        {98999, sbTablebaseWin}, {85000, sbTablebaseWin},
+      {84999, sbEvaluation},     {-84999, sbEvaluation},  {-85000, sbTablebaseLoss},
+      {-98999, sbTablebaseLoss}, {-99000, sbMateAgainst}, {0, sbEvaluation},
   };
   for (auto [score, band] : cases) EXPECT_EQ(ScoreBand(score), band) << score;
 }
 
 TEST(ReviewTypes, MatePlies) {
-  const std::pair<int32_t, int32_t> cases[] = {{99998, 1}, {-99990, 9}, {98999, -1}, {99000, 999},
+  const std::pair<int32_t, int32_t> cases[] = {{99998, 1}, {-99990, 9}, {98999, -1},  {99000, 999},
                                                {99999, 0}, {100000, 0}, {-100000, 0}, {0, -1}};
   for (auto [score, plies] : cases) EXPECT_EQ(MatePlies(score), plies) << score;
 }
@@ -51,11 +51,18 @@ TEST(ReviewTypes, MoveNumbersFromPlySideAndStart) {
   };
   const Case cases[] = {
       // A game that White starts at move 1.
-      {0, White, 1, 1, 0}, {1, Black, 1, 1, 1}, {2, White, 1, 2, 2}, {3, Black, 1, 2, 3},
+      {0, White, 1, 1, 0},
+      {1, Black, 1, 1, 1},
+      {2, White, 1, 2, 2},
+      {3, Black, 1, 2, 3},
       // A game that Black starts at move 10.
-      {0, Black, 10, 10, 19}, {1, White, 10, 11, 20}, {2, Black, 10, 11, 21}, {3, White, 10, 12, 22},
+      {0, Black, 10, 10, 19},
+      {1, White, 10, 11, 20},
+      {2, Black, 10, 11, 21},
+      {3, White, 10, 12, 22},
       // A start number of 0 or less counts from 1.
-      {0, White, 0, 1, 0}, {3, Black, -4, 2, 3},
+      {0, White, 0, 1, 0},
+      {3, Black, -4, 2, 3},
   };
   for (const Case& c : cases) {
     TReviewMove move;

@@ -36,10 +36,12 @@ TEST(ClassColourTest, FixedColoursAndTheDimmedClasses) {
     TMoveClass Kind;
     TAlphaColor Light, Dark;
   } cases[] = {
-      {mcUnclassified, 0xFF6A6A6A, 0xFFA8A29A}, {mcBook, 0xFF6A6A6A, 0xFFA8A29A}, {mcForced, 0xFF6A6A6A, 0xFFA8A29A},
-      {mcBrilliant, 0xFF27B5C4, 0xFF27B5C4},    {mcGreat, 0xFF3A8FD8, 0xFF3A8FD8},  {mcBest, 0xFF2FA84F, 0xFF2FA84F},
-      {mcExcellent, 0xFF6FB84A, 0xFF6FB84A},    {mcGood, 0xFF9BA84A, 0xFF9BA84A},   {mcInaccuracy, 0xFFE0A63A, 0xFFE0A63A},
-      {mcMistake, 0xFFE0703A, 0xFFE0703A},      {mcBlunder, 0xFFD8382F, 0xFFD8382F},
+      {mcUnclassified, 0xFF6A6A6A, 0xFFA8A29A}, {mcBook, 0xFF6A6A6A, 0xFFA8A29A},
+      {mcForced, 0xFF6A6A6A, 0xFFA8A29A},       {mcBrilliant, 0xFF27B5C4, 0xFF27B5C4},
+      {mcGreat, 0xFF3A8FD8, 0xFF3A8FD8},        {mcBest, 0xFF2FA84F, 0xFF2FA84F},
+      {mcExcellent, 0xFF6FB84A, 0xFF6FB84A},    {mcGood, 0xFF9BA84A, 0xFF9BA84A},
+      {mcInaccuracy, 0xFFE0A63A, 0xFFE0A63A},   {mcMistake, 0xFFE0703A, 0xFFE0703A},
+      {mcBlunder, 0xFFD8382F, 0xFFD8382F},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ClassColour(c.Kind, LightReviewTheme()), c.Light) << int(c.Kind);

@@ -62,7 +62,9 @@ TEST(CardGeometryTest, TitlesTooWideEndInDots) {
   EXPECT_EQ(ElideToWidth("Magnusson", 60, width), "Mag...");
   EXPECT_EQ(ElideToWidth("Magnusson", 20, width), "...") << "nothing of it fits";
   // A character outside the basic plane goes as a whole, never half of it.
-  const QString clef = QString::fromUtf8("ab\xF0\x9D\x84\x9E" "cde");
+  const QString clef = QString::fromUtf8(
+      "ab\xF0\x9D\x84\x9E"
+      "cde");
   EXPECT_EQ(ElideToWidth(clef, 65, width), "ab...");
 }
 
@@ -146,9 +148,9 @@ TEST(PanelTextsTest, MomentRowsAndExplorerKeys) {
   const struct {
     uint16_t Key;
     std::optional<TReviewAction> Action;
-  } keys[] = {{rkHome, raLineFirst},  {rkEnd, raLineLast},       {rkLeft, raLineBack},      {rkUp, raLineBack},
-              {rkRight, raLineForward}, {rkDown, raLineForward}, {rkPageUp, std::nullopt}, {rkPageDown, std::nullopt},
-              {70, std::nullopt}};
+  } keys[] = {{rkHome, raLineFirst},    {rkEnd, raLineLast},        {rkLeft, raLineBack},
+              {rkUp, raLineBack},       {rkRight, raLineForward},   {rkDown, raLineForward},
+              {rkPageUp, std::nullopt}, {rkPageDown, std::nullopt}, {70, std::nullopt}};
   for (const auto& k : keys) EXPECT_EQ(LineActionOfKey(k.Key), k.Action) << k.Key;
 }
 

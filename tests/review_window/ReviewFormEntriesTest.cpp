@@ -51,8 +51,8 @@ class ReviewFormEntries : public ::testing::Test {
   }
   void Show(const std::vector<const char*>& moves) {
     CloseWhenShown();
-    ShowReviewForm(nullptr, TBoardArt{}, FromFen(StartFEN).Board, White, MovesOf(moves), rpQuick, "Anna", "Boris",
-                   "*", {});
+    ShowReviewForm(nullptr, TBoardArt{}, FromFen(StartFEN).Board, White, MovesOf(moves), rpQuick, "Anna", "Boris", "*",
+                   {});
   }
 
   TFakeRunner* Runner = nullptr;
@@ -125,9 +125,8 @@ TEST(ReviewFormEntriesChoice, AsksTheInstalledChooserElseForANumber) {
     int Index;
   };
   const TCase cases[] = {
-      {std::vector<std::string>{" 2 "}, 1}, {std::vector<std::string>{"3"}, 2},
-      {std::vector<std::string>{"0"}, -1},  {std::vector<std::string>{"4"}, -1},
-      {std::vector<std::string>{"x"}, -1},  {std::nullopt, -1},
+      {std::vector<std::string>{" 2 "}, 1}, {std::vector<std::string>{"3"}, 2},  {std::vector<std::string>{"0"}, -1},
+      {std::vector<std::string>{"4"}, -1},  {std::vector<std::string>{"x"}, -1}, {std::nullopt, -1},
   };
   for (const TCase& c : cases) {
     TScriptedDialogs dialogs;

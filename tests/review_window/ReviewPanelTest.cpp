@@ -20,15 +20,18 @@ TReviewGame FiveMoves() {
     int Side;
     const char* SAN;
     TMoveClass Kind;
-  } moves[] = {{White, "Nf3", mcMistake}, {Black, "Nc6", mcInaccuracy}, {White, "Bb5", mcBest},
-               {Black, "a6", mcBest},     {White, "Ba4", mcUnclassified}};
+  } moves[] = {{White, "Nf3", mcMistake},
+               {Black, "Nc6", mcInaccuracy},
+               {White, "Bb5", mcBest},
+               {Black, "a6", mcBest},
+               {White, "Ba4", mcUnclassified}};
   for (const auto& m : moves) {
     TReviewMove move = ReviewedMove(static_cast<int>(game.Moves.size()), m.Side, m.SAN, m.Kind);
     move.StartNumber = 12;
     game.Moves.push_back(move);
   }
-  game.KeyMoments = {{kkSwing, 0, White, 14.4f, "Mistake"}, {kkSwing, 7, White, 30, "Blunder"},
-                     {kkMissedChance, 1, Black, 0, ""}};
+  game.KeyMoments = {
+      {kkSwing, 0, White, 14.4f, "Mistake"}, {kkSwing, 7, White, 30, "Blunder"}, {kkMissedChance, 1, Black, 0, ""}};
   return game;
 }
 
@@ -101,7 +104,9 @@ TEST_F(PanelFixture, KeyMomentsPaintFourRowsAndPickTheirMoves) {
     panel->SetGame(none, 5, 5);
     return Grab(*moments);
   }();
-  game.KeyMoments = {{kkSwing, 0, White, 14, ""}, {kkSwing, 1, Black, 12, ""}, {kkSwing, 2, White, 11, ""},
+  game.KeyMoments = {{kkSwing, 0, White, 14, ""},
+                     {kkSwing, 1, Black, 12, ""},
+                     {kkSwing, 2, White, 11, ""},
                      {kkSwing, 3, Black, 10, ""}};
   panel->SetGame(game, 5, 5);
   const QImage four = Grab(*moments);
@@ -163,12 +168,12 @@ TEST_F(PanelFixture, KeysMoveTheSelectionOrDriveTheExplorer) {
   const struct {
     uint16_t Key;
     bool Used;
-  } keys[] = {{rkHome, true}, {rkEnd, true}, {rkLeft, true}, {rkUp, true}, {rkRight, true}, {rkDown, true},
-              {rkPageUp, false}, {rkPageDown, false}};
+  } keys[] = {{rkHome, true},  {rkEnd, true},  {rkLeft, true},    {rkUp, true},
+              {rkRight, true}, {rkDown, true}, {rkPageUp, false}, {rkPageDown, false}};
   for (const auto& k : keys) EXPECT_EQ(panel->HandleKey(k.Key), k.Used) << k.Key;
   panel->Button("<")->click();
   EXPECT_EQ(actions, (std::vector<TReviewAction>{raLineFirst, raLineLast, raLineBack, raLineBack, raLineForward,
-                                                  raLineForward, raLineBack}));
+                                                 raLineForward, raLineBack}));
   EXPECT_TRUE(selected.empty());
   EXPECT_EQ(panel->Selected(), -1);
 }
@@ -206,8 +211,11 @@ TEST_F(PanelFixture, ExplorerBarButtonsAndFooter) {
   const struct {
     const char* Caption;
     TReviewAction Action;
-  } buttons[] = {{"Flip board", raFlip}, {"Save annotated PGN", raExport}, {"Open a PGN or FEN...", raLoad},
-                 {"Close", raClose}, {"Show best line", raShowLine}};
+  } buttons[] = {{"Flip board", raFlip},
+                 {"Save annotated PGN", raExport},
+                 {"Open a PGN or FEN...", raLoad},
+                 {"Close", raClose},
+                 {"Show best line", raShowLine}};
   actions.clear();
   for (const auto& b : buttons) panel->Button(b.Caption)->click();
   EXPECT_EQ(actions, (std::vector<TReviewAction>{raFlip, raExport, raLoad, raClose, raShowLine}));

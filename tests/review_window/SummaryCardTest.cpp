@@ -15,8 +15,16 @@ TReviewPlayerSummary Summary(std::initializer_list<std::pair<TMoveClass, int>> c
 }
 
 TReviewPlayerSummary EveryClass() {
-  return Summary({{mcBrilliant, 1}, {mcGreat, 2}, {mcBest, 12}, {mcExcellent, 4}, {mcGood, 3}, {mcInaccuracy, 2},
-                  {mcMistake, 1}, {mcBlunder, 1}, {mcBook, 6}, {mcForced, 2}});
+  return Summary({{mcBrilliant, 1},
+                  {mcGreat, 2},
+                  {mcBest, 12},
+                  {mcExcellent, 4},
+                  {mcGood, 3},
+                  {mcInaccuracy, 2},
+                  {mcMistake, 1},
+                  {mcBlunder, 1},
+                  {mcBook, 6},
+                  {mcForced, 2}});
 }
 
 // Whether the area holds anything but the card's own colour.

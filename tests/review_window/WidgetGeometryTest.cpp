@@ -12,11 +12,9 @@ TEST(IconMetricsTest, SizedFromTheSmallerSide) {
     QRectF Rect;
     double R, T, Glyph, TriangleHeight, TriangleGlyph;
   } cases[] = {
-      {QRectF(0, 0, 14, 14), 7, 1.82, 8.68, 10.64, 7},
-      {QRectF(0, 0, 10, 10), 5, 1.3, 7, 7.6, 7},
+      {QRectF(0, 0, 14, 14), 7, 1.82, 8.68, 10.64, 7},   {QRectF(0, 0, 10, 10), 5, 1.3, 7, 7.6, 7},
       {QRectF(0, 0, 4, 4), 2, 1.2, 7, 3.04, 7},  // the line width's floor
-      {QRectF(10, 20, 60, 14), 7, 1.82, 8.68, 10.64, 7},
-      {QRectF(0, 0, 40, 40), 20, 5.2, 24.8, 30.4, 18.848},
+      {QRectF(10, 20, 60, 14), 7, 1.82, 8.68, 10.64, 7}, {QRectF(0, 0, 40, 40), 20, 5.2, 24.8, 30.4, 18.848},
   };
   for (const auto& c : cases) {
     const TIconMetrics m = IconMetrics(c.Rect);
@@ -84,20 +82,18 @@ TEST(MoveListGeometryTest, HitTest) {
     double Top, X, Y;
     int Move;
   } cases[] = {
-      {0, false, 0, 100, 10, -1},    // empty list
-      {5, false, 0, 47, 10, -1},     // number column
-      {5, false, 0, 48, 10, 0},      // first pixel of White's cell
-      {5, false, 0, 200, 10, 1},     // Black's cell
-      {5, false, 0, 2000, 10, 1},    // far right still Black's
-      {5, false, 0, 200, 58, -1},    // row 2 holds only move 4
-      {5, false, 0, 100, 58, 4},
-      {5, false, 0, 100, 2, 0},      // the strip above row 0 truncates to row 0
-      {5, false, 0, 100, -30, -1},   // above the list
-      {5, false, 0, 100, 76, -1},    // below the last row
-      {5, false, 24, 100, 10, 2},    // scrolled one row
-      {4, true, 0, 100, 10, -1},     // Black first: empty White cell
-      {4, true, 0, 200, 10, 0},
-      {4, true, 0, 100, 30, 1},
+      {0, false, 0, 100, 10, -1},                             // empty list
+      {5, false, 0, 47, 10, -1},                              // number column
+      {5, false, 0, 48, 10, 0},                               // first pixel of White's cell
+      {5, false, 0, 200, 10, 1},                              // Black's cell
+      {5, false, 0, 2000, 10, 1},                             // far right still Black's
+      {5, false, 0, 200, 58, -1},                             // row 2 holds only move 4
+      {5, false, 0, 100, 58, 4},   {5, false, 0, 100, 2, 0},  // the strip above row 0 truncates to row 0
+      {5, false, 0, 100, -30, -1},                            // above the list
+      {5, false, 0, 100, 76, -1},                             // below the last row
+      {5, false, 24, 100, 10, 2},                             // scrolled one row
+      {4, true, 0, 100, 10, -1},                              // Black first: empty White cell
+      {4, true, 0, 200, 10, 0},    {4, true, 0, 100, 30, 1},
   };
   for (const auto& c : cases) {
     const TMoveListGeometry g = List(c.Count, c.BlackFirst, 300, 200, c.Top);
@@ -112,14 +108,12 @@ TEST(MoveListGeometryTest, ScrollingKeepsTheSelectionInView) {
     int Selected;
     double NewTop;
   } cases[] = {
-      {0, -1, 0},
-      {0, 0, 0},
-      {0, 13, 0},      // row 6 fits: unchanged
-      {0, 15, 0},      // row 7 ends at 192 = 200 - 8: still fits
-      {0, 16, 24},     // row 8 then ends 4 px above the bottom edge
-      {100, 4, 48},    // row 2 lies above: it starts at the top
-      {0, 39, 288},    // the last row, limited to the content
-      {400, -1, 400},  // no selection leaves the offset
+      {0, -1, 0},     {0, 0, 0}, {0, 13, 0},  // row 6 fits: unchanged
+      {0, 15, 0},                             // row 7 ends at 192 = 200 - 8: still fits
+      {0, 16, 24},                            // row 8 then ends 4 px above the bottom edge
+      {100, 4, 48},                           // row 2 lies above: it starts at the top
+      {0, 39, 288},                           // the last row, limited to the content
+      {400, -1, 400},                         // no selection leaves the offset
   };
   for (const auto& c : cases) {
     const TMoveListGeometry g = List(40, false, 300, 200, c.Top);
@@ -138,10 +132,10 @@ TEST(MoveListKeysTest, NavigationKeysMoveAndLimitTheSelection) {
     uint16_t Key;
     int Selected, Count, Result;
   } cases[] = {
-      {rkDown, -1, 0, -1},  {rkHome, 7, 20, -1},   {rkEnd, 3, 20, 19},   {rkEnd, -1, 0, -1},
+      {rkDown, -1, 0, -1},     {rkHome, 7, 20, -1},    {rkEnd, 3, 20, 19},    {rkEnd, -1, 0, -1},
       {rkPageDown, -1, 20, 9}, {rkPageDown, -1, 5, 4}, {rkPageUp, 5, 20, -1}, {rkPageUp, 15, 20, 5},
-      {rkUp, 0, 20, -1},    {rkUp, 1, 20, -1},     {rkUp, 5, 20, 3},     {rkLeft, 0, 20, -1},
-      {rkLeft, -1, 20, -1}, {rkRight, 19, 20, 19}, {rkRight, -1, 20, 0}, {rkDown, 18, 20, 19},
+      {rkUp, 0, 20, -1},       {rkUp, 1, 20, -1},      {rkUp, 5, 20, 3},      {rkLeft, 0, 20, -1},
+      {rkLeft, -1, 20, -1},    {rkRight, 19, 20, 19},  {rkRight, -1, 20, 0},  {rkDown, 18, 20, 19},
       {rkDown, 3, 20, 5},
   };
   for (const auto& c : cases)
@@ -166,8 +160,8 @@ TEST(GraphGeometryTest, PointsAndColumns) {
     float Expected;
     bool Analysed;
     double Y;
-  } points[] = {{White, 80, true, 25}, {Black, 80, true, 85}, {White, 0, false, 55}, {Black, 100, false, 55},
-                {White, 100, true, 5}, {Black, 100, true, 105}};
+  } points[] = {{White, 80, true, 25},   {Black, 80, true, 85}, {White, 0, false, 55},
+                {Black, 100, false, 55}, {White, 100, true, 5}, {Black, 100, true, 105}};
   for (const auto& p : points)
     EXPECT_DOUBLE_EQ(g.PointY(WhiteExpected(p.Side, p.Expected, p.Analysed)), p.Y) << p.Side << " " << p.Expected;
 
@@ -185,9 +179,7 @@ TEST(GraphGeometryTest, PointsAndColumns) {
 TEST(GraphGeometryTest, CaptionTextAndBox) {
   EXPECT_EQ(GraphCaptionText(12, White, "Nf3", "Mistake"), "12. Nf3  Mistake");
   EXPECT_EQ(GraphCaptionText(12, Black, "Nc6", ""), "12... Nc6  ");
-  const struct {
-    double X, Left, Right;
-  } boxes[] = {{100, 60, 140}, {10, 0, 80}, {395, 320, 400}, {-50, 0, 80}};
+  const struct { double X, Left, Right; } boxes[] = {{100, 60, 140}, {10, 0, 80}, {395, 320, 400}, {-50, 0, 80}};
   for (const auto& b : boxes) {
     const QRectF box = GraphCaptionBox(400, 68, b.X);
     EXPECT_EQ(box, QRectF(QPointF(b.Left, 2), QPointF(b.Right, 22))) << b.X;

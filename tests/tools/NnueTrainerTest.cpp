@@ -73,7 +73,7 @@ TEST(NnueTrainData, HoldsOutTheLastTenthOfEveryFile) {
   for (int i = 0; i < 20; ++i) twenty.push_back(Lines[i % 10]);
   const std::string first = WriteLines("a.txt", twenty);
   const std::string second = WriteLines("b.txt", {Lines[0], "", Lines[1], Lines[2], Lines[3], Lines[4], Lines[5],
-                                                   Lines[6], Lines[7], Lines[8], Lines[9]});
+                                                  Lines[6], Lines[7], Lines[8], Lines[9]});
   const TTrainData data = ReadTrainFiles({first, second});
   EXPECT_EQ(data.Train.size(), 18u + 9u);
   ASSERT_EQ(data.HeldOut.size(), 2u + 1u);

@@ -47,8 +47,7 @@ std::vector<TExpectedCourse> Outline() {
        "course3",
        "Etiquette and playing over the board",
        {lesson("etiquette.game", "Before and after the game", etiquette),
-        lesson("etiquette.touchmove", "Touch-move", etiquette),
-        lesson("etiquette.clock", "The chess clock", etiquette),
+        lesson("etiquette.touchmove", "Touch-move", etiquette), lesson("etiquette.clock", "The chess clock", etiquette),
         lesson("etiquette.quiet", "Quiet, please", etiquette),
         lesson("etiquette.resign", "Resigning, and playing online", etiquette)}},
       {"TUTORIAL_COURSE4",
@@ -106,8 +105,8 @@ TEST(CourseContent, EmbeddedCoursesPassTheLint) {
     }
   }
   for (const TExpectedCourse& expected : Outline()) {
-    const auto found = std::find_if(courses.begin(), courses.end(),
-                                    [&](const TCourse& course) { return course.Id == expected.Id; });
+    const auto found =
+        std::find_if(courses.begin(), courses.end(), [&](const TCourse& course) { return course.Id == expected.Id; });
     if (found == courses.end()) {
       faults.push_back(expected.Resource + ": not loaded");
       continue;
@@ -206,8 +205,10 @@ TEST(CourseContent, BrokenStepsAreNamedWithTheirFault) {
        "feedback move e1d1 is accepted"},
       {"no feedback", fm + R"("fen": "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "accept": ["h1h8"]})",
        "a findMove step needs feedback for a likely wrong try"},
-      {"mate in 1 that does not mate", fm + R"("fen": "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "accept": ["h1h8"],
-           "acceptEngine": {"mateIn": 1}, )" + feedback + "}",
+      {"mate in 1 that does not mate",
+       fm + R"("fen": "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "accept": ["h1h8"],
+           "acceptEngine": {"mateIn": 1}, )" +
+           feedback + "}",
        "mate in 1 asked, but no move mates\nan accept move of a mate in 1 does not mate"},
       {"side not to move in check", fm + R"("fen": "4k3/8/8/8/8/8/8/4RK2 w - - 0 1", "accept": ["f1g2"],
            "wrongMoveFeedback": {"f1g1": "No."}})",
@@ -219,11 +220,10 @@ TEST(CourseContent, BrokenStepsAreNamedWithTheirFault) {
        "a pawn stands on a8"},
       {"castling without the rook", R"({"kind": "explain", "text": "t", "fen": "4k3/8/8/8/8/8/8/4K3 w K - 0 1"})",
        "a castling right without king and rook at home (e1, h1)"},
-      {"en passant without the pawn",
-       R"({"kind": "explain", "text": "t", "fen": "4k3/8/8/8/8/8/8/4K3 w - e6 0 1"})",
+      {"en passant without the pawn", R"({"kind": "explain", "text": "t", "fen": "4k3/8/8/8/8/8/8/4K3 w - e6 0 1"})",
        "en-passant square e6 is not behind a pawn that just moved two"},
-      {"en passant behind a pawn",
-       R"({"kind": "explain", "text": "t", "fen": "4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1"})", ""},
+      {"en passant behind a pawn", R"({"kind": "explain", "text": "t", "fen": "4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 1"})",
+       ""},
       {"illegal demo ply", R"({"kind": "demo", "fen": "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
            "line": [{"move": "e1e2"}, {"move": "e8e7"}, {"move": "e2e4"}]})",
        "ply 3 e2e4 is not legal"},
@@ -243,25 +243,36 @@ TEST(CourseContent, BrokenStepsAreNamedWithTheirFault) {
       {"promote without a pawn", R"({"kind": "playOut", "text": "t", )" + std::string(Hint) + R"(,
            "fen": "4k3/8/8/8/8/8/8/4K2R w - - 0 1", "goal": "promote"})",
        "a promote goal needs a pawn of the learner"},
-      {"par below the tour", R"({"kind": "collect", "text": "t", "placement": "8/8/8/8/8/8/8/R7",
-           "targets": ["h8"], "par": 1, )" + std::string(Hint) + "}",
+      {"par below the tour",
+       R"({"kind": "collect", "text": "t", "placement": "8/8/8/8/8/8/8/R7",
+           "targets": ["h8"], "par": 1, )" +
+           std::string(Hint) + "}",
        "par 1 is below the shortest tour of 2"},
-      {"unreachable star", R"({"kind": "collect", "text": "t", "placement": "8/8/8/8/8/8/1r6/R7",
-           "targets": ["a2"], "par": 1, )" + std::string(Hint) + "}",
+      {"unreachable star",
+       R"({"kind": "collect", "text": "t", "placement": "8/8/8/8/8/8/1r6/R7",
+           "targets": ["a2"], "par": 1, )" +
+           std::string(Hint) + "}",
        "the stars cannot all be reached"},
-      {"two White pieces", R"({"kind": "collect", "text": "t", "placement": "8/8/8/8/8/8/8/R6R",
-           "targets": ["a8"], "par": 1, )" + std::string(Hint) + "}",
+      {"two White pieces",
+       R"({"kind": "collect", "text": "t", "placement": "8/8/8/8/8/8/8/R6R",
+           "targets": ["a8"], "par": 1, )" +
+           std::string(Hint) + "}",
        "a collect step needs exactly one White piece, not 2"},
-      {"start not part of the target", R"({"kind": "setup", "text": "t", "placement": "8/8/8/8/8/8/8/R3K3",
-           "start": "8/8/8/8/8/8/8/4K2R", )" + std::string(Hint) + "}",
+      {"start not part of the target",
+       R"({"kind": "setup", "text": "t", "placement": "8/8/8/8/8/8/8/R3K3",
+           "start": "8/8/8/8/8/8/8/4K2R", )" +
+           std::string(Hint) + "}",
        "\"start\" has a piece on h1 that the target has not"},
-      {"start already the target", R"({"kind": "setup", "text": "t", "placement": "8/8/8/8/8/8/8/R3K3",
-           "start": "8/8/8/8/8/8/8/R3K3", )" + std::string(Hint) + "}",
+      {"start already the target",
+       R"({"kind": "setup", "text": "t", "placement": "8/8/8/8/8/8/8/R3K3",
+           "start": "8/8/8/8/8/8/8/R3K3", )" +
+           std::string(Hint) + "}",
        "\"start\" is already the target"},
       {"markup in a choice", R"({"kind": "quiz", "question": "Q?", )" + std::string(Hint) + R"(,
            "choices": [{"text": "**Yes**", "correct": true}, {"text": "No"}]})",
        "choice \"**Yes**\" carries markup"},
-      {"no hints", R"({"kind": "quiz", "question": "Q?", "choices": [{"text": "Yes", "correct": true}, {"text": "No"}]})",
+      {"no hints",
+       R"({"kind": "quiz", "question": "Q?", "choices": [{"text": "Yes", "correct": true}, {"text": "No"}]})",
        "an interactive step needs 1 to 3 hints"},
       {"text too long", R"({"kind": "explain", "text": ")" + std::string(501, 'x') + "\"}",
        "the text runs to 501 characters (at most 500)"},

@@ -80,7 +80,8 @@ class TEngineLint {
       return;
     }
     const int score = ReplyScore(step, best.Move, level);
-    if (score > bound) Fail("the engine's best move " + Name(step.Board, best.Move) + mate + std::to_string(score) + ")");
+    if (score > bound)
+      Fail("the engine's best move " + Name(step.Board, best.Move) + mate + std::to_string(score) + ")");
   }
 
   void CheckWithin(const TLessonStep& step) {
@@ -134,14 +135,15 @@ TEST(CourseEngine, AnswersTheEngineWouldRejectAreNamed) {
     std::vector<std::string> errors;
     TCourse course;
     const std::string text = std::string(R"({"id": "c", "title": "C", "lessons": [{"id": "l", "title": "L",
-        "objective": "O", "steps": [)") + fixture.Step + "]}]}";
+        "objective": "O", "steps": [)") +
+                             fixture.Step + "]}]}";
     ASSERT_TRUE(ParseCourseText(text, "R", errors, course)) << fixture.Name;
     ASSERT_EQ(Joined(errors), "") << fixture.Name;
     std::vector<std::string> faults;
     TEngineLint(faults).Run("R", course);
     ASSERT_EQ(faults.size(), 1u) << fixture.Name << "\n" << Joined(faults);
-    EXPECT_EQ(faults[0].rfind(std::string("R: lesson \"l\", step 1: ") + fixture.Fault, 0), 0u)
-        << fixture.Name << "\n" << faults[0];
+    EXPECT_EQ(faults[0].rfind(std::string("R: lesson \"l\", step 1: ") + fixture.Fault, 0), 0u) << fixture.Name << "\n"
+                                                                                                << faults[0];
   }
 }
 

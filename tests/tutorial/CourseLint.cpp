@@ -15,10 +15,7 @@ constexpr size_t MaxTextLength = 500;
 class TStepLint {
  public:
   TStepLint(std::vector<std::string>& faults, const std::string& resource, const TLesson& lesson, size_t index)
-      : FFaults(faults),
-        FPrefix(StepPlace(resource, lesson, index)),
-        FLesson(lesson),
-        FStep(lesson.Steps[index]) {}
+      : FFaults(faults), FPrefix(StepPlace(resource, lesson, index)), FLesson(lesson), FStep(lesson.Steps[index]) {}
 
   void Run() {
     CheckTexts();
@@ -45,8 +42,8 @@ class TStepLint {
 
   void CheckText(const std::string& what, const std::string& text) {
     if (text.size() > MaxTextLength) {
-      Fail(what + " runs to " + std::to_string(text.size()) + " characters (at most " +
-           std::to_string(MaxTextLength) + ")");
+      Fail(what + " runs to " + std::to_string(text.size()) + " characters (at most " + std::to_string(MaxTextLength) +
+           ")");
     }
   }
 
@@ -79,8 +76,8 @@ class TStepLint {
 
   void CheckCastling(const TBoard& board, int right, int king, int kingHome, int rook, int rookHome) {
     if (board[right] != 0 && (board[kingHome] != king || board[rookHome] != rook)) {
-      Fail("a castling right without king and rook at home (" + SquareToText(kingHome) + ", " +
-           SquareToText(rookHome) + ")");
+      Fail("a castling right without king and rook at home (" + SquareToText(kingHome) + ", " + SquareToText(rookHome) +
+           ")");
     }
   }
 
@@ -91,8 +88,8 @@ class TStepLint {
     const int mover = -side;
     const int origin = square - 8 * mover;
     const int landed = square + 8 * mover;
-    const bool sound = RankOf(square) == (mover == White ? 2 : 5) && board[square] == Empty &&
-                       board[origin] == Empty && board[landed] == mover * Pawn;
+    const bool sound = RankOf(square) == (mover == White ? 2 : 5) && board[square] == Empty && board[origin] == Empty &&
+                       board[landed] == mover * Pawn;
     if (!sound) Fail("en-passant square " + SquareToText(square) + " is not behind a pawn that just moved two");
   }
 
@@ -153,9 +150,7 @@ class TStepLint {
     return -1;
   }
 
-  std::string PlyName(int ply) const {
-    return "ply " + std::to_string(ply + 1) + " " + Name(FStep.Line[ply].Move);
-  }
+  std::string PlyName(int ply) const { return "ply " + std::to_string(ply + 1) + " " + Name(FStep.Line[ply].Move); }
 
   // After an alternative the runner goes on with the main line's opponent
   // ply and skips one that is not legal without a word: the rest of the line
@@ -215,8 +210,8 @@ class TStepLint {
       Fail("a collect step needs exactly one White piece, not " + std::to_string(count));
       return;
     }
-    const int tour = TFreeMoves::ShortestTour(FStep.Board, piece, FStep.Targets,
-                                              TFreeMoves::Forbidden(FStep.Board, piece));
+    const int tour =
+        TFreeMoves::ShortestTour(FStep.Board, piece, FStep.Targets, TFreeMoves::Forbidden(FStep.Board, piece));
     if (tour < 0) {
       Fail("the stars cannot all be reached");
     } else if (FStep.Par < tour) {
@@ -285,7 +280,8 @@ TKindCounts ParseKindCounts(const std::string& text) {
 std::vector<std::string> LintOutline(const TExpectedCourse& expected, const TCourse& course) {
   std::vector<std::string> faults;
   const std::string source = expected.Resource + ": ";
-  if (course.Id != expected.Id) faults.push_back(source + "course id \"" + course.Id + "\", not \"" + expected.Id + "\"");
+  if (course.Id != expected.Id)
+    faults.push_back(source + "course id \"" + course.Id + "\", not \"" + expected.Id + "\"");
   if (course.Title != expected.Title) faults.push_back(source + "course title \"" + course.Title + "\"");
   if (course.Lessons.size() != expected.Lessons.size()) {
     faults.push_back(source + std::to_string(course.Lessons.size()) + " lessons, not " +
@@ -295,7 +291,8 @@ std::vector<std::string> LintOutline(const TExpectedCourse& expected, const TCou
     const TLesson& lesson = course.Lessons[i];
     const TExpectedLesson& want = expected.Lessons[i];
     const std::string prefix = source + "lesson \"" + lesson.Id + "\": ";
-    if (lesson.Id != want.Id) faults.push_back(prefix + "lesson " + std::to_string(i + 1) + " must be \"" + want.Id + "\"");
+    if (lesson.Id != want.Id)
+      faults.push_back(prefix + "lesson " + std::to_string(i + 1) + " must be \"" + want.Id + "\"");
     if (lesson.Title != want.Title) faults.push_back(prefix + "title must be \"" + want.Title + "\"");
     if (!lesson.Planned.empty()) faults.push_back(prefix + "still planned");
     const TKindCounts counts = CountKinds(lesson);

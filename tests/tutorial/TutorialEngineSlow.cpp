@@ -65,7 +65,8 @@ TEST(TutorialEngineSearch, TheRunnerPlaysTheEnginesRepliesAndJudgesWithIt) {
   TCourse course;
   ASSERT_TRUE(ParseCourseText(std::string(R"({"id": "c", "title": "C", "lessons": [{"id": "l", "title": "L",
       "objective": "O", "steps": [
-        {"kind": "playOut", "text": "t", "fen": ")") + StartPositionFEN + R"(", "goal": "fullGame"},
+        {"kind": "playOut", "text": "t", "fen": ")") +
+                                  StartPositionFEN + R"(", "goal": "fullGame"},
         {"kind": "findMove", "text": "t", "fen": "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
          "acceptEngine": {"withinCp": 100000}}]}]})",
                               "T", errors, course));

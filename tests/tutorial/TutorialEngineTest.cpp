@@ -77,14 +77,17 @@ class TutorialEngineTest : public ::testing::Test {
   std::vector<TAnswer> Answers;
 
   int Ask(TSearchLimits limits = {}) {
-    return Adapter->Search({TBoard{}}, White, limits,
-                           [this](int id, const TMove& move, int score) { Answers.push_back({id, move, score}); });
+    return Adapter->Search({TBoard{}}, White, limits, [this](int id, const TMove& move, int score) {
+      Answers.push_back({id, move, score});
+    });
   }
   bool WaitForRequests(size_t count) {
     return Queue->ServeUntil([&] { return Searcher->Requests().size() >= count; });
   }
   // Serves the queue until the adapter is idle.
-  bool Settle() { return Queue->ServeUntil([&] { return !Adapter->Busy(); }); }
+  bool Settle() {
+    return Queue->ServeUntil([&] { return !Adapter->Busy(); });
+  }
 };
 
 }  // namespace
@@ -164,7 +167,10 @@ TEST_F(TutorialEngineTest, AFailedSearchAnswersNoMove) {
 }
 
 TEST_F(TutorialEngineTest, RequestsWithoutPositionsOrAfterShutdownNeverRun) {
-  EXPECT_EQ(Adapter->Search({}, White, {}, [this](int id, const TMove&, int) { Answers.push_back({id, NoMove, 0}); }),
+  EXPECT_EQ(Adapter->Search({}, White, {},
+                            [this](int id, const TMove&, int) {
+                              Answers.push_back({id, NoMove, 0});
+                            }),
             1);
   EXPECT_FALSE(Adapter->Busy());
   EXPECT_TRUE(Adapter->Shutdown(3000));
@@ -203,9 +209,12 @@ TEST(TutorialEngineLimits, ByOpponentAndJudgingDepth) {
     int level, timeMs;
     bool adaptive;
   } cases[] = {
-      {OpponentLimits(opBest), 99, 800, false}, {OpponentLimits(opGentle), 2, 400, false},
-      {OpponentLimits(opAdaptive), 1, 1000, true}, {JudgeLimits(0), 1, 1500, false},
-      {JudgeLimits(6), 6, 1500, false},          {JudgeLimits(75), 60, 1500, false},
+      {OpponentLimits(opBest), 99, 800, false},
+      {OpponentLimits(opGentle), 2, 400, false},
+      {OpponentLimits(opAdaptive), 1, 1000, true},
+      {JudgeLimits(0), 1, 1500, false},
+      {JudgeLimits(6), 6, 1500, false},
+      {JudgeLimits(75), 60, 1500, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.limits.Level, c.level);

@@ -38,9 +38,8 @@ constexpr const char* BackRankMateFEN = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 }  // namespace
 
 TEST(AssessWrongMove, RulesComeBeforeAuthorTextsAndTheFirstExactTextWins) {
-  const std::vector<TMoveFeedback> feedback = {{Coord("e2e5"), "author"},
-                                               {Coord("e7e8q"), "I am 100% sure: %s %d"},
-                                               {Coord("e7e8q"), "second"}};
+  const std::vector<TMoveFeedback> feedback = {
+      {Coord("e2e5"), "author"}, {Coord("e7e8q"), "I am 100% sure: %s %d"}, {Coord("e7e8q"), "second"}};
   const TWrongMove illegal = Assess(StartPositionFEN, "e2e5", feedback);
   EXPECT_EQ(illegal.Kind, fkIllegal);
   EXPECT_EQ(illegal.Illegal.Reason, irMovement);
@@ -128,23 +127,34 @@ TEST(IllegalMoveFeedback, TextsAndArrows) {
     std::string text;
     const char* overlays;
   } cases[] = {
-      {{irPinned, Knight, 25, -Bishop, NoSquare}, White,
-       "Your knight is **pinned**: if it moved, the bishop on {sq:b4} would attack your king.", "arrow 25-4"},
-      {{irMustAnswerCheck, Pawn, 36, -Queen, NoSquare}, White,
+      {{irPinned, Knight, 25, -Bishop, NoSquare},
+       White,
+       "Your knight is **pinned**: if it moved, the bishop on {sq:b4} would attack your king.",
+       "arrow 25-4"},
+      {{irMustAnswerCheck, Pawn, 36, -Queen, NoSquare},
+       White,
        "Your king is in **check** from the queen on {sq:e5}. You must deal with that first: move the king, block "
        "the check, or capture the attacker.",
        "arrow 36-4"},
-      {{irSquareGuarded, King, 59, -Rook, 27}, White,
+      {{irSquareGuarded, King, 59, -Rook, 27},
+       White,
        "The king may never step onto a square the enemy attacks, and the rook on {sq:d8} attacks {sq:d4}.",
        "arrow 59-27"},
-      {{irSquareGuarded, Rook, 59, -Rook, 27}, White,
-       "The rook on {sq:d8} guards {sq:d4}: your rook would be captured there.", "arrow 59-27"},
+      {{irSquareGuarded, Rook, 59, -Rook, 27},
+       White,
+       "The rook on {sq:d8} guards {sq:d4}: your rook would be captured there.",
+       "arrow 59-27"},
       {{irSquareGuarded, Rook, NoSquare, 0, 27}, White, SNotQuite, ""},
-      {{irKingIntoCheck, King, 59, -Rook, NoSquare}, White,
-       "Your king cannot go to : the rook on {sq:d8} attacks that square.", ""},
-      {{irNotYourPiece, Queen, 3, Queen, NoSquare}, Black,
-       "That queen belongs to your opponent. You are playing the Black pieces.", "highlight 3"},
-      {{irCastlingThroughCheck, King, 58, -Rook, 5}, White,
+      {{irKingIntoCheck, King, 59, -Rook, NoSquare},
+       White,
+       "Your king cannot go to : the rook on {sq:d8} attacks that square.",
+       ""},
+      {{irNotYourPiece, Queen, 3, Queen, NoSquare},
+       Black,
+       "That queen belongs to your opponent. You are playing the Black pieces.",
+       "highlight 3"},
+      {{irCastlingThroughCheck, King, 58, -Rook, 5},
+       White,
        "You cannot castle through check: the rook on {sq:c8} attacks {sq:f1}, the square your king must cross.",
        "arrow 58-5"},
       {{irMovement, -Bishop, 2, -Bishop, NoSquare}, Black, SIllegalBishop, "highlight 2"},
@@ -184,8 +194,8 @@ TEST(FeedbackWords, NounsAndSquareReferences) {
   const struct {
     int piece;
     const char* noun;
-  } nouns[] = {{0, "piece"}, {1, "pawn"}, {-2, "knight"}, {3, "bishop"}, {4, "rook"}, {-5, "queen"}, {6, "king"},
-               {7, "piece"}, {-100, "piece"}};
+  } nouns[] = {{0, "piece"},  {1, "pawn"}, {-2, "knight"}, {3, "bishop"},  {4, "rook"},
+               {-5, "queen"}, {6, "king"}, {7, "piece"},   {-100, "piece"}};
   for (const auto& n : nouns) EXPECT_EQ(PieceNoun(n.piece), n.noun) << n.piece;
   EXPECT_EQ(SquareMarkup(28), "{sq:e4}");
   EXPECT_EQ(MovementRuleText(-Knight), SIllegalKnight);

@@ -178,7 +178,8 @@ TEST(CourseReader, LinesNameTheirPlyAndOnePassListsEveryFault) {
 
 TEST(CourseReader, ReadsEveryFieldOfAGoodLesson) {
   const std::string steps = std::string(R"(
-    {"kind": "findMove", "text": "Find **it**", "fen": ")") + FindMoveFEN + R"(",
+    {"kind": "findMove", "text": "Find **it**", "fen": ")") +
+                            FindMoveFEN + R"(",
      "accept": ["e7e8q", "e7e8r"], "acceptEngine": {"withinCp": 0},
      "wrongMoveFeedback": {"e7e8n": "Not a knight: 100% wrong.", "e1d1": "No"},
      "hints": [{"text": "Promote"}, {"overlays": [{"type": "arrow", "from": "e7", "to": "e8", "pulse": true}]}],
@@ -186,18 +187,22 @@ TEST(CourseReader, ReadsEveryFieldOfAGoodLesson) {
                    "to": "b2"}, {"type": "label", "square": "c3", "text": "here"}, {"type": "badge", "square": "d4"}]},
     {"kind": "sequence", "text": "t", "fen": "4k3/8/8/8/8/8/8/4K3 b - - 7 30",
      "line": [{"move": "e8d8", "alt": ["e8e7", "e8f8"], "say": "go"}, {"move": "e1e2"}]},
-    {"kind": "playOut", "text": "t", "fen": ")" + FindMoveFEN + R"(", "goal": "winMaterial", "material": 3,
+    {"kind": "playOut", "text": "t", "fen": ")" +
+                            FindMoveFEN + R"(", "goal": "winMaterial", "material": 3,
      "moveLimit": 10, "opponent": "gentle"},
-    {"kind": "playOut", "text": "t", "fen": ")" + FindMoveFEN + R"(", "goal": "reachSquare", "square": "e8"},
+    {"kind": "playOut", "text": "t", "fen": ")" +
+                            FindMoveFEN + R"(", "goal": "reachSquare", "square": "e8"},
     {"kind": "quiz", "placement": "8/8/8/8/8/8/8/K7", "question": "Which?",
      "choices": [{"text": "a"}, {"text": "b", "correct": true, "explanation": "yes"}]},
     {"kind": "setup", "text": "t", "placement": "8/8/8/8/8/8/8/K7"},
     {"kind": "setup", "text": "t", "placement": "8/8/8/8/8/8/8/K7", "start": "8/8/8/8/8/8/8/7k"},
-    {"kind": "selectSquares", "text": "t", "fen": ")" + FindMoveFEN + R"(", "correct": ["a1", "h8"],
+    {"kind": "selectSquares", "text": "t", "fen": ")" +
+                            FindMoveFEN + R"(", "correct": ["a1", "h8"],
      "mode": "any"},
     {"kind": "explain", "text": "t"})";
   const std::string lesson = R"({"id": "x", "title": "T", "objective": "O", "orientation": "black",
-      "unverified": true, "steps": [)" + steps + "]}";
+      "unverified": true, "steps": [)" +
+                             steps + "]}";
   const TRead read = Read(Course(lesson));
   ASSERT_EQ(Joined(read.Errors), "");
   ASSERT_EQ(read.Course.Lessons.size(), 1u);
@@ -358,7 +363,7 @@ TEST(LoadAllCourses, TheEmbeddedCoursesReadWithoutFault) {
     ids.push_back(course.Id);
     EXPECT_FALSE(course.Lessons.empty()) << course.Id;
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"course1", "course2", "course3", "course4", "course5", "course6",
-                                           "graduation"}));
+  EXPECT_EQ(ids,
+            (std::vector<std::string>{"course1", "course2", "course3", "course4", "course5", "course6", "graduation"}));
   EXPECT_FALSE(EmbeddedCourseResource("TUTORIAL_SAMPLES"));
 }

@@ -14,9 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string ProgressPath() { return MakeTempFolder("progress") + "/TutorialProgress.json"; }
 
@@ -30,16 +28,17 @@ TTutorialProgress Loaded(const std::string& path) {
 
 TEST(TutorialProgress, LoadKeepsWholeNumbersClampedAndIgnoresTheRest) {
   const std::string path = ProgressPath();
-  WriteFile(path, "\xEF\xBB\xBF{\"lastLesson\": \"b\", \"lessons\": {\"a\": 5, \"b\": -1, \"c\": \"3\", \"d\": 2.5, "
-                  "\"e\": 99999999999999999999, \"f\": -99999999999999999999, \"g\": 3.0, \"h\": 1, \"h\": 2}}");
+  WriteFile(path,
+            "\xEF\xBB\xBF{\"lastLesson\": \"b\", \"lessons\": {\"a\": 5, \"b\": -1, \"c\": \"3\", \"d\": 2.5, "
+            "\"e\": 99999999999999999999, \"f\": -99999999999999999999, \"g\": 3.0, \"h\": 1, \"h\": 2}}");
   const TTutorialProgress progress = Loaded(path);
   EXPECT_EQ(progress.LastLesson, "b");
   const struct {
     const char* id;
     int stars;
     bool started;
-  } cases[] = {{"a", 3, true},  {"b", 0, true},  {"c", 0, false}, {"d", 0, false}, {"e", 3, true},
-               {"f", 0, true},  {"g", 0, false}, {"h", 2, true},  {"z", 0, false}};
+  } cases[] = {{"a", 3, true}, {"b", 0, true},  {"c", 0, false}, {"d", 0, false}, {"e", 3, true},
+               {"f", 0, true}, {"g", 0, false}, {"h", 2, true},  {"z", 0, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(progress.Stars(c.id), c.stars) << c.id;
     EXPECT_EQ(progress.Started(c.id), c.started) << c.id;

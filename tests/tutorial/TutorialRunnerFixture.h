@@ -45,7 +45,8 @@ class TFakeTutorialEngine : public ITutorialEngine {
 // One lesson read from the JSON text of its steps.
 inline TLesson LessonOf(const std::string& steps) {
   const std::string json = R"({"id": "c", "title": "C", "lessons": [{"id": "l", "title": "L", "objective": "O",
-      "steps": [)" + steps + "]}]}";
+      "steps": [)" + steps +
+                           "]}]}";
   std::vector<std::string> errors;
   TCourse course;
   EXPECT_TRUE(ParseCourseText(json, "T", errors, course));

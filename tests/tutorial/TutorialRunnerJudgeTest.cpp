@@ -120,8 +120,9 @@ TEST_F(TutorialRunnerTest, TheCoachAsksOnlyAboutRealBlundersInAFullGame) {
   Open(PlayOutStep(FoolsMateFEN, "fullGame"));
   Move("g2g4");
   EXPECT_EQ(Mark, fmInfo);
-  EXPECT_EQ(Feedback, "Are you sure? Look out! After that, your opponent has checkmate with Qh4#. Before each move, "
-                      "ask what your opponent threatens.");
+  EXPECT_EQ(Feedback,
+            "Are you sure? Look out! After that, your opponent has checkmate with Qh4#. Before each move, "
+            "ask what your opponent threatens.");
   Runner->Confirm(false);
   EXPECT_EQ(Runner->State(), rsAwaitingInput);
   EXPECT_EQ(Mark, fmNone);

@@ -7,7 +7,8 @@ constexpr const char* Explain = R"({"kind": "explain", "text": "Hello"})";
 
 std::string SelectStep(const std::string& mode) {
   return R"({"kind": "selectSquares", "text": "t", "placement": "8/8/8/8/8/8/8/8", "correct": ["a1", "h8"],
-             "mode": ")" + mode + "\"}";
+             "mode": ")" +
+         mode + "\"}";
 }
 
 }  // namespace
@@ -38,8 +39,8 @@ TEST_F(TutorialRunnerTest, ALessonWithoutStepsDoesNothing) {
   runner.PiecePlaced(Pawn, -3);
   EXPECT_FALSE(raised);
   EXPECT_EQ(runner.StepIndex(), -1);
-  EXPECT_FALSE(runner.CanHint() || runner.CanRetry() || runner.CanShowWhy() || runner.CanNext() ||
-               runner.CanResume() || runner.CanTakeBack() || runner.Awaiting());
+  EXPECT_FALSE(runner.CanHint() || runner.CanRetry() || runner.CanShowWhy() || runner.CanNext() || runner.CanResume() ||
+               runner.CanTakeBack() || runner.Awaiting());
   EXPECT_EQ(runner.GetStepStars(0), 0);
   EXPECT_EQ(runner.Step().Kind, skExplain);
   EXPECT_TRUE(runner.TrayPieces().empty());

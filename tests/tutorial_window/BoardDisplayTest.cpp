@@ -112,8 +112,8 @@ TEST_F(BoardDisplayTest, ArtThatCannotBeHadOrIsOutOfRangeKeepsTheArt) {
     const QPointF a1Centre = board.BoardRect().topLeft() + board.SquareRect(a1).center();
     return board.grab().toImage().pixel(a1Centre.toPoint());
   };
-  TTutorialBoard board(nullptr, std::make_shared<MissingImages>(std::vector<std::string>{"BLUECHESSBOARD",
-                                                                                        "CHESSPIECES3"}));
+  TTutorialBoard board(nullptr,
+                       std::make_shared<MissingImages>(std::vector<std::string>{"BLUECHESSBOARD", "CHESSPIECES3"}));
   board.resize(448, 448);
   board.show();
   const QRgb wood = emptySquare(board);

@@ -63,9 +63,7 @@ class BoardFixture : public ::testing::Test {
   }
   void Press(QPointF p, Qt::MouseButton b = Qt::LeftButton) { Send(QEvent::MouseButtonPress, p, b, b); }
   void Drag(QPointF p) { Send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
-  void Release(QPointF p, Qt::MouseButton b = Qt::LeftButton) {
-    Send(QEvent::MouseButtonRelease, p, b, Qt::NoButton);
-  }
+  void Release(QPointF p, Qt::MouseButton b = Qt::LeftButton) { Send(QEvent::MouseButtonRelease, p, b, Qt::NoButton); }
   void Click(int square) {
     Press(At(square));
     Release(At(square));

@@ -13,8 +13,8 @@ TEST(BoardGeometryTest, SquareRectFollowsTheOrientation) {
     bool Inverted;
     QRectF Rect;
   } cases[] = {
-      {0, false, {0, 350, 50, 50}},  {63, false, {350, 0, 50, 50}}, {7, false, {350, 350, 50, 50}},
-      {0, true, {350, 0, 50, 50}},   {63, true, {0, 350, 50, 50}},  {28, true, {150, 150, 50, 50}},
+      {0, false, {0, 350, 50, 50}}, {63, false, {350, 0, 50, 50}}, {7, false, {350, 350, 50, 50}},
+      {0, true, {350, 0, 50, 50}},  {63, true, {0, 350, 50, 50}},  {28, true, {150, 150, 50, 50}},
   };
   for (const auto& c : cases) EXPECT_EQ(BoardSquareRect(c.Square, 50, c.Inverted), c.Rect) << c.Square;
 }
@@ -68,7 +68,7 @@ TEST(BoardGeometryTest, LayoutFallsOnWholeDevicePixels) {
 TEST(BoardGeometryTest, NothingIsLaidOutBelowSixtyFourPixels) {
   EXPECT_EQ(LayoutBoard(112, 112, 1, 0).Pixels, 64);
   EXPECT_EQ(LayoutBoard(111, 500, 1, 0).Pixels, 0);
-  EXPECT_EQ(LayoutBoard(120, 119, 1, 1).Pixels, 0);  // (119 - 48) / 1.12 is below 64
+  EXPECT_EQ(LayoutBoard(120, 119, 1, 1).Pixels, 0);    // (119 - 48) / 1.12 is below 64
   EXPECT_EQ(LayoutBoard(112, 112, 0.9, 0).Pixels, 0);  // 64 units but 57 device pixels
 }
 
@@ -95,8 +95,13 @@ TEST(BoardGeometryTest, PromotionPickerOpensOnlyForListedLastRankTargets) {
     uint64_t Targets;
     bool Opens;
   } cases[] = {
-      {Pawn, 60, e8, true},    {Pawn, 60, 0, false},  {-Pawn, 4, e1, true}, {-Pawn, 60, e8, false},
-      {Pawn, 4, e1, false},    {Queen, 60, e8, false}, {Pawn, 64, ~uint64_t{0}, false},
+      {Pawn, 60, e8, true},
+      {Pawn, 60, 0, false},
+      {-Pawn, 4, e1, true},
+      {-Pawn, 60, e8, false},
+      {Pawn, 4, e1, false},
+      {Queen, 60, e8, false},
+      {Pawn, 64, ~uint64_t{0}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(OpensPromotionPicker(c.Piece, c.To, c.Targets), c.Opens) << c.Piece << c.To;
 }

@@ -17,8 +17,8 @@ TEST(StepDotsTest, DoneCurrentAndAheadDots) {
   const struct {
     double X, Radius;
     TStepDotKind Kind;
-  } expected[] = {{5.5, 4.5, sdDone}, {21.5, 4.5, sdDone}, {37.5, 5.5, sdCurrent}, {53.5, 4.5, sdAhead},
-                  {69.5, 4.5, sdAhead}};
+  } expected[] = {
+      {5.5, 4.5, sdDone}, {21.5, 4.5, sdDone}, {37.5, 5.5, sdCurrent}, {53.5, 4.5, sdAhead}, {69.5, 4.5, sdAhead}};
   for (size_t i = 0; i < dots.size(); ++i) {
     EXPECT_EQ(dots[i].Centre, QPointF(expected[i].X, 8)) << i;
     EXPECT_EQ(dots[i].Radius, expected[i].Radius) << i;
@@ -49,8 +49,9 @@ TEST_F(LessonFrameTest, FeedbackBoxFollowsItsTextAndMark) {
   EXPECT_FALSE(Frame.FeedbackBox->isHidden());
   EXPECT_TRUE(Frame.Badge->isHidden());
   EXPECT_EQ(Frame.FeedbackBox->height(), std::max(24, Frame.FeedbackText->height()) + 16);
-  Frame.SetFeedback(bmBad, "Not quite: the knight on **f3** jumps in an L, two squares one way and one to the "
-                           "side, and can reach {sq:e5}, {sq:g5}, {sq:h4} and {sq:d4} from there.");
+  Frame.SetFeedback(bmBad,
+                    "Not quite: the knight on **f3** jumps in an L, two squares one way and one to the "
+                    "side, and can reach {sq:e5}, {sq:g5}, {sq:h4} and {sq:d4} from there.");
   EXPECT_FALSE(Frame.Badge->isHidden());
   EXPECT_EQ(Frame.Badge->Mark(), bmBad);
   EXPECT_GT(Frame.FeedbackText->height(), 24);

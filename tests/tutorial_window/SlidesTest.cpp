@@ -17,8 +17,8 @@ TBoard Fen(const std::string& fen) {
 TMove Move(int from, int to) { return TMove{int8_t(from), int8_t(to), 0, 0}; }
 
 const TMove None = NoMove;
-constexpr int e1 = 4, g1 = 6, f1 = 5, h1 = 7, e2 = 12, e4 = 28, d5 = 35, e5 = 36, d6 = 43, e7 = 52, e8 = 60,
-              d7 = 51, d8 = 59;
+constexpr int e1 = 4, g1 = 6, f1 = 5, h1 = 7, e2 = 12, e4 = 28, d5 = 35, e5 = 36, d6 = 43, e7 = 52, e8 = 60, d7 = 51,
+              d8 = 59;
 
 const std::string CastleBefore = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
 const std::string CastleAfter = "4k3/8/8/8/8/8/8/5RK1 b - - 1 1";
@@ -34,8 +34,8 @@ TEST(FindSlideTest, NamesThePieceThatExplainsTheChange) {
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1", Move(e2, e4), Pawn, e2, e4},
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "4k3/8/8/8/4P3/8/8/4K3 b - - 0 1", None, Pawn, e2, e4},
       {CastleBefore, CastleAfter, Move(e1, g1), King, e1, g1},
-      {CastleBefore, CastleAfter, None, King, e1, g1},            // the king pair wins over the rook's
-      {CastleBefore, CastleAfter, Move(h1, f1), Rook, h1, f1},     // a last move that explains it is taken as given
+      {CastleBefore, CastleAfter, None, King, e1, g1},          // the king pair wins over the rook's
+      {CastleBefore, CastleAfter, Move(h1, f1), Rook, h1, f1},  // a last move that explains it is taken as given
       {PassantBefore, PassantAfter, None, Pawn, e5, d6},
       {"k7/4P3/8/8/8/8/8/4K3 w - - 0 1", "k3Q3/8/8/8/8/8/8/4K3 b - - 0 1", Move(e7, e8), Pawn, e7, e8},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "3qk3/8/8/8/8/8/8/4K3 w - - 0 1", None, 0, -1, -1},  // new exercise

@@ -25,7 +25,8 @@ inline constexpr const char* KingsFEN = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
 inline std::string TestCourse() {
   return std::string(R"({"id": "course1", "title": "Basics", "lessons": [
     {"id": "b.demo", "title": "Watch", "objective": "O", "steps": [
-      {"kind": "demo", "fen": ")") + KingsFEN + R"(", "line": [{"move": "e1e2"}, {"move": "e8e7"}, {"move": "e2e3"}]}]},
+      {"kind": "demo", "fen": ")") +
+         KingsFEN + R"(", "line": [{"move": "e1e2"}, {"move": "e8e7"}, {"move": "e2e3"}]}]},
     {"id": "b.judge", "title": "Judge", "objective": "O", "steps": [)" +
          FindMoveStep("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", R"("acceptEngine": {"withinCp": 30})") + R"(]},
     {"id": "b.find", "title": "Find", "objective": "O", "steps": [)" +
@@ -45,13 +46,14 @@ class TutorialFormTest : public ::testing::Test {
   // laid out and slides its moves.
   void Open(bool realEngine = false) {
     TTutorialSeams seams;
-    if (!realEngine) seams.MakeEngine = [this] {
-      Engines.push_back(std::make_shared<TFakeTutorialEngine>());
-      return TTutorialEngineHandle{Engines.back(), [this](int timeoutMs) {
-                                     ShutdownTimeouts.push_back(timeoutMs);
-                                     return ShutdownAnswer;
-                                   }};
-    };
+    if (!realEngine)
+      seams.MakeEngine = [this] {
+        Engines.push_back(std::make_shared<TFakeTutorialEngine>());
+        return TTutorialEngineHandle{Engines.back(), [this](int timeoutMs) {
+                                       ShutdownTimeouts.push_back(timeoutMs);
+                                       return ShutdownAnswer;
+                                     }};
+      };
     seams.Courses = [this](std::string_view name) -> std::optional<std::string_view> {
       if (name == "TUTORIAL_COURSE1") return Course;
       if (name == "TUTORIAL_COURSE2") return std::string_view(R"({"id": "course2"})");

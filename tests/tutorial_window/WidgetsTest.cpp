@@ -22,9 +22,7 @@ TEST(WidgetGeometryTest, StarsAndBadgesFollowTheirSize) {
   EXPECT_DOUBLE_EQ(stars.Outline, 1.056);
   EXPECT_DOUBLE_EQ(StarsGeometry(54, 20).Radius, 0.44 * 18);
 
-  const struct {
-    double Side, Radius, Stroke;
-  } badges[] = {{24, 11, 2.86}, {10, 4, 1.5}};
+  const struct { double Side, Radius, Stroke; } badges[] = {{24, 11, 2.86}, {10, 4, 1.5}};
   for (const auto& c : badges) {
     const TBadgeGeometry g = BadgeGeometry(c.Side, c.Side);
     EXPECT_DOUBLE_EQ(g.Radius, c.Radius);
@@ -37,9 +35,7 @@ TEST(StarsViewTest, StarsAreClampedAndFilledFromTheLeft) {
   TStarsView view;
   EXPECT_EQ(view.size(), QSize(60, 20));
   EXPECT_TRUE(view.testAttribute(Qt::WA_TransparentForMouseEvents));
-  const struct {
-    int Set, Read;
-  } cases[] = {{5, 3}, {-1, 0}, {2, 2}};
+  const struct { int Set, Read; } cases[] = {{5, 3}, {-1, 0}, {2, 2}};
   for (const auto& c : cases) {
     view.SetStars(c.Set);
     EXPECT_EQ(view.Stars(), c.Read);
@@ -89,8 +85,9 @@ TEST_F(MarkupViewTest, HeightIsTheParagraphsPlusHalfTheFontSizeBetweenThem) {
   EXPECT_GT(three, one);  // the long one wraps at 200
   TMarkupView view;
   view.resize(200, 0);
-  view.SetMarkup("A **rook** moves.\n\nClick {sq:e4}.\n\nThe king moves one square in any direction, and never "
-                 "into check.");
+  view.SetMarkup(
+      "A **rook** moves.\n\nClick {sq:e4}.\n\nThe king moves one square in any direction, and never "
+      "into check.");
   EXPECT_NEAR(view.MeasuredHeight(), one + two + three + 15, 1e-6);
   EXPECT_EQ(view.height(), int(std::ceil(view.MeasuredHeight())));
 }

@@ -31,10 +31,9 @@ struct PieceSheetRecipe {
   const char* SourceSet;  // file of one row of twelve pieces, White pawn to king, then Black
   PieceLook Look;
   SheetLayout Layout;
-  int Width, Height;      // sheet size in pixels
+  int Width, Height;  // sheet size in pixels
 };
 
 // A sheet of two rows of six cells, White on top, king to pawn from left to
 // right, each piece centred in its cell and standing on the row's baseline.
 QImage MakePieceSheet(const PieceSheetRecipe& recipe, const QString& setsFolder);
-

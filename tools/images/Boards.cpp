@@ -14,7 +14,7 @@ namespace {
 // Where a pixel lies on the board: its square and its position inside it in
 // thousandths of a square, so that every size draws the same pattern.
 struct SquarePoint {
-  int Index;    // 0..63, row by row from the top left
+  int Index;  // 0..63, row by row from the top left
   bool Dark;
   double U, V;  // 0..1000 across the square
   double Edge;  // distance to the nearest square edge, in thousandths

@@ -10,9 +10,7 @@ struct Rgb {
   double R, G, B;
 };
 
-inline Rgb Mix(Rgb a, Rgb b, double t) {
-  return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t};
-}
+inline Rgb Mix(Rgb a, Rgb b, double t) { return {a.R + (b.R - a.R) * t, a.G + (b.G - a.G) * t, a.B + (b.B - a.B) * t}; }
 
 inline Rgb Scale(Rgb c, double f) { return {c.R * f, c.G * f, c.B * f}; }
 

@@ -15,11 +15,13 @@ namespace {
 constexpr PieceSheetRecipe Sheets[] = {
     {"CHESSPIECES", "Merida/merida2_200.png", PieceLook::AsDrawn, SheetLayout::DarkGrid, 1533, 513},
     {"CHESSPIECES2", "Alpha/alpha2_200.png", PieceLook::AsDrawn, SheetLayout::TransparentGaps, 2048, 768},
-    {"CHESSPIECES3", "Good Companion/good_companion_200.png", PieceLook::AsDrawn, SheetLayout::TransparentGaps, 1774, 887},
+    {"CHESSPIECES3", "Good Companion/good_companion_200.png", PieceLook::AsDrawn, SheetLayout::TransparentGaps, 1774,
+     887},
     {"CHESSPIECES4", "Merida1/Merida1_114.png", PieceLook::AsDrawn, SheetLayout::TransparentGaps, 1672, 748},
     {"CHESSPIECES5", "Eboard/Eboard_120.png", PieceLook::Marble, SheetLayout::TransparentGaps, 1957, 1073},
     {"CHESSPIECES6", "Cburnett/cburnett_200.png", PieceLook::AsDrawn, SheetLayout::TransparentGaps, 1774, 887},
-    {"BALLPOINTPENPIECES", "Cburnett/cburnett_200.png", PieceLook::BallpointPen, SheetLayout::TransparentGaps, 1774, 887},
+    {"BALLPOINTPENPIECES", "Cburnett/cburnett_200.png", PieceLook::BallpointPen, SheetLayout::TransparentGaps, 1774,
+     887},
     {"CHESSPIECES7", "Fantasy2/fantasy2_200.png", PieceLook::AsDrawn, SheetLayout::TransparentGaps, 1448, 1086},
 };
 
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
     for (const Photo& photo : photos) Save(photo.Make(), out + "/" + FileName(photo.Resource, ".jpg"), 92);
     Save(MakeSplash(1), out + "/splash.png", 0);
     Save(MakeSplash(2), out + "/splash2x.png", 0);
-    for (const PieceSheetRecipe& sheet : Sheets) Save(MakePieceSheet(sheet, sets), out + "/" + FileName(sheet.Resource, ".png"), 0);
+    for (const PieceSheetRecipe& sheet : Sheets)
+      Save(MakePieceSheet(sheet, sets), out + "/" + FileName(sheet.Resource, ".png"), 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

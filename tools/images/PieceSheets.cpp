@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int GridLine = 3;         // width of the dark lines of a gridded sheet
-constexpr int GridClearance = 10;   // space between a piece and the line below it
+constexpr int GridLine = 3;        // width of the dark lines of a gridded sheet
+constexpr int GridClearance = 10;  // space between a piece and the line below it
 constexpr double MaxEnlargement = 2.0;
 
 struct SetPiece {
@@ -39,7 +39,8 @@ QRect OpaqueBounds(const QImage& image) {
 // The twelve pieces of a set in set order: White pawn..king, Black pawn..king.
 std::array<SetPiece, 12> ReadSet(const QString& path) {
   QImage row(path);
-  if (row.isNull() || row.width() != 12 * row.height()) throw std::runtime_error("not a set of twelve: " + path.toStdString());
+  if (row.isNull() || row.width() != 12 * row.height())
+    throw std::runtime_error("not a set of twelve: " + path.toStdString());
   row = row.convertToFormat(QImage::Format_ARGB32);
   const int cell = row.height();
   std::array<SetPiece, 12> pieces;

@@ -110,8 +110,8 @@ void PaintCrest(QPainter& p) {
   p.drawPath(rook);
 }
 
-void PaintText(QPainter& p, const QString& text, const QRectF& box, int pixelSize, QFont::Weight weight,
-               double spacing, const QColor& colour) {
+void PaintText(QPainter& p, const QString& text, const QRectF& box, int pixelSize, QFont::Weight weight, double spacing,
+               const QColor& colour) {
   QFont font(QStringLiteral("DejaVu Serif"));
   font.setPixelSize(pixelSize);
   font.setWeight(weight);

@@ -41,8 +41,12 @@ void ParallelFor(int count, int threads, const F& work) {
 class TTrainer {
  public:
   TTrainer(std::vector<TTrainPosition> positions, const TTrainSettings& settings)
-      : FPositions(std::move(positions)), FSettings(settings), FNet(settings.Width), FMoment(FNet.Size()),
-        FVariance(FNet.Size()), FGradient(FNet.Size()) {
+      : FPositions(std::move(positions)),
+        FSettings(settings),
+        FNet(settings.Width),
+        FMoment(FNet.Size()),
+        FVariance(FNet.Size()),
+        FGradient(FNet.Size()) {
     FNet.Randomise(settings.Seed);
     FShuffle = settings.Seed ^ 0x5DEECE66DULL;
     for (auto& slice : FSlices) slice.Gradient.resize(FNet.Size());

@@ -40,15 +40,24 @@ std::optional<TArguments> ParseArguments(int argc, char** argv) {
     if (i + 1 >= argc) return std::nullopt;
     const std::string value = argv[++i];
     TTrainSettings& s = parsed.Settings;
-    if (word == "--out") parsed.Out = value;
-    else if (word == "--width") s.Width = std::stoi(value);
-    else if (word == "--epochs") s.Epochs = std::stoi(value);
-    else if (word == "--seed") s.Seed = std::stoull(value);
-    else if (word == "--threads") s.Threads = std::stoi(value);
-    else if (word == "--batch") s.BatchSize = std::stoi(value);
-    else if (word == "--rate") s.LearningRate = std::stof(value);
-    else if (word == "--score-weight") s.ScoreWeight = std::stof(value);
-    else return std::nullopt;
+    if (word == "--out")
+      parsed.Out = value;
+    else if (word == "--width")
+      s.Width = std::stoi(value);
+    else if (word == "--epochs")
+      s.Epochs = std::stoi(value);
+    else if (word == "--seed")
+      s.Seed = std::stoull(value);
+    else if (word == "--threads")
+      s.Threads = std::stoi(value);
+    else if (word == "--batch")
+      s.BatchSize = std::stoi(value);
+    else if (word == "--rate")
+      s.LearningRate = std::stof(value);
+    else if (word == "--score-weight")
+      s.ScoreWeight = std::stof(value);
+    else
+      return std::nullopt;
   }
   const std::vector<int> widths = {256, 512, 1024, 1536, 2048};
   const TTrainSettings& s = parsed.Settings;

@@ -36,10 +36,12 @@ struct BoardStyle {
   const char* Caption;
   const char* Art;  // null: the custom colours
 };
-constexpr BoardStyle Styles[] = {
-    {"Wooden", "NEWCHESSBOARD"}, {"Blue", "BLUECHESSBOARD"}, {"Marble", "MARBLECHESSBOARD"},
-    {"Custom colours", nullptr}, {"Ballpoint pen", "BALLPOINTPENBOARD"}};
-constexpr const char* SetCaptions[] = {"Classic", "Simple", "Rounded", "Bold",
+constexpr BoardStyle Styles[] = {{"Wooden", "NEWCHESSBOARD"},
+                                 {"Blue", "BLUECHESSBOARD"},
+                                 {"Marble", "MARBLECHESSBOARD"},
+                                 {"Custom colours", nullptr},
+                                 {"Ballpoint pen", "BALLPOINTPENBOARD"}};
+constexpr const char* SetCaptions[] = {"Classic", "Simple",  "Rounded",       "Bold",
                                        "Marble",  "Legible", "Ballpoint pen", "Stylized"};
 constexpr const char* Minis[] = {"MINIWOOD", "MINIBLUE", "MINIMARBLE"};
 
@@ -71,8 +73,7 @@ QImage ContactSheet(const std::shared_ptr<const IBoardImageSource>& images) {
                      Styles[c].Caption);
   for (int r = 0; r < rows; ++r) {
     const int y = LabelHeight + r * (ThumbSize + Gap);
-    painter.drawText(QRect(Gap, y, LabelWidth - 2 * Gap, ThumbSize), Qt::AlignVCenter | Qt::AlignRight,
-                     SetCaptions[r]);
+    painter.drawText(QRect(Gap, y, LabelWidth - 2 * Gap, ThumbSize), Qt::AlignVCenter | Qt::AlignRight, SetCaptions[r]);
     for (int c = 0; c < columns; ++c) {
       const std::string pieces = PieceSheetNames[r];
       const QImage board = Styles[c].Art

@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     TReviewForm form(nullptr);
     form.resize(1220, 800);
     form.show();
-    form.Prepare(0, 0, 0, 0, game.StartBoard, game.StartSide, game.Moves, rpQuick, game.Tags.White,
-                 game.Tags.Black, game.Tags.Outcome, {}, 1);
+    form.Prepare(0, 0, 0, 0, game.StartBoard, game.StartSide, game.Moves, rpQuick, game.Tags.White, game.Tags.Black,
+                 game.Tags.Outcome, {}, 1);
     Wait([&] { return form.StatusText().find("checked in depth") != std::string::npos; }, 600000);
     form.Panel()->ShowPly(6);
     form.Session().GoToPly(6);

@@ -110,8 +110,8 @@ QImage Boards(TGUIForm& form) {
     form.ApplyBoardStyle(styles[i][0]);
     form.ApplyPieceSet(styles[i][1]);
     Settle(600);
-    const QImage board = form.BoardImage()->grab().toImage().scaled(cell, cell, Qt::KeepAspectRatio,
-                                                                    Qt::SmoothTransformation);
+    const QImage board =
+        form.BoardImage()->grab().toImage().scaled(cell, cell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     painter.drawImage((i % 2) * (cell + 12), (i / 2) * (cell + 12), board);
   }
   form.ApplyBoardStyle(1);
@@ -136,11 +136,14 @@ bool SaveHelpPictures(TGUIForm& form, const std::string& folder) {
                     record);
   game.AbortGame();
   Settle(300);
-  const QImage review = windows.ShowReviewForm ? GrabModal([&] {
-    windows.ShowReviewForm(&form, art, record.StartBoard, White, record.Moves, rpQuick, "Human", "Vessick", "*",
-                           record.Clocks);
-  }, 15000)
-                                               : Shot(form);
+  const QImage review = windows.ShowReviewForm
+                            ? GrabModal(
+                                  [&] {
+                                    windows.ShowReviewForm(&form, art, record.StartBoard, White, record.Moves, rpQuick,
+                                                           "Human", "Vessick", "*", record.Clocks);
+                                  },
+                                  15000)
+                            : Shot(form);
   ok = SaveImage(review, folder, "review.jpg") && ok;
   const QImage tutorial = windows.ShowTutorial ? GrabModal([&] { windows.ShowTutorial(&form, art); }) : Shot(form);
   ok = SaveImage(tutorial, folder, "tutorial.jpg") && ok;

@@ -69,10 +69,9 @@ QImage AnnotatedBoard() {
   board.resize(560, 560);
   board.SetPosition(Fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 2 3"), NoMove, false);
   board.SetOverlays({Item(okHighlight, osLastMove, {57, 42}), Item(okArrow, osHint, {}, 6, 21),
-                     Item(okHighlight, osDanger, {36}), Item(okBadge, osDanger, {36}),
-                     Item(okStar, osTarget, {35, 27}), Item(okLabel, osHint, {42}, -1, -1, "N"),
-                     Item(okBox, osMotif, {}, 16, 25), Item(okLine, osMotif, {}, 2, 29),
-                     Item(okBadge, osGood, {21}), Item(okHighlight, osGood, {21})});
+                     Item(okHighlight, osDanger, {36}), Item(okBadge, osDanger, {36}), Item(okStar, osTarget, {35, 27}),
+                     Item(okLabel, osHint, {42}, -1, -1, "N"), Item(okBox, osMotif, {}, 16, 25),
+                     Item(okLine, osMotif, {}, 2, 29), Item(okBadge, osGood, {21}), Item(okHighlight, osGood, {21})});
   board.SetInput(biMoves);
   board.OnQueryTargets = [](int) { return (uint64_t{1} << 19) | (uint64_t{1} << 27) | (uint64_t{1} << 36); };
   board.show();
@@ -121,8 +120,9 @@ QImage Panels() {
   lesson->setGeometry(344 + 24, 0, 344, 700);
   lesson->ShowLesson("The knight", 5);
   lesson->SetStep(2);
-  lesson->SetText("The **knight** jumps in an L: two squares one way, then one to the side.\n\n"
-                  "Which squares can the knight on {sq:g1} reach?");
+  lesson->SetText(
+      "The **knight** jumps in an L: two squares one way, then one to the side.\n\n"
+      "Which squares can the knight on {sq:g1} reach?");
   lesson->SetChoices({"e2, f3 and h3", "Only f3", "f3 and h3"}, {1}, true);
   lesson->SetFeedback(bmBad, "Not quite: from {sq:g1} the knight also reaches {sq:e2}.");
   lesson->SetButtons(true, true, false, false, "Retry", "Next");
@@ -158,8 +158,7 @@ std::unique_ptr<TTutorialForm> MakeWindow(const std::string& progressFile) {
 
 // The home page, then a check to answer with a move that ignores it.
 std::pair<QImage, QImage> WindowShots() {
-  const std::string progressFile =
-      (std::filesystem::temp_directory_path() / "vessick-shots-progress.json").string();
+  const std::string progressFile = (std::filesystem::temp_directory_path() / "vessick-shots-progress.json").string();
   auto form = MakeWindow(progressFile);
   const QImage home = form->grab().toImage();
   form->Home()->OnOpenLesson("rules.check");

@@ -17,8 +17,8 @@ constexpr int RefineIntervalMs = 30;
 constexpr int SlideIntervalMs = 15;
 constexpr int PulseIntervalMs = 15;
 
-constexpr std::array<const char*, 5> BoardArtNames = {"NEWCHESSBOARD", "BLUECHESSBOARD", "MARBLECHESSBOARD",
-                                                      "", PenBoardArt};
+constexpr std::array<const char*, 5> BoardArtNames = {"NEWCHESSBOARD", "BLUECHESSBOARD", "MARBLECHESSBOARD", "",
+                                                      PenBoardArt};
 constexpr int CustomArtStyle = 3;
 
 QTimer* MakeTimer(QObject* owner, int intervalMs, bool singleShot) {
@@ -65,8 +65,7 @@ void TTutorialBoard::SetArt(int style, int pieceSet, TAlphaColor light, TAlphaCo
   }
   try {
     if (pieceSet >= 0 && pieceSet < int(PieceSheetNames.size())) FRenderer->SetPieceArt(PieceSheetNames[pieceSet]);
-  } catch (const EBoardResourceError&) {
-  }
+  } catch (const EBoardResourceError&) {}
   Rebuild();
 }
 
@@ -101,9 +100,7 @@ void TTutorialBoard::SetTray(const std::vector<int8_t>& pieces) {
 
 QRectF TTutorialBoard::SquareRect(int square) const { return BoardSquareRect(square, FCell, FInverted); }
 
-QRectF TTutorialBoard::CellInControl(int square) const {
-  return SquareRect(square).translated(FBoardRect.topLeft());
-}
+QRectF TTutorialBoard::CellInControl(int square) const { return SquareRect(square).translated(FBoardRect.topLeft()); }
 
 void TTutorialBoard::SetInverted(bool value) {
   if (value == FInverted) return;

@@ -84,11 +84,11 @@ class TTutorialBoard : public QWidget {
 
   // Raised only when assigned.
   std::function<void(const TCoordMove&)> OnMoveAttempted;
-  std::function<void(int square)> OnSquareClicked;           // biSquares
-  std::function<void(int square)> OnSquareTouched;           // every accepted left press; -1 off the board
+  std::function<void(int square)> OnSquareClicked;              // biSquares
+  std::function<void(int square)> OnSquareTouched;              // every accepted left press; -1 off the board
   std::function<void(int8_t piece, int square)> OnPiecePlaced;  // biSetup
-  std::function<uint64_t(int square)> OnQueryTargets;        // legal targets of a selected piece
-  std::function<void()> OnResized;                           // after a resize, BoardRect already moved
+  std::function<uint64_t(int square)> OnQueryTargets;           // legal targets of a selected piece
+  std::function<void()> OnResized;                              // after a resize, BoardRect already moved
 
   // The millisecond clock of slides and pulse (the platform's by default).
   void SetClock(TClock clock);

@@ -37,8 +37,7 @@ TBoardLayout LayoutBoard(double width, double height, double scale, int traySlot
   if (tray) {
     const double slot = std::min(band, b / traySlots);
     const double x0 = left + (b - traySlots * slot) / 2;
-    for (int i = 0; i < traySlots; ++i)
-      layout.TraySlots.emplace_back(x0 + i * slot, top + b + TrayGap, slot, slot);
+    for (int i = 0; i < traySlots; ++i) layout.TraySlots.emplace_back(x0 + i * slot, top + b + TrayGap, slot, slot);
   }
   return layout;
 }

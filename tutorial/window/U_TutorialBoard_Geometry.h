@@ -14,7 +14,7 @@
 
 #include "U_ChessTypes.h"
 
-inline constexpr double BoardMargin = 48;     // room for the border and coordinates, both sides together
+inline constexpr double BoardMargin = 48;      // room for the border and coordinates, both sides together
 inline constexpr double TrayBandShare = 0.12;  // of the board side, below the board
 inline constexpr double TrayGap = 24;          // between the board and the tray row
 inline constexpr int MinBoardPixels = 64;

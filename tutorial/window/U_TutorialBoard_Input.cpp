@@ -46,9 +46,7 @@ void TTutorialBoard::mousePressEvent(QMouseEvent* event) {
   const int square = SquareAtControlPoint(point);
   if (OnSquareTouched) OnSquareTouched(square);
   switch (FInput) {
-    case biMoves:
-      PressOnSquare(square, point - FBoardRect.topLeft());
-      break;
+    case biMoves: PressOnSquare(square, point - FBoardRect.topLeft()); break;
     case biSquares:
       if (square >= 0 && OnSquareClicked) OnSquareClicked(square);
       break;
@@ -62,8 +60,7 @@ void TTutorialBoard::mousePressEvent(QMouseEvent* event) {
         break;
       }
       break;
-    case biNone:
-      break;
+    case biNone: break;
   }
 }
 

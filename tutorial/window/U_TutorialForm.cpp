@@ -196,7 +196,8 @@ void TTutorialForm::ShowHome() {
   FHome->Clear();
   for (const THomeCourse& course : page.Courses) {
     FHome->AddCourse(course.Title, course.Earned, course.Possible);
-    for (const THomeLesson& lesson : course.Lessons) FHome->AddLesson(lesson.Id, lesson.Title, lesson.Stars, lesson.State);
+    for (const THomeLesson& lesson : course.Lessons)
+      FHome->AddLesson(lesson.Id, lesson.Title, lesson.Stars, lesson.State);
   }
   FHome->SetContinue(page.ContinueId, page.ContinueCaption);
   FHome->SetSkipVisible(page.SkipVisible);
@@ -314,12 +315,10 @@ void TTutorialForm::Guarded(const std::function<void()>& action) {
   } catch (const std::exception& e) {
     try {
       FSeams.Dialogs->Information(e.what());
-    } catch (...) {
-    }
+    } catch (...) {}
   } catch (...) {
     try {
       FSeams.Dialogs->Information("An unexpected error stopped this command.");
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 }

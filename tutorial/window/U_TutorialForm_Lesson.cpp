@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr int ResumeDelayMs = 1500;   // a rejected move stays on the board this long
-constexpr int WhyDelayMs = 2600;      // the refutation stays this long after the why button
-constexpr int ResumePostponeMs = 300; // while an engine reply is awaited or a piece slides
+constexpr int ResumeDelayMs = 1500;    // a rejected move stays on the board this long
+constexpr int WhyDelayMs = 2600;       // the refutation stays this long after the why button
+constexpr int ResumePostponeMs = 300;  // while an engine reply is awaited or a piece slides
 constexpr int DemoFirstPlyMs = 650;
 constexpr int DemoPlyMs = 1300;
-constexpr int DemoPostponeMs = 200;   // while a piece slides
+constexpr int DemoPostponeMs = 200;  // while a piece slides
 
 TBadgeMark BadgeOf(TFeedbackMark mark) {
   switch (mark) {
@@ -136,9 +136,9 @@ void TTutorialForm::UpdateControls() {
   UpdateChoices();
   FPanel->SetButtons(runner.CanHint(), runner.CanRetry(), runner.CanShowWhy(), runner.CanNext(),
                      step.Kind == skDemo ? SReplay : SRetry, index == count - 1 ? SFinish : SNext);
-  FPanel->SetGameButtons(state == rsConfirming, runner.CanTakeBack(),
-                         step.Kind == skPlayOut && step.Goal == pgFullGame &&
-                             (state == rsAwaitingInput || state == rsOpponentMoving));
+  FPanel->SetGameButtons(
+      state == rsConfirming, runner.CanTakeBack(),
+      step.Kind == skPlayOut && step.Goal == pgFullGame && (state == rsAwaitingInput || state == rsOpponentMoving));
   if (state == rsEvaluating && FLastState != rsEvaluating) FPanel->SetFeedback(bmInfo, SThinking);
   FLastState = state;
   if (runner.CanResume() && FResumeAt == 0) FResumeAt = Now() + ResumeDelayMs;

@@ -219,8 +219,7 @@ void TTutorialHomeFrame::AddCourse(const std::string& title, int earned, int pos
   FFlows.push_back(FFlow);
 }
 
-void TTutorialHomeFrame::AddLesson(const std::string& id, const std::string& title, int stars,
-                                   TLessonCardState state) {
+void TTutorialHomeFrame::AddLesson(const std::string& id, const std::string& title, int stars, TLessonCardState state) {
   if (!FFlow) return;
   auto* card = new TLessonCard(FFlow, id, title, stars, state);
   if (state != csComingSoon)

@@ -26,8 +26,7 @@ void UseFill(QPainter& p, TAlphaColor colour, double opacity) {
 }
 
 // An outline of the colour and width with rounded caps and joins, no fill.
-void UseStroke(QPainter& p, TAlphaColor colour, double width, double opacity,
-               Qt::PenStyle style = Qt::SolidLine) {
+void UseStroke(QPainter& p, TAlphaColor colour, double width, double opacity, Qt::PenStyle style = Qt::SolidLine) {
   p.setOpacity(opacity);
   p.setPen(QPen(Colour(colour), width, style, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
@@ -48,9 +47,7 @@ int FirstSquare(const TOverlayItem& item) {
   return item.Squares.empty() || !OnBoard(item.Squares.front()) ? NoSquare : item.Squares.front();
 }
 
-bool HasBothEnds(const TOverlayItem& item) {
-  return OnBoard(item.FromSquare) && OnBoard(item.ToSquare);
-}
+bool HasBothEnds(const TOverlayItem& item) { return OnBoard(item.FromSquare) && OnBoard(item.ToSquare); }
 
 void PaintHighlight(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
                     const TSquareRectFunc& squareRect, TOverlayLayer layer, double a) {
@@ -71,8 +68,8 @@ void PaintHighlight(QPainter& p, const TOverlayItem& item, const TOverlayScene& 
   });
 }
 
-void PaintBox(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
-              const TSquareRectFunc& squareRect, TOverlayLayer layer, double a) {
+void PaintBox(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene, const TSquareRectFunc& squareRect,
+              TOverlayLayer layer, double a) {
   const QRectF r = squareRect(item.FromSquare).united(squareRect(item.ToSquare));
   const TAlphaColor colour = StyleColor(item.Style);
   if (layer == olUnder) {
@@ -86,8 +83,7 @@ void PaintBox(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
   p.drawRect(Inset(r, -1));
 }
 
-void PaintSelection(QPainter& p, const TOverlayScene& scene, const TSquareRectFunc& squareRect,
-                    TOverlayLayer layer) {
+void PaintSelection(QPainter& p, const TOverlayScene& scene, const TSquareRectFunc& squareRect, TOverlayLayer layer) {
   if (layer == olUnder) {
     if (!OnBoard(scene.Selected)) return;
     UseFill(p, StyleColor(osHint), 0.35);
@@ -118,8 +114,8 @@ void PaintSelection(QPainter& p, const TOverlayScene& scene, const TSquareRectFu
   }
 }
 
-void PaintLine(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
-               const TSquareRectFunc& squareRect, double a) {
+void PaintLine(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene, const TSquareRectFunc& squareRect,
+               double a) {
   const QLineF line(squareRect(item.FromSquare).center(), squareRect(item.ToSquare).center());
   const double w = std::max(2.0, 0.06 * scene.Cell);
   UseStroke(p, OverlayLightEdge, w + 3, 0.55 * a, Qt::DashLine);
@@ -128,8 +124,8 @@ void PaintLine(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene
   p.drawLine(line);
 }
 
-void PaintArrow(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
-                const TSquareRectFunc& squareRect, double a) {
+void PaintArrow(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene, const TSquareRectFunc& squareRect,
+                double a) {
   const QPolygonF arrow =
       ArrowPolygon(squareRect(item.FromSquare).center(), squareRect(item.ToSquare).center(), scene.Cell);
   UseFill(p, StyleColor(item.Style), 0.88 * a);
@@ -138,8 +134,8 @@ void PaintArrow(QPainter& p, const TOverlayItem& item, const TOverlayScene& scen
   p.drawPolygon(arrow);
 }
 
-void PaintStar(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
-               const TSquareRectFunc& squareRect, double a) {
+void PaintStar(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene, const TSquareRectFunc& squareRect,
+               double a) {
   ForEachSquare(item, [&](int s) {
     const QPolygonF star = StarPolygon(squareRect(s).center(), 0.33 * scene.Cell, 0.14 * scene.Cell);
     UseFill(p, StyleColor(item.Style), a);
@@ -158,8 +154,8 @@ void PaintPadlock(QPainter& p, QPointF c, double r, double a) {
   p.drawRoundedRect(body, 0.12 * r, 0.12 * r);
 }
 
-void PaintBadge(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
-                const TSquareRectFunc& squareRect, double a) {
+void PaintBadge(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene, const TSquareRectFunc& squareRect,
+                double a) {
   ForEachSquare(item, [&](int s) {
     const QRectF cell = squareRect(s);
     const double r = 0.17 * scene.Cell;
@@ -178,8 +174,8 @@ void PaintBadge(QPainter& p, const TOverlayItem& item, const TOverlayScene& scen
   });
 }
 
-void PaintLabel(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
-                const TSquareRectFunc& squareRect, double a) {
+void PaintLabel(QPainter& p, const TOverlayItem& item, const TOverlayScene& scene, const TSquareRectFunc& squareRect,
+                double a) {
   const int s = FirstSquare(item);
   if (s == NoSquare) return;
   p.setFont(PixelFont(0.36 * scene.Cell, true, p.font()));
@@ -199,12 +195,12 @@ void PaintAbovePieces(QPainter& p, const TOverlayScene& scene, const TSquareRect
     for (const TOverlayItem& item : scene.Items)
       if (item.Kind == kind) paint(p, item, scene, squareRect, PulseFactor(item, scene.Pulse));
   };
-  each(okLine, [](QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
-                  const TSquareRectFunc& squareRect, double a) {
+  each(okLine, [](QPainter& p, const TOverlayItem& item, const TOverlayScene& scene, const TSquareRectFunc& squareRect,
+                  double a) {
     if (HasBothEnds(item)) PaintLine(p, item, scene, squareRect, a);
   });
-  each(okArrow, [](QPainter& p, const TOverlayItem& item, const TOverlayScene& scene,
-                   const TSquareRectFunc& squareRect, double a) {
+  each(okArrow, [](QPainter& p, const TOverlayItem& item, const TOverlayScene& scene, const TSquareRectFunc& squareRect,
+                   double a) {
     if (HasBothEnds(item) && item.FromSquare != item.ToSquare) PaintArrow(p, item, scene, squareRect, a);
   });
   each(okStar, PaintStar);
@@ -234,9 +230,7 @@ TAlphaColor StyleColor(TOverlayStyle style) {
   }
 }
 
-float PulseFactor(const TOverlayItem& item, float phase) {
-  return item.Pulse ? 0.35f + 0.65f * phase : 1.0f;
-}
+float PulseFactor(const TOverlayItem& item, float phase) { return item.Pulse ? 0.35f + 0.65f * phase : 1.0f; }
 
 uint64_t UnderlaySquares(const TOverlayScene& scene) {
   uint64_t set = 0;
@@ -264,8 +258,7 @@ QPolygonF ArrowPolygon(QPointF p1, QPointF p2, double cell) {
   QPointF corner;
   QPointF d1 = Direction(p1, p2), d2 = d1;
   if (bent) {
-    corner = std::abs(p2.x() - p1.x()) > std::abs(p2.y() - p1.y()) ? QPointF(p2.x(), p1.y())
-                                                                   : QPointF(p1.x(), p2.y());
+    corner = std::abs(p2.x() - p1.x()) > std::abs(p2.y() - p1.y()) ? QPointF(p2.x(), p1.y()) : QPointF(p1.x(), p2.y());
     d1 = Direction(p1, corner);
     d2 = Direction(corner, p2);
   }

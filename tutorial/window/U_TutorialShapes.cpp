@@ -15,8 +15,7 @@ QPolygonF StarPolygon(QPointF centre, double outer, double inner) {
 
 std::array<QLineF, 2> TickLines(QPointF centre, double r) {
   const QPointF corner = centre + QPointF(-0.10 * r, 0.36 * r);
-  return {QLineF(centre + QPointF(-0.45 * r, 0.02 * r), corner),
-          QLineF(corner, centre + QPointF(0.48 * r, -0.36 * r))};
+  return {QLineF(centre + QPointF(-0.45 * r, 0.02 * r), corner), QLineF(corner, centre + QPointF(0.48 * r, -0.36 * r))};
 }
 
 std::array<QLineF, 2> CrossLines(QPointF centre, double r) {

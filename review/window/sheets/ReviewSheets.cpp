@@ -124,9 +124,10 @@ QImage PanelPicture(const TReviewGame& game, const TReviewTheme& theme, TAlphaCo
   panel.ApplyTheme(theme);
   panel.SetGame(game, 11, static_cast<int>(game.Moves.size()));
   panel.ShowPly(6);
-  panel.SetCommentary("**Nxe5** grabs a pawn but walks into the trap: after **Qg5** the knight and the pawn on "
-                      "{sq:g2} are both attacked.",
-                      "Better was O-O");
+  panel.SetCommentary(
+      "**Nxe5** grabs a pawn but walks into the trap: after **Qg5** the knight and the pawn on "
+      "{sq:g2} are both attacked.",
+      "Better was O-O");
   panel.show();
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 10), panel.Legend()->mapToGlobal(QPointF(20, 10)),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);

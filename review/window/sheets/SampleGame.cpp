@@ -16,10 +16,10 @@ struct TSampleMove {
 };
 
 constexpr TSampleMove Moves[] = {
-    {"e2e4", mcBook, 52},      {"e7e5", mcBook, 48},    {"g1f3", mcBook, 52},       {"b8c6", mcBook, 48},
-    {"f1c4", mcBook, 51},      {"c6d4", mcInaccuracy, 40}, {"f3e5", mcBlunder, 22}, {"d8g5", mcGreat, 79},
-    {"e5f7", mcMistake, 8},    {"g5g2", mcBest, 93},    {"h1f1", mcGood, 5},        {"g2e4", mcBest, 96},
-    {"c4e2", mcForced, 1},     {"d4f3", mcBrilliant, 100},
+    {"e2e4", mcBook, 52},   {"e7e5", mcBook, 48},       {"g1f3", mcBook, 52},    {"b8c6", mcBook, 48},
+    {"f1c4", mcBook, 51},   {"c6d4", mcInaccuracy, 40}, {"f3e5", mcBlunder, 22}, {"d8g5", mcGreat, 79},
+    {"e5f7", mcMistake, 8}, {"g5g2", mcBest, 93},       {"h1f1", mcGood, 5},     {"g2e4", mcBest, 96},
+    {"c4e2", mcForced, 1},  {"d4f3", mcBrilliant, 100},
 };
 
 }  // namespace
@@ -27,8 +27,7 @@ constexpr TSampleMove Moves[] = {
 TReviewGame SampleReviewGame() {
   TReviewGame game;
   int side = White;
-  if (!ParseFEN(StartPositionFEN, game.StartBoard, side))
-    throw std::logic_error("sample game: bad start position");
+  if (!ParseFEN(StartPositionFEN, game.StartBoard, side)) throw std::logic_error("sample game: bad start position");
   TBoard board = game.StartBoard;
   for (const TSampleMove& sample : Moves) {
     TCoordMove coord;
@@ -53,8 +52,8 @@ TReviewGame SampleReviewGame() {
   }
   game.White.Accuracy = 41.4f;
   game.Black.Accuracy = 87.6f;
-  game.KeyMoments = {{kkSwing, 6, White, 29, "Blunder"}, {kkSwing, 8, White, 14, "Mistake"},
-                     {kkTurningPoint, 6, Black, 0, ""}};
+  game.KeyMoments = {
+      {kkSwing, 6, White, 29, "Blunder"}, {kkSwing, 8, White, 14, "Mistake"}, {kkTurningPoint, 6, Black, 0, ""}};
   game.Complete = true;
   return game;
 }
