@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
   const std::string helpFolder = argc > 2 ? argv[2] : "";
   InitChessCore();
   InitEngineUnits();
+  StartupLoadEvalFiles(ReadStartupSwitches({}));  // the network beside the tool, as the program loads it
   InitFormTheme();
   TEngine engine(false);
   GlobalEngine = &engine;
