@@ -138,6 +138,7 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
   if (FUseRazoring && UseSelectiveSearch && n.NormalNullWindow() && n.D < 4 && std::abs(alpha) < MateRange &&
       n.Q != NoScore && RazoringApplies(alpha, n.Q, n.D, FOffLow + parity, TuneRazorMargin)) {
     bool repetition = false;
+    CountNode();
     const int v = Quiesce(ply, side, alpha - 1, alpha, true, ply, repetition);
     if (!FAbortSearch && v < alpha) {
       repetitionDependent = repetition;

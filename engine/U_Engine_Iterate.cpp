@@ -250,6 +250,8 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
       keptLine.fill(NoMove);
       keptLine[0] = FRootIterMove;
     }
+    // The committed line is the one shown for the best move: it must start with it.
+    CommitPV(keptLine, PV[0][0] == FRootIterMove ? std::max(CompletedDepth, 1) : 1);
   }
   FRootFailLowActive = false;
   if (haveBest) {

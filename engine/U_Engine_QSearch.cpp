@@ -67,15 +67,9 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
   QuiescenceNodes.store(QuiescenceNodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   SelectiveDepth = std::max(SelectiveDepth, ply);
   const int qPly = ply - mainPly;
-  if (IsFiftyMoveDraw(side)) {
-    CountNode();
-    return 0;
-  }
+  if (IsFiftyMoveDraw(side)) return 0;
   auto rawEval = [&] { return Evaluate(side) + FOffQ[qPly % 2] + FOffRoot[ply % 2]; };
-  if (qPly >= MaxQuiescencePly && !IsCheck(side)) {
-    CountNode();
-    return rawEval();
-  }
+  if (qPly >= MaxQuiescencePly && !IsCheck(side)) return rawEval();
   if (ply >= 63) return rawEval();
 
   int tablebaseScore = 0;
@@ -100,11 +94,14 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
       if (alpha + 1 == beta && cuts && !MayBeRepetition(side)) return ttScore;
     }
   }
-  CountNode();
   const bool inCheck = IsCheck(side);
 
   // Searches the child after a move is made: a repetition scores 0 unsearched.
+  // The child is counted here, as the main search counts the moves it makes,
+  // so that a node at the horizon, counted by the move that reached it, is not
+  // counted again when the quiescence search takes it over.
   auto searchChild = [&] {
+    CountNode();
     bool childRepetition = false;
     int score = 0;
     if (trackPath && IsSearchRepetition(-side)) {

@@ -19,6 +19,12 @@ uint64_t NowTick() { return static_cast<uint64_t>(NowMs()); }
 
 bool TEngine::SearchAborted() {
   if (TimeIsUp) return true;
+  // The node limit is looked at on every node: between two time checks a
+  // small budget would be overrun by half.
+  if (FSearchNodeLimit > 0 && NumberOfNodes.load(std::memory_order_relaxed) >= FSearchNodeLimit) {
+    TimeIsUp = true;
+    return true;
+  }
   if (--FNodesUntilTimeCheck < 1) return CheckTimeAndPoll();
   return false;
 }
@@ -92,6 +98,7 @@ int TEngine::NewQuiesce(int depth, int player, int alpha, int beta) {
     ~TStateGuard() { E.EndSearchBoardState(); }
   } guard{*this};
   bool repetition = false;
+  CountNode();
   return Quiesce(depth, player, alpha, beta, true, depth, repetition);
 }
 

@@ -167,6 +167,53 @@ TEST_F(Search, DepthNodeAndTimeLimitsEachStopTheSearch) {
   EXPECT_FALSE(Engine->BestMove[0].IsNone());
 }
 
+TEST_F(Search, ANodeBudgetIsSpentAsAsked) {
+  for (const char* fen :
+       {"r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "8/8/4k3/8/2p5/8/B2K4/8 w - - 0 1"}) {
+    for (const int64_t budget : {1000, 5000, 120000}) {
+      SetPosition(fen);
+      Engine->SetSearchNodeLimit(budget);
+      Think(63);
+      EXPECT_GE(Engine->NumberOfNodes, budget) << fen << " " << budget;
+      EXPECT_LE(Engine->NumberOfNodes, budget + budget / 25) << fen << " " << budget;
+    }
+  }
+  Engine->SetSearchNodeLimit(0);
+}
+
+TEST_F(Search, ANodeAtTheHorizonCountsOnce) {
+  SetPosition("4k3/8/8/3p4/3P4/8/8/4K3 w - - 0 1");
+  int score = 0;
+  SearchDepth(1, score);
+  ASSERT_GE(Engine->QuiescenceNodes, 5) << "every king move and every search again of one";
+  EXPECT_EQ(Engine->NumberOfNodes, Engine->QuiescenceNodes.load())
+      << "each node reached by a move is counted once, not again when the quiescence search takes it over";
+}
+
+TEST_F(Search, TheCommittedLineStartsWithTheBestMoveWhenRootMovesAreExcluded) {
+  for (const char* fen : {"r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1",
+                          "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "8/8/4k3/8/2p5/8/B2K4/8 w - - 0 1", "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1"}) {
+    for (const int64_t budget : {1000, 5000, 30000}) {
+      SetPosition(fen);
+      Engine->ClearRootExclusions();
+      for (int line = 0; line < 3; ++line) {
+        SetEnginePosition(*Engine, fen);
+        Engine->SetSearchNodeLimit(budget);
+        Think(63);
+        TBoard root{};
+        const std::vector<TMove> pv = Engine->LastCommittedPVMoves(root);
+        ASSERT_FALSE(pv.empty()) << fen << " budget " << budget << " line " << line;
+        EXPECT_EQ(Text(pv[0]), Text(Engine->BestMove[0])) << fen << " budget " << budget << " line " << line;
+        Engine->ExcludeRootMove(Engine->BestMove[0]);
+      }
+    }
+  }
+  Engine->ClearRootExclusions();
+  Engine->SetSearchNodeLimit(0);
+}
+
 TEST_F(Search, AnAbortKeepsTheBestMoveOfTheLastCompletedDepth) {
   SetPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   std::vector<std::string> completed;
@@ -250,7 +297,7 @@ TEST(Bench, GivesTheSameNodeCountOnEveryRun) {
   ASSERT_TRUE(RunBench(*engine, 4, second, rejected));
   EXPECT_EQ(first.Nodes, second.Nodes);
   EXPECT_EQ(first.QNodes, second.QNodes);
-  EXPECT_EQ(first.Nodes, 67148);
+  EXPECT_EQ(first.Nodes, 60618);
   EXPECT_EQ(first.Depth, 4);
   EXPECT_EQ(TBenchResult({9, 1000, 400, 200}).Text(), "bench depth 9 nodes 1000 time 200 ms nps 5000 qnodes 400");
   EXPECT_EQ(TBenchResult({9, 1000, 400, 0}).NodesPerSecond(), 0);
