@@ -325,7 +325,9 @@ void TLessonRunner::PublishOverlays() {
   const TLessonStep& step = *Current();
   std::vector<TOverlayItem> items;
   if (!FLastMove.IsNone()) items.push_back(SquaresItem(okHighlight, osLastMove, {FLastMove.From, FLastMove.To}));
-  items.insert(items.end(), step.Overlays.begin(), step.Overlays.end());
+  // The step's own annotations speak of the position it starts from; once a
+  // move has changed it they would point from pieces that have gone.
+  if (FGame.size() <= 1) items.insert(items.end(), step.Overlays.begin(), step.Overlays.end());
   items.insert(items.end(), FPlyOverlays.begin(), FPlyOverlays.end());
   if (step.Kind == skSelectSquares) {
     for (int square : FFound) items.push_back(SquaresItem(okBadge, osGood, {square}));

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "TutorialRunnerFixture.h"
 #include "U_TutorialStrings.h"
 
@@ -228,6 +230,32 @@ TEST_F(TutorialRunnerTest, WhyShowsTheWrongMoveAndItsRefutationOnce) {
   EXPECT_EQ(Overlays.back().Kind, okArrow);
   EXPECT_EQ(Overlays.back().ToSquare, 51);
   EXPECT_EQ(Shown[51], -King);
+}
+
+TEST_F(TutorialRunnerTest, TheStepsOwnOverlaysLeaveTheBoardOnceAMoveChangesIt) {
+  const auto hasArrowFrom = [this](int square) {
+    return std::any_of(Overlays.begin(), Overlays.end(),
+                       [&](const TOverlayItem& item) { return item.Kind == okArrow && item.FromSquare == square; });
+  };
+  const std::string arrow = R"("overlays": [{"type": "arrow", "from": "e2", "to": "e4"}])";
+  Open(FindMoveStep(PawnFEN, arrow + R"(, "accept": ["e2e4"])"));
+  EXPECT_TRUE(hasArrowFrom(12));
+  Move("e1d1");  // rejected: the board goes back to the step's position
+  Runner->Resume();
+  EXPECT_TRUE(hasArrowFrom(12));
+  Move("e2e4");
+  ASSERT_EQ(Runner->State(), rsStepComplete);
+  EXPECT_FALSE(hasArrowFrom(12));
+  EXPECT_EQ(Overlays.front().Kind, okHighlight);  // the move just played
+  EXPECT_EQ(Overlays.front().Style, osLastMove);
+
+  Open(R"({"kind": "sequence", "text": "t", "fen": ")" + std::string(PawnFEN) + R"(", )" + arrow +
+       R"(, "line": [{"move": "e2e4", "overlays": [{"type": "arrow", "from": "e8", "to": "e7"}]},
+                     {"move": "e8e7"}, {"move": "e1e2"}]})");
+  Move("e2e4");
+  ASSERT_EQ(Runner->State(), rsAwaitingInput);
+  EXPECT_FALSE(hasArrowFrom(12));
+  EXPECT_TRUE(hasArrowFrom(60));  // the played ply's own
 }
 
 TEST_F(TutorialRunnerTest, PraiseRotatesAcrossStepsAndTheLessonAveragesItsStars) {
