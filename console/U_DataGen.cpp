@@ -13,7 +13,9 @@
 #include "U_DataGenBook.h"
 #include "U_Engine.h"
 #include "U_FEN.h"
+#include "U_Openings.h"
 #include "U_Platform.h"
+#include "U_SelfPlayRecord.h"
 
 namespace {
 
@@ -24,10 +26,34 @@ constexpr int SampleScoreLimit = 2000;
 // Searches beyond an adjudication score that end the game.
 constexpr int AdjudicationStreak = 5;
 constexpr int ProgressEvery = 100;
+// The search of a move goes as deep as its node budget allows.
+constexpr int UnlimitedDepth = 63;
+// Random plies after an opening-table line: at least the first, fewer than
+// the first and the range.
+constexpr int TableRandomPlies = 2;
+constexpr int TableRandomPlyRange = 5;
+// Random plies after a listed position.
+constexpr int ListRandomPlyRange = 3;
+constexpr uint32_t MaxGame = (1u << 28) - 1;
 
-constexpr std::string_view WhiteWins = "1.0";
-constexpr std::string_view BlackWins = "0.0";
-constexpr std::string_view Drawn = "0.5";
+// The move lists of the opening table, in its order.
+const std::vector<std::string>& TableLines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> found;
+    const std::string_view text = EcoOpeningsResource();
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(start, end - start);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      const size_t tab = line.find('\t');
+      if (tab != std::string_view::npos && tab + 1 < line.size()) found.emplace_back(line.substr(tab + 1));
+      start = end + 1;
+    }
+    return found;
+  }();
+  return lines;
+}
 
 // Word index clamped to low..high; the fallback when it is missing or no number.
 int ClampedWord(const std::vector<std::string_view>& words, size_t index, int fallback, int low, int high) {
@@ -56,7 +82,17 @@ bool ChangesMaterial(const TBoard& board, TMove move) {
   return move.To == board[BoardEnPassant] || std::abs(move.Piece) != Pawn;
 }
 
-std::string_view Winner(int scoreWhite) { return scoreWhite > 0 ? WhiteWins : BlackWins; }
+TGameResult Winner(int scoreWhite) { return scoreWhite > 0 ? TGameResult::WhiteWins : TGameResult::BlackWins; }
+
+// The generator of a game's opening: the same seed and game give the same
+// opening, whichever games were played before.
+TXorShift64 DatagenGameRandom(uint64_t seed, uint32_t game) {
+  // One step of splitmix64 over seed and game, so neighbouring games start far apart.
+  uint64_t z = seed + 0x9E3779B97F4A7C15ULL * (uint64_t{game} + 1);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return TXorShift64(z ^ (z >> 31));
+}
 
 class TDatagenRun {
  public:
@@ -67,18 +103,20 @@ class TDatagenRun {
 
  private:
   // The result of game, or nullopt when nothing of it is written.
-  std::optional<std::string_view> PlayGame(int game);
+  std::optional<TGameResult> PlayGame(uint32_t game);
   // Sets up the opening; False when it does not parse.
-  bool SetUpOpening(int game, int& randomPlies);
+  bool SetUpOpening(int& randomPlies);
+  // Plays the table line's moves; False when one of them is not legal here.
+  bool PlayTableLine(const std::string& line);
   // Plays move for FSide; True when the game is now drawn by repetition or
   // the fifty-move rule.
   bool PlayMove(TMove move);
   // The streak of scores beyond the adjudication limit; a winner once it is
   // long enough.
-  std::optional<std::string_view> Adjudicated(int scoreWhite);
-  std::optional<std::string_view> NoMoveResult(int game, int ply, bool inCheck);
-  void WriteGame(std::string_view result);
-  void ReportProgress(int game) const;
+  std::optional<TGameResult> Adjudicated(int scoreWhite);
+  std::optional<TGameResult> NoMoveResult(uint32_t game, int ply, bool inCheck);
+  void WriteGame(uint32_t game, TGameResult result);
+  void ReportProgress(uint32_t game) const;
   int64_t ElapsedMs() const { return std::max<int64_t>(NowMs() - FStartMs, 1); }
 
   TEngine& FEngine;
@@ -86,8 +124,9 @@ class TDatagenRun {
   const TConsoleAccess& FConsole;
   TXorShift64 FRandom;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> FOut{nullptr, &std::fclose};
-  std::vector<TDatagenSample> FSamples;
+  std::vector<TSelfPlayRecord> FSamples;
   int FSide = White;
+  int FPlies = 0;   // played since the opening position was set up
   int FStreak = 0;  // positive for White's searches, negative for Black's
   int FGames = 0;
   int64_t FPositions = 0;
@@ -100,12 +139,21 @@ void TDatagenRun::Run() {
   if (!FOut) {
     throw std::runtime_error(fmt::format("Cannot open file \"{}\". {}", FArguments.OutFile, std::strerror(errno)));
   }
+  const uint32_t done = TrimToWholeGames(FArguments.OutFile);
+  if (done > 0) FConsole.Reply(fmt::format("datagen goes on after game {}", done));
+  struct TNodeLimitGuard {
+    TEngine& Engine;
+    int64_t Saved;
+    ~TNodeLimitGuard() { Engine.SetSearchNodeLimit(Saved); }
+  } guard{FEngine, FEngine.SearchNodeLimit()};
+  FEngine.SetSearchNodeLimit(FArguments.Nodes);
   FSamples.reserve(MaxGamePlies);
   FStartMs = NowMs();
-  for (int game = 1; game <= FArguments.Games; ++game) {
-    const std::optional<std::string_view> result = PlayGame(game);
+  const auto last = static_cast<uint32_t>(std::min<int64_t>(FArguments.Games, MaxGame));
+  for (uint32_t game = done + 1; game <= last; ++game) {
+    const std::optional<TGameResult> result = PlayGame(game);
     if (!result) continue;
-    WriteGame(*result);
+    WriteGame(game, *result);
     if (game % ProgressEvery == 0) ReportProgress(game);
   }
   FOut.reset();
@@ -119,10 +167,12 @@ void TDatagenRun::Run() {
   }
 }
 
-std::optional<std::string_view> TDatagenRun::PlayGame(int game) {
+std::optional<TGameResult> TDatagenRun::PlayGame(uint32_t game) {
+  FRandom = DatagenGameRandom(FArguments.Seed, game);
   int randomPlies = 0;
-  if (!SetUpOpening(game, randomPlies)) return std::nullopt;
+  if (!SetUpOpening(randomPlies)) return std::nullopt;
   FEngine.ClearHash();
+  FEngine.ClearKillers();
   FSamples.clear();
   FStreak = 0;
   for (int i = 0; i < randomPlies; ++i) {
@@ -133,43 +183,64 @@ std::optional<std::string_view> TDatagenRun::PlayGame(int game) {
   for (int ply = 1; ply <= MaxGamePlies; ++ply) {
     const bool inCheck = FEngine.IsCheck(FSide);
     int score = 0;
-    const TMove move = FEngine.SearchFixedDepthForTest(FSide, FArguments.Depth, score);
+    const TMove move = FEngine.SearchFixedDepthForTest(FSide, UnlimitedDepth, score);
     if (move.IsNone()) return NoMoveResult(game, ply, inCheck);
     const int scoreWhite = FSide == White ? score : -score;
     if (ply == 1 && std::abs(scoreWhite) > FArguments.Window) return std::nullopt;
     if (std::abs(score) >= DecisiveScore) return Winner(scoreWhite);
-    if (const std::optional<std::string_view> winner = Adjudicated(scoreWhite)) return winner;
+    if (const std::optional<TGameResult> winner = Adjudicated(scoreWhite)) return winner;
     if (!inCheck && !ChangesMaterial(FEngine.CurrentBoard, move) && std::abs(scoreWhite) <= SampleScoreLimit &&
-        randomPlies + ply > OpeningPlies) {
-      FSamples.push_back({FEngine.CurrentBoard, static_cast<int8_t>(FSide), scoreWhite, randomPlies + ply});
+        FPlies > OpeningPlies) {
+      TSelfPlayRecord& sample = FSamples.emplace_back();
+      std::copy_n(FEngine.CurrentBoard.begin(), 64, sample.Board.begin());
+      sample.SideToMove = static_cast<int8_t>(FSide);
+      sample.ScoreWhite = static_cast<int16_t>(scoreWhite);
+      sample.Ply = static_cast<uint16_t>(FPlies);
     }
-    if (PlayMove(move)) return Drawn;
+    if (PlayMove(move)) return TGameResult::Drawn;
   }
-  return Drawn;
+  return TGameResult::Drawn;
 }
 
-bool TDatagenRun::SetUpOpening(int game, int& randomPlies) {
+bool TDatagenRun::SetUpOpening(int& randomPlies) {
+  FPlies = 0;
   const std::vector<std::string>* openings = DatagenBookOpenings.get();
   if (openings == nullptr || openings->empty()) {
     FConsole.SetUpPosition(std::string(StartPositionFEN));
-    randomPlies = game % 2 == 1 ? 9 : 8;
-  } else {
-    if (!FConsole.SetUpPosition((*openings)[FRandom.Below(openings->size())])) return false;
-    randomPlies = static_cast<int>(FRandom.Below(3));
+    FSide = FEngine.Player;
+    const std::vector<std::string>& lines = TableLines();
+    if (!PlayTableLine(lines[FRandom.Below(lines.size())])) return false;
+    randomPlies = TableRandomPlies + static_cast<int>(FRandom.Below(TableRandomPlyRange));
+    return true;
   }
+  if (!FConsole.SetUpPosition((*openings)[FRandom.Below(openings->size())])) return false;
   FSide = FEngine.Player;
+  randomPlies = static_cast<int>(FRandom.Below(ListRandomPlyRange));
+  return true;
+}
+
+bool TDatagenRun::PlayTableLine(const std::string& line) {
+  for (const std::string_view text : BlankSeparatedWords(line)) {
+    const std::vector<TMove> legal = LegalMoves(FEngine, FSide);
+    const auto found = std::find_if(legal.begin(), legal.end(), [&](TMove move) {
+      return TEngine::MoveToText(move) == text && std::abs(move.Piece) == std::abs(FEngine.CurrentBoard[move.From]);
+    });
+    if (found == legal.end()) return false;
+    PlayMove(*found);
+  }
   return true;
 }
 
 bool TDatagenRun::PlayMove(TMove move) {
   FEngine.MakeMove(move);
+  ++FPlies;
   FSide = -FSide;
   FEngine.Player = FSide;
   const bool threefold = FEngine.RecordCurrentPosition(FSide);
   return threefold || FEngine.HalfmoveClock() > 99;
 }
 
-std::optional<std::string_view> TDatagenRun::Adjudicated(int scoreWhite) {
+std::optional<TGameResult> TDatagenRun::Adjudicated(int scoreWhite) {
   const int limit = FArguments.Adjudicate;
   if (limit < 1) return std::nullopt;
   if (scoreWhite >= limit) {
@@ -183,11 +254,11 @@ std::optional<std::string_view> TDatagenRun::Adjudicated(int scoreWhite) {
   return Winner(FStreak);
 }
 
-std::optional<std::string_view> TDatagenRun::NoMoveResult(int game, int ply, bool inCheck) {
+std::optional<TGameResult> TDatagenRun::NoMoveResult(uint32_t game, int ply, bool inCheck) {
   const size_t legal = LegalMoves(FEngine, FSide).size();
   if (legal == 0) {
-    if (!inCheck) return Drawn;
-    return FSide == White ? BlackWins : WhiteWins;
+    if (!inCheck) return TGameResult::Drawn;
+    return FSide == White ? TGameResult::BlackWins : TGameResult::WhiteWins;
   }
   FConsole.Reply(
       fmt::format("datagen ERROR game {} ply {}: search returned no move with {} legal moves available - "
@@ -197,17 +268,23 @@ std::optional<std::string_view> TDatagenRun::NoMoveResult(int game, int ply, boo
   return std::nullopt;
 }
 
-void TDatagenRun::WriteGame(std::string_view result) {
-  for (const TDatagenSample& sample : FSamples) {
-    const std::string line = DatagenSampleLine(sample, result) + "\n";
-    std::fwrite(line.data(), 1, line.size(), FOut.get());
+void TDatagenRun::WriteGame(uint32_t game, TGameResult result) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(FSamples.size() * SelfPlayRecordSize);
+  for (TSelfPlayRecord& sample : FSamples) {
+    sample.Result = result;
+    sample.Game = game;
+    sample.LastOfGame = &sample == &FSamples.back();
+    const TSelfPlayBytes packed = PackSelfPlayRecord(sample);
+    bytes.insert(bytes.end(), packed.begin(), packed.end());
   }
+  std::fwrite(bytes.data(), 1, bytes.size(), FOut.get());
   std::fflush(FOut.get());
   ++FGames;
   FPositions += static_cast<int64_t>(FSamples.size());
 }
 
-void TDatagenRun::ReportProgress(int game) const {
+void TDatagenRun::ReportProgress(uint32_t game) const {
   FConsole.Reply(fmt::format("datagen {}/{} games {} positions {} pos/s", game, FArguments.Games, FPositions,
                              FPositions * 1000 / ElapsedMs()));
 }
@@ -231,7 +308,7 @@ std::optional<TDatagenArguments> ParseDatagenArguments(std::string_view args, ui
   const std::optional<int> games = words.empty() ? std::nullopt : ParseInteger(words[0]);
   if (parsed.OutFile.empty() || !games || *games < 1) return std::nullopt;
   parsed.Games = *games;
-  parsed.Depth = ClampedWord(words, 1, parsed.Depth, 1, 20);
+  parsed.Nodes = ClampedWord(words, 1, parsed.Nodes, 1, 100000000);
   const std::optional<int64_t> seed = words.size() > 2 ? ParseInteger64(words[2]) : std::nullopt;
   parsed.Seed = seed ? static_cast<uint64_t>(*seed) : defaultSeed;
   parsed.Window = ClampedWord(words, 3, parsed.Window, 1, 100000);
@@ -241,11 +318,6 @@ std::optional<TDatagenArguments> ParseDatagenArguments(std::string_view args, ui
 
 uint64_t DefaultDatagenSeed() {
   return (static_cast<uint64_t>(static_cast<uint32_t>(CurrentProcessId())) << 32) | NowMs32();
-}
-
-std::string DatagenSampleLine(const TDatagenSample& sample, std::string_view result) {
-  return fmt::format("{} | {} | {} | {}", BoardToFEN(sample.Board, sample.SideToMove, 1), sample.ScoreWhite, result,
-                     sample.Ply);
 }
 
 void RunDatagen(TEngine& engine, const TDatagenArguments& arguments, const TConsoleAccess& console) {

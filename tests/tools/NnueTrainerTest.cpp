@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NnueTrainData.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-// Openings, middlegames and endings with either side to move, in the
-// generator's line form.
+// Openings, middlegames and endings with either side to move: FEN, the score
+// from White's side, the result for White and the ply.
 const char* const Lines[] = {
     "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 | 30 | 0.5 | 16",
     "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 1 | 35 | 1.0 | 20",
@@ -29,16 +30,41 @@ const char* const Lines[] = {
     "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 1 | -300 | 0.0 | 18",
 };
 
-std::string WriteLines(const std::string& name, const std::vector<std::string>& lines) {
+TSelfPlayRecord RecordOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (size_t start = 0;;) {
+    const size_t bar = line.find(" | ", start);
+    fields.push_back(line.substr(start, bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 3;
+  }
+  TSelfPlayRecord record;
+  int side = White;
+  EXPECT_TRUE(ParseFEN(fields.at(0), record.Board, side)) << line;
+  record.SideToMove = static_cast<int8_t>(side);
+  record.ScoreWhite = static_cast<int16_t>(std::stoi(std::string(fields.at(1))));
+  record.Result = fields.at(2) == "1.0"   ? TGameResult::WhiteWins
+                  : fields.at(2) == "0.0" ? TGameResult::BlackWins
+                                          : TGameResult::Drawn;
+  record.Ply = static_cast<uint16_t>(std::stoi(std::string(fields.at(3))));
+  return record;
+}
+
+TTrainPosition PositionOf(std::string_view line) { return TrainPositionOfRecord(RecordOf(line)); }
+
+std::string WriteRecords(const std::string& name, const std::vector<std::string_view>& lines) {
   const std::string path = MakeTempFolder("train") + "/" + name;
-  std::ofstream out(path);
-  for (const std::string& line : lines) out << line << "\n";
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string_view line : lines) {
+    const TSelfPlayBytes bytes = PackSelfPlayRecord(RecordOf(line));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
   return path;
 }
 
 std::vector<TTrainPosition> FixturePositions() {
   std::vector<TTrainPosition> positions;
-  for (const char* line : Lines) positions.push_back(ParseTrainLine(line));
+  for (const char* line : Lines) positions.push_back(PositionOf(line));
   return positions;
 }
 
@@ -54,52 +80,31 @@ TTrainSettings SmallSettings(uint64_t seed, int threads) {
 }
 
 TEST(NnueTrainData, ReadsScoreAndResultForTheSideToMove) {
-  const TTrainPosition white = ParseTrainLine(Lines[6]);
+  const TTrainPosition white = PositionOf(Lines[6]);
   EXPECT_EQ(white.SideToMove, White);
   EXPECT_EQ(white.Score, 450);
   EXPECT_EQ(white.Result, 1.0f);
   EXPECT_EQ(white.Count, 3);
-  const TTrainPosition black = ParseTrainLine(Lines[7]);
+  const TTrainPosition black = PositionOf(Lines[7]);
   EXPECT_EQ(black.SideToMove, Black);
   EXPECT_EQ(black.Score, 1200);
   EXPECT_EQ(black.Result, 0.0f);
-  const TTrainPosition drawn = ParseTrainLine(Lines[0]);
+  const TTrainPosition drawn = PositionOf(Lines[0]);
   EXPECT_EQ(drawn.Result, 0.5f);
   EXPECT_EQ(drawn.Count, 32);
 }
 
 TEST(NnueTrainData, HoldsOutTheLastTenthOfEveryFile) {
-  std::vector<std::string> twenty;
+  std::vector<std::string_view> twenty;
   for (int i = 0; i < 20; ++i) twenty.push_back(Lines[i % 10]);
-  const std::string first = WriteLines("a.txt", twenty);
-  const std::string second = WriteLines("b.txt", {Lines[0], "", Lines[1], Lines[2], Lines[3], Lines[4], Lines[5],
-                                                  Lines[6], Lines[7], Lines[8], Lines[9]});
+  const std::string first = WriteRecords("a.bin", twenty);
+  const std::string second = WriteRecords("b.bin", std::vector<std::string_view>(std::begin(Lines), std::end(Lines)));
   const TTrainData data = ReadTrainFiles({first, second});
   EXPECT_EQ(data.Train.size(), 18u + 9u);
   ASSERT_EQ(data.HeldOut.size(), 2u + 1u);
-  EXPECT_EQ(data.HeldOut[0].Score, ParseTrainLine(Lines[8]).Score);
-  EXPECT_EQ(data.HeldOut[2].Score, ParseTrainLine(Lines[9]).Score);
-}
-
-TEST(NnueTrainData, NamesTheFileAndLineOfABadLine) {
-  const char* const bad[] = {
-      "8/8/8/8/8/8/8/8 w - - 0 1 | 0 | 0.5 | 20",          // no kings
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 0 | 1 | 20",        // result of another form
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | ten | 0.5 | 20",    // score no number
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 99999 | 0.5 | 20",  // score beyond 16 bits
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 0 | 0.5",           // a field missing
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 | 0 | 0.5 | 20 | 1",  // a field too many
-  };
-  for (const char* line : bad) {
-    const std::string path = WriteLines("bad.txt", {Lines[0], line});
-    try {
-      ReadTrainFiles({path});
-      ADD_FAILURE() << "accepted " << line;
-    } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find(path + ":2: "), std::string::npos) << error.what();
-    }
-  }
-  EXPECT_THROW(ReadTrainFiles({MakeTempFolder("train") + "/missing.txt"}), std::runtime_error);
+  EXPECT_EQ(data.HeldOut[0].Score, PositionOf(Lines[8]).Score);
+  EXPECT_EQ(data.HeldOut[2].Score, PositionOf(Lines[9]).Score);
+  EXPECT_THROW(ReadTrainFiles({first, MakeTempFolder("train") + "/missing.bin"}), std::runtime_error);
 }
 
 class NnueTrainedFile : public ::testing::Test {
@@ -124,7 +129,7 @@ TEST_F(NnueTrainedFile, EngineEvaluatesWhatTheTrainerPredicts) {
   for (bool kernels : {false, true}) {
     SetNnueUseKernels(kernels);
     for (const char* line : Lines) {
-      const TTrainPosition position = ParseTrainLine(line);
+      const TTrainPosition position = PositionOf(line);
       TBoard board{};
       int side = White;
       ASSERT_TRUE(ParseFEN(std::string_view(line).substr(0, std::string_view(line).find('|')), board, side));

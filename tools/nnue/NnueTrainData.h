@@ -1,15 +1,14 @@
-// Training positions read from the self-play generator's files: each line
-// "FEN | score | result | ply", the score from White's side in centipawns and
-// the result 1.0, 0.5 or 0.0 for White.
+// Training positions read from the self-play generator's binary files of
+// self-play records.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "U_ChessTypes.h"
+#include "U_SelfPlayRecord.h"
 
 constexpr int TrainMaxPieces = 32;
 
@@ -29,9 +28,8 @@ struct TTrainPosition {
 // Evaluates a board for the side to move (+1 White, -1 Black).
 using TBoardEvaluator = std::function<int(const TBoard&, int)>;
 
-// The position of one line. Throws std::invalid_argument naming what is
-// wrong when the line is not of the generator's form.
-TTrainPosition ParseTrainLine(std::string_view line, const TBoardEvaluator& reference = {});
+// The position of one record, score and result turned to the side to move.
+TTrainPosition TrainPositionOfRecord(const TSelfPlayRecord& record, const TBoardEvaluator& reference = {});
 
 // Builds the position's features of a board with more than 32 pieces rejected.
 TTrainPosition TrainPositionOf(const TBoard& board, int sideToMove);
@@ -43,6 +41,6 @@ struct TTrainData {
 
 // Reads every file; the last tenth of each file's positions is held out, so
 // that the held-out games are, but for one per file, unseen in training.
-// Blank lines are skipped; any other bad line throws std::runtime_error with
-// the file and line number.
+// Throws std::runtime_error naming the file when one cannot be read or holds
+// anything but whole valid records.
 TTrainData ReadTrainFiles(const std::vector<std::string>& paths, const TBoardEvaluator& reference = {});

@@ -1,29 +1,30 @@
 #!/usr/bin/env bash
 # Self-play training data on several cores: one console engine per core runs
 # "datagen" into a file of its own, each from its own seed, so the same
-# arguments give the same files. Interrupted runs keep every finished game.
+# arguments give the same files. An interrupted run keeps every finished
+# game; the same command again goes on where each file stopped.
 #
-#   tools/nnue/datagen.sh ENGINE OUTDIR PROCESSES GAMES [DEPTH] [SEED] [BOOK]
+#   tools/nnue/datagen.sh ENGINE OUTDIR PROCESSES GAMES [NODES] [SEED] [BOOK]
 #
 # ENGINE is the console engine (build/bin/VessickEngine); OUTDIR receives
-# part-N.txt (one per process); GAMES is per process; DEPTH defaults to 7;
-# process N uses SEED + N (SEED defaults to 1); BOOK, when given, is a file of
-# FEN lines the openings are drawn from instead of random plies.
+# part-N.bin (one per process); GAMES is per process; NODES per move defaults
+# to 5000; process N uses SEED + N (SEED defaults to 1); BOOK, when given, is
+# a file of FEN lines the openings are drawn from instead of the opening table.
 set -euo pipefail
 
 if [[ $# -lt 4 ]]; then
-  sed -n '2,11p' "$0" >&2
+  sed -n '2,12p' "$0" >&2
   exit 2
 fi
-engine=$1 outdir=$2 processes=$3 games=$4 depth=${5:-7} seed=${6:-1} book=${7:-}
+engine=$1 outdir=$2 processes=$3 games=$4 nodes=${5:-5000} seed=${6:-1} book=${7:-}
 
 mkdir -p "$outdir"
 pids=()
 for ((n = 0; n < processes; n++)); do
   {
     [[ -n $book ]] && printf 'datagenbook "%s"\n' "$book"
-    printf 'datagen "%s/part-%d.txt" %d %d %d\nquit\n' "$outdir" "$n" "$games" "$depth" $((seed + n))
-  } | "$engine" >"$outdir/part-$n.log" 2>&1 &
+    printf 'datagen "%s/part-%d.bin" %d %d %d\nquit\n' "$outdir" "$n" "$games" "$nodes" $((seed + n))
+  } | "$engine" >>"$outdir/part-$n.log" 2>&1 &
   pids+=($!)
 done
 
