@@ -149,6 +149,31 @@ TEST(NnueTrainer, SameDataAndSeedGiveTheSameFileOnAnyThreadCount) {
   EXPECT_NE(TrainNetwork(positions, SmallSettings(12, 1)).Quantised(), one);
 }
 
+TEST(NnueTrainer, StartsFromTheWeightsOfANetworkFile) {
+  const std::vector<TTrainPosition> positions = FixturePositions();
+  const std::vector<int16_t> file = TrainNetwork(positions, SmallSettings(5, 2)).Quantised();
+  const std::string folder = MakeTempFolder("train");
+  WriteNetworkFile(folder + "/start.nnue", file);
+  const std::vector<int16_t> read = ReadNetworkFile(folder + "/start.nnue");
+  EXPECT_EQ(read, file);
+  EXPECT_EQ(NetworkFileWidth(read.size()), 256);
+  EXPECT_EQ(NetworkFileWidth(read.size() + 1), 0);
+  TTrainNet loaded(256);
+  loaded.Load(read);
+  EXPECT_EQ(loaded.Quantised(), file);
+  EXPECT_THROW(TTrainNet(512).Load(read), std::invalid_argument);
+
+  // A start of another seed trains to another file than the random start.
+  TTrainSettings settings = SmallSettings(9, 2);
+  const std::vector<int16_t> fromRandom = TrainNetwork(positions, settings).Quantised();
+  settings.Start = read;
+  EXPECT_NE(TrainNetwork(positions, settings).Quantised(), fromRandom);
+
+  std::ofstream(folder + "/odd.nnue", std::ios::binary) << "abc";
+  EXPECT_THROW(ReadNetworkFile(folder + "/odd.nnue"), std::runtime_error);
+  EXPECT_THROW(ReadNetworkFile(folder + "/missing.nnue"), std::runtime_error);
+}
+
 TEST(NnueTrainer, LearnsTheFixture) {
   const std::vector<TTrainPosition> positions = FixturePositions();
   TTrainSettings settings = SmallSettings(3, 2);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 static_assert(std::endian::native == std::endian::little, "the network file is written in place as little-endian");
@@ -57,6 +59,17 @@ void TTrainNet::Randomise(uint64_t seed) {
   const float outputRange = 1.0f / std::sqrt(static_cast<float>(2 * FWidth));
   for (size_t i = OutputWeightOffset(); i < OutputBiasOffset(); ++i) FParams[i] = Uniform(state, outputRange);
   FParams[OutputBiasOffset()] = 0;
+}
+
+void TTrainNet::Load(const std::vector<int16_t>& file) {
+  if (file.size() != FParams.size()) {
+    throw std::invalid_argument(fmt::format("a network of {} values is not of width {}", file.size(), FWidth));
+  }
+  const size_t output = OutputWeightOffset();
+  for (size_t i = 0; i < output; ++i) FParams[i] = file[i] / ActivationScale;
+  for (size_t i = output; i < OutputBiasOffset(); ++i) FParams[i] = file[i] / OutputWeightScale;
+  FParams.back() = file.back() / (ActivationScale * OutputWeightScale);
+  Clip();
 }
 
 float TTrainNet::Limit(size_t i) const {
@@ -128,3 +141,15 @@ void WriteNetworkFile(const std::string& path, const std::vector<int16_t>& file)
   out.close();
   if (!out) throw std::runtime_error(fmt::format("cannot write {}", path));
 }
+
+std::vector<int16_t> ReadNetworkFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(fmt::format("cannot read {}", path));
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() % sizeof(int16_t) != 0) throw std::runtime_error(fmt::format("{} ends inside a value", path));
+  std::vector<int16_t> file(bytes.size() / sizeof(int16_t));
+  std::memcpy(file.data(), bytes.data(), bytes.size());
+  return file;
+}
+
+int NetworkFileWidth(size_t count) { return count % 771 == 1 ? static_cast<int>(count / 771) : 0; }

@@ -36,6 +36,9 @@ class TTrainNet {
 
   // Small random weights drawn from seed; the same seed gives the same net.
   void Randomise(uint64_t seed);
+  // The values of a network file of this width, scales taken out; throws
+  // std::invalid_argument when the file is of another width.
+  void Load(const std::vector<int16_t>& file);
   // Pulls every value back into the range its integer form holds.
   void Clip();
   // The largest magnitude value i may take.
@@ -60,6 +63,11 @@ int QuantisedEvaluation(const std::vector<int16_t>& file, int width, const TTrai
 
 // Writes the values as little-endian 16-bit integers; throws on failure.
 void WriteNetworkFile(const std::string& path, const std::vector<int16_t>& file);
+// The values of a network file; throws std::runtime_error when it cannot be
+// read or is no whole number of 16-bit values.
+std::vector<int16_t> ReadNetworkFile(const std::string& path);
+// The hidden width of a network file of count values; 0 when no width fits.
+int NetworkFileWidth(size_t count);
 
 // out[i] += row[i] over n values (the hot loop of training).
 void AddRow(float* out, const float* row, int n);

@@ -47,7 +47,11 @@ class TTrainer {
         FMoment(FNet.Size()),
         FVariance(FNet.Size()),
         FGradient(FNet.Size()) {
-    FNet.Randomise(settings.Seed);
+    if (settings.Start.empty()) {
+      FNet.Randomise(settings.Seed);
+    } else {
+      FNet.Load(settings.Start);
+    }
     FShuffle = settings.Seed ^ 0x5DEECE66DULL;
     for (auto& slice : FSlices) slice.Gradient.resize(FNet.Size());
   }

@@ -28,6 +28,9 @@ struct TTrainSettings {
   float ScoreWeight = 0.5f;
   // Centipawns of the logistic win expectation 1 / (1 + e^(-cp / Scale)).
   float Scale = 200;
+  // The network file training starts from, of width Width; empty for random
+  // weights drawn from Seed.
+  std::vector<int16_t> Start;
 };
 
 // 1 / (1 + e^(-centipawns / scale)).

@@ -3,7 +3,10 @@
 //
 //   vessick_train_nnue --out FILE [--width 256] [--epochs 30] [--seed 1]
 //                      [--threads 4] [--batch 4096] [--rate 0.001]
-//                      [--score-weight 0.5] DATA...
+//                      [--score-weight 0.5] [--from FILE] DATA...
+//
+// --from starts from the weights of a network file (its width) in place of
+// random ones.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -26,6 +29,7 @@ constexpr size_t ScaleFitPositions = 200000;
 struct TArguments {
   std::string Out;
   std::vector<std::string> Data;
+  std::string From;
   TTrainSettings Settings;
 };
 
@@ -56,6 +60,8 @@ std::optional<TArguments> ParseArguments(int argc, char** argv) {
       s.LearningRate = std::stof(value);
     else if (word == "--score-weight")
       s.ScoreWeight = std::stof(value);
+    else if (word == "--from")
+      parsed.From = value;
     else
       return std::nullopt;
   }
@@ -103,11 +109,16 @@ int Run(const TArguments& arguments) {
   }
 
   TTrainSettings settings = arguments.Settings;
+  if (!arguments.From.empty()) {
+    settings.Start = ReadNetworkFile(arguments.From);
+    settings.Width = NetworkFileWidth(settings.Start.size());
+    if (settings.Width == 0) throw std::runtime_error(arguments.From + " is no network file");
+  }
   settings.Scale = static_cast<float>(
       BestScale(Sample(data.Train, ScaleFitPositions), [](const TTrainPosition& p) { return p.Score; }));
-  fmt::print("width {} epochs {} seed {} threads {} batch {} rate {} score-weight {} scale {:.0f}\n", settings.Width,
+  fmt::print("width {} epochs {} seed {} threads {} batch {} rate {} score-weight {} scale {:.0f}{}\n", settings.Width,
              settings.Epochs, settings.Seed, settings.Threads, settings.BatchSize, settings.LearningRate,
-             settings.ScoreWeight, settings.Scale);
+             settings.ScoreWeight, settings.Scale, arguments.From.empty() ? "" : " from " + arguments.From);
   std::fflush(stdout);
 
   const TTrainNet net = TrainNetwork(data.Train, settings, [&](int epoch, double loss, const TTrainNet& current) {
@@ -133,7 +144,7 @@ int main(int argc, char** argv) {
   if (!arguments) {
     fmt::print(stderr,
                "usage: vessick_train_nnue --out FILE [--width 256] [--epochs 30] [--seed 1] [--threads 4] "
-               "[--batch 4096] [--rate 0.001] [--score-weight 0.5] DATA...\n");
+               "[--batch 4096] [--rate 0.001] [--score-weight 0.5] [--from FILE] DATA...\n");
     return 2;
   }
   try {
