@@ -766,6 +766,8 @@ class TEngine {
   void ResetSearchCounters(bool keepAspirationAndPawnHash);
   // The fallback root move: the best one-ply evaluation, a check counting 32.
   void PrepareRootMoves(int side, TMove& move, int& score, bool& found);
+  // Reports the best move of an unfinished depth in place of the last completed one.
+  void TakePartialRootMove(TMove& keptBest, int& keptScore, TPVLine& keptLine);
   void CommitPV(const TPVLine& line, int plies);
   void ResetCommittedPV();
   static std::string PVToDisplayText(const TBoard& board, const TPVLine& line, int maxIndex, int plies);
@@ -810,6 +812,9 @@ class TEngine {
   bool FLastRootRepetitionDependent = false;
   TMove FRootIterMove = NoMove;
   int FRootIterScore = 0;
+  // The move failed high: its score is only a lower bound, at least this beta.
+  bool FRootIterLowerBound = false;
+  int FRootIterBeta = 0;
   bool FRootIterValid = false;
   std::string FRootPVText;
 

@@ -50,6 +50,24 @@ int TEngine::NewSearch(int depth, int extension, int player, int alpha, int beta
   return result;
 }
 
+void TEngine::TakePartialRootMove(TMove& keptBest, int& keptScore, TPVLine& keptLine) {
+  DebugLog(fmt::format("Partial depth {}: {} ({}) replaces {}", MaxDepth, MoveToText(FRootIterMove), FRootIterScore,
+                       MoveToText(keptBest)));
+  keptBest = FRootIterMove;
+  // A move that failed high is proven only to reach the window's upper edge;
+  // its fail-soft score may be anything above, a mate distance included.
+  keptScore = FRootIterLowerBound ? FRootIterBeta : FRootIterScore;
+  const bool lineOfTheMove = PV[0][0] == FRootIterMove;
+  if (lineOfTheMove) {
+    keptLine = PV[0];
+  } else {
+    keptLine.fill(NoMove);
+    keptLine[0] = FRootIterMove;
+  }
+  // The committed line is the one shown for the best move: it must start with it.
+  CommitPV(keptLine, lineOfTheMove ? std::max(CompletedDepth, 1) : 1);
+}
+
 void TEngine::PrepareRootMoves(int side, TMove& move, int& score, bool& found) {
   move = NoMove;
   score = -InfiniteScore;
@@ -240,18 +258,7 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
 
   if (FPartialRootMove && !FIsHelper && TimeIsUp && !FPonderMode && !FAbortSearch && haveBest && FRootIterValid &&
       FRootIterMove != keptBest) {
-    DebugLog(fmt::format("Partial depth {}: {} ({}) replaces {}", MaxDepth, MoveToText(FRootIterMove), FRootIterScore,
-                         MoveToText(keptBest)));
-    keptBest = FRootIterMove;
-    keptScore = FRootIterScore;
-    if (PV[0][0] == FRootIterMove) {
-      keptLine = PV[0];
-    } else {
-      keptLine.fill(NoMove);
-      keptLine[0] = FRootIterMove;
-    }
-    // The committed line is the one shown for the best move: it must start with it.
-    CommitPV(keptLine, PV[0][0] == FRootIterMove ? std::max(CompletedDepth, 1) : 1);
+    TakePartialRootMove(keptBest, keptScore, keptLine);
   }
   FRootFailLowActive = false;
   if (haveBest) {

@@ -130,6 +130,8 @@ void TEngine::SearchMoves(TSearchNode& n) {
       if (ply == 0 && !FIsHelper) {
         FRootIterMove = move;
         FRootIterScore = score;
+        FRootIterLowerBound = true;
+        FRootIterBeta = n.Beta;
         FRootIterValid = true;
       }
       if (FSmpStatsEnabled) ++FSmpStats.BetaCutoffs;
@@ -177,6 +179,7 @@ void TEngine::SearchMoves(TSearchNode& n) {
         if (!FIsHelper) {
           FRootIterMove = move;
           FRootIterScore = n.Alpha;
+          FRootIterLowerBound = false;
           FRootIterValid = true;
         }
         if (drawPick) LogRootRepetitionAversion(move);

@@ -214,6 +214,29 @@ TEST_F(Search, TheCommittedLineStartsWithTheBestMoveWhenRootMovesAreExcluded) {
   Engine->SetSearchNodeLimit(0);
 }
 
+TEST_F(Search, ABestMoveFromAnUnfinishedDepthKeepsOnlyWhatItProved) {
+  SetPosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+  struct Case {
+    bool LowerBound;
+    int Score, Beta, Reported;
+  };
+  for (const Case c : {Case{true, 99802, 152, 152}, Case{true, 165, 152, 152}, Case{false, 140, 0, 140}}) {
+    (*Engine).*A::RootIterMove = Move("a1a8");
+    (*Engine).*A::RootIterScore = c.Score;
+    (*Engine).*A::RootIterLowerBound = c.LowerBound;
+    (*Engine).*A::RootIterBeta = c.Beta;
+    TMove best = Move("g1f1");
+    int score = 30;
+    TPVLine line;
+    line.fill(NoMove);
+    line[0] = best;
+    A::TakePartialRootMove(*Engine, best, score, line);
+    EXPECT_EQ(Text(best), "a1a8");
+    EXPECT_EQ(score, c.Reported) << "a fail-high is a bound, never a mate distance";
+    EXPECT_EQ(Engine->LastCommittedPVText(), "a1a8") << "the line shown starts with the move";
+  }
+}
+
 TEST_F(Search, AnAbortKeepsTheBestMoveOfTheLastCompletedDepth) {
   SetPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
   std::vector<std::string> completed;
