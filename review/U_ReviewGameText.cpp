@@ -36,19 +36,27 @@ bool ParseGameText(const std::string& text, const TChooseGame& choose, TPGNGame&
     return true;
   }
   game = TPGNGame{};
-  std::vector<TPGNGame> games;
-  int failed = 0;
-  const std::vector<std::string> errors = ParsePGNText(text, games, failed);
-  if (games.empty()) {
-    error = errors.empty() ? NoGameText : fmt::format("This is neither a FEN nor a PGN game: {}", errors.front());
+  const std::vector<std::string> texts = SplitPGNGames(text);
+  if (texts.empty()) {
+    error = NoGameText;
     return false;
   }
+  const int count = static_cast<int>(texts.size());
   int index = 0;
-  if (games.size() >= 2 && choose) index = choose(games);
+  if (count >= 2 && choose) {
+    // The choice is made on the tags alone: only the chosen game is replayed.
+    std::vector<TPGNGame> listed(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) listed[i].Tags = ReadPGNTags(texts[i]);
+    index = choose(listed);
+  }
   // A chooser's answer past the last game counts as a cancel.
-  if (index < 0 || index >= static_cast<int>(games.size())) return false;
-  game = std::move(games[static_cast<size_t>(index)]);
-  return true;
+  if (index < 0 || index >= count) return false;
+  std::string reason;
+  if (ParsePGNGame(texts[static_cast<size_t>(index)], game, reason)) return true;
+  game = TPGNGame{};
+  error = count == 1 ? fmt::format("This is neither a FEN nor a PGN game: {}", reason)
+                     : fmt::format("Game {} of {} could not be read: {}.", index + 1, count, reason);
+  return false;
 }
 
 std::string ResultFromPosition(const TReviewGame& game) {

@@ -15,9 +15,10 @@
 using TChooseGame = std::function<int(const std::vector<TPGNGame>& games)>;
 
 // The trimmed text as FEN (StartNumber from its sixth field), else as PGN;
-// Choose picks among two or more games. False with an empty Error for a
-// cancelled choice (a negative index, or one past the last game), False with
-// the reason for a text that holds no game.
+// Choose picks among two or more games by their tags, and only the chosen
+// game's moves are read. False with an empty Error for a cancelled choice (a
+// negative index, or one past the last game), False with the reason for a
+// text that holds no game or a chosen game that cannot be read.
 bool ParseGameText(const std::string& text, const TChooseGame& choose, TPGNGame& game, std::string& error);
 
 // "1-0" or "0-1" when the last move mates, "1/2-1/2" when it stalemates,

@@ -65,7 +65,16 @@ struct TToken {
   std::string Text;
 };
 
-bool IsWordEnd(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '(' || c == ';' || c == '{'; }
+bool IsWordEnd(char c) {
+  return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '(' || c == ';' || c == '{' || c == '$';
+}
+
+// Marks that stand beside a move without being one: "!?" written apart from
+// its move, "e.p." after an en passant capture, and the points of "12 ...".
+bool IsMoveMark(std::string_view word) {
+  return word == "e.p." || word.find_first_not_of("!?") == std::string_view::npos ||
+         word.find_first_not_of('.') == std::string_view::npos;
+}
 
 void AddWord(std::string word, std::vector<TToken>& tokens) {
   if (word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*") {
@@ -76,39 +85,71 @@ void AddWord(std::string word, std::vector<TToken>& tokens) {
     const size_t rest = word.find_first_not_of("0123456789.");
     word = rest == std::string::npos ? "" : word.substr(rest);
   }
-  if (!word.empty()) tokens.push_back({tkMove, word});
+  if (!word.empty() && !IsMoveMark(word)) tokens.push_back({tkMove, word});
 }
 
-std::vector<TToken> TokenizeMovetext(std::string_view text) {
-  std::vector<TToken> tokens;
+size_t LineEnd(std::string_view text, size_t i) {
+  const size_t end = text.find_first_of("\r\n", i);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+// The position just past the variation that opens at I, its comments
+// skipped whole, or npos when the text ends inside it.
+size_t VariationEnd(std::string_view text, size_t i) {
+  int depth = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '{') {
+      const size_t close = text.find('}', i + 1);
+      if (close == std::string_view::npos) return std::string_view::npos;
+      i = close + 1;
+      continue;
+    }
+    if (c == ';') {
+      i = LineEnd(text, i);
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) return i + 1;
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+// False, with the reason, when the text ends inside a comment or variation.
+bool TokenizeMovetext(std::string_view text, std::vector<TToken>& tokens, std::string& error) {
+  tokens.clear();
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
     if (c == '\t' || c == '\n' || c == '\r' || c == ' ') {
       ++i;
     } else if (c == '$') {
-      while (i < text.size() && text[i] != ' ' && text[i] != '\n' && text[i] != '\r') ++i;
-    } else if (c == '(') {
-      int depth = 0;
-      for (; i < text.size(); ++i) {
-        if (text[i] == '(') ++depth;
-        if (text[i] == ')' && --depth == 0) break;
-      }
       ++i;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    } else if (c == '(') {
+      i = VariationEnd(text, i);
+      if (i == std::string_view::npos) {
+        error = "the text ends inside a variation";
+        return false;
+      }
     } else if (c == ';') {
-      while (i < text.size() && text[i] != '\n') ++i;
+      i = LineEnd(text, i);
     } else if (c == '{') {
       const size_t close = text.find('}', i + 1);
-      const size_t end = close == std::string_view::npos ? text.size() : close;
-      tokens.push_back({tkComment, std::string(text.substr(i + 1, end - i - 1))});
-      i = end + 1;
+      if (close == std::string_view::npos) {
+        error = "the text ends inside a comment";
+        return false;
+      }
+      tokens.push_back({tkComment, std::string(text.substr(i + 1, close - i - 1))});
+      i = close + 1;
     } else {
       const size_t start = i;
       while (i < text.size() && !IsWordEnd(text[i])) ++i;
       AddWord(std::string(text.substr(start, i - start)), tokens);
     }
   }
-  return tokens;
+  return true;
 }
 
 // A number in the invariant format, finite; False for anything else.
@@ -228,16 +269,26 @@ bool ParseSANMove(const TBoard& board, int side, std::string_view token, TMove& 
   return false;
 }
 
-bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
-  game = TPGNGame{};
-  error.clear();
-  // Moves followed by an empty line hold no tags: they are no header.
-  size_t split = text.find("\n\n");
-  if (split != std::string_view::npos && TrimText(text.substr(0, split)).rfind('[', 0) != 0)
-    split = std::string_view::npos;
-  const std::string_view header = split == std::string_view::npos ? std::string_view{} : text.substr(0, split);
-  const std::string_view movetext = split == std::string_view::npos ? text : text.substr(split + 2);
-  TPGNTags& tags = game.Tags;
+namespace {
+
+// Where the movetext begins: after the leading tag lines and the blank lines
+// among and after them.
+size_t MovetextStart(std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = LineEnd(text, at);
+    const std::string_view line = text.substr(at, end - at);
+    if (!IsBlank(line) && !IsTagLine(TrimText(line))) break;
+    at = end < text.size() ? end + 1 : end;
+  }
+  return at;
+}
+
+}  // namespace
+
+TPGNTags ReadPGNTags(std::string_view text) {
+  const std::string_view header = text.substr(0, MovetextStart(text));
+  TPGNTags tags;
   tags.Event = TagValue(header, "Event");
   tags.Site = TagValue(header, "Site");
   tags.Date = TagValue(header, "Date");
@@ -247,6 +298,15 @@ bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
   tags.Outcome = TagValue(header, "Result");
   tags.SetUpFEN = TagValue(header, "FEN");
   tags.Others = OtherTagLines(header);
+  return tags;
+}
+
+bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
+  game = TPGNGame{};
+  error.clear();
+  game.Tags = ReadPGNTags(text);
+  const std::string_view movetext = text.substr(MovetextStart(text));
+  const TPGNTags& tags = game.Tags;
   const bool setUp = !tags.SetUpFEN.empty();
   const std::string_view fen = setUp ? std::string_view(tags.SetUpFEN) : std::string_view(StartPositionFEN);
   if (!ParseFEN(fen, game.StartBoard, game.StartSide, true)) {
@@ -256,7 +316,9 @@ bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
   game.StartNumber = FullmoveFromFEN(tags.SetUpFEN);
   TBoard board = game.StartBoard;
   int side = game.StartSide;
-  for (const TToken& token : TokenizeMovetext(movetext)) {
+  std::vector<TToken> tokens;
+  if (!TokenizeMovetext(movetext, tokens, error)) return false;
+  for (const TToken& token : tokens) {
     if (token.Kind == tkResult) break;
     if (token.Kind == tkComment) {
       if (!game.Comments.empty()) game.Comments.back() = TrimText(game.Comments.back() + " " + token.Text);
@@ -279,26 +341,17 @@ bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
   return true;
 }
 
-std::vector<std::string> ParsePGNText(std::string_view text, std::vector<TPGNGame>& games, int& failed) {
-  games.clear();
-  failed = 0;
-  std::vector<std::string> errors;
+std::vector<std::string> SplitPGNGames(std::string_view text) {
+  std::vector<std::string> texts;
   std::string current;
   bool lastWasTag = false;
   const auto endGame = [&]() {
-    if (!IsBlank(current)) {
-      TPGNGame game;
-      std::string error;
-      if (ParsePGNGame(current, game, error)) {
-        games.push_back(std::move(game));
-      } else {
-        ++failed;
-        errors.push_back(error);
-      }
-    }
+    if (!IsBlank(current)) texts.push_back(std::move(current));
     current.clear();
   };
   for (const std::string& line : SplitLines(text)) {
+    // A line that begins with "%" is an escape to some other program.
+    if (!line.empty() && line[0] == '%') continue;
     if (IsTagLine(TrimText(line))) {
       if (!lastWasTag) endGame();
       current += line + "\n";
@@ -311,6 +364,23 @@ std::vector<std::string> ParsePGNText(std::string_view text, std::vector<TPGNGam
     }
   }
   endGame();
+  return texts;
+}
+
+std::vector<std::string> ParsePGNText(std::string_view text, std::vector<TPGNGame>& games, int& failed) {
+  games.clear();
+  failed = 0;
+  std::vector<std::string> errors;
+  for (const std::string& gameText : SplitPGNGames(text)) {
+    TPGNGame game;
+    std::string error;
+    if (ParsePGNGame(gameText, game, error)) {
+      games.push_back(std::move(game));
+    } else {
+      ++failed;
+      errors.push_back(error);
+    }
+  }
   return errors;
 }
 

@@ -49,6 +49,12 @@ TPGNExportOptions DefaultPGNExportOptions();
 
 std::string ExportAnnotatedPGN(const TReviewGame& game, const TPGNTags& tags, const TPGNExportOptions& options);
 
+// The text of each game in a PGN text, in order: a game starts at its tag
+// section, and moves before the first tag section are a game of their own.
+// Lines beginning with "%" are left out.
+std::vector<std::string> SplitPGNGames(std::string_view text);
+// The tags of one game's text, its moves left unread.
+TPGNTags ReadPGNTags(std::string_view text);
 // The games that parse go to Games; the answer holds the error of each game
 // that did not, in order, and Failed their number.
 std::vector<std::string> ParsePGNText(std::string_view text, std::vector<TPGNGame>& games, int& failed);

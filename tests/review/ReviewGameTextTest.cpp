@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -91,6 +93,35 @@ TEST(ReviewGameText, TheChooserPicksAmongSeveralGamesAndMayCancel) {
   const auto count = [&](const std::vector<TPGNGame>&) { return ++asked, 0; };
   ASSERT_TRUE(ParseGameText("1. d4 d5 *", count, game, error));
   EXPECT_EQ(asked, 0) << "one game needs no choice";
+}
+
+TEST(ReviewGameText, OnlyTheChosenGameOfALargeFileIsReplayed) {
+  std::string text;
+  for (int i = 1; i <= 2000; ++i)
+    text += fmt::format("[Event \"{}\"]\n[White \"W{}\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n\n", i, i);
+  size_t listed = 0, replayedBeforeTheChoice = 0;
+  const auto choose = [&](const std::vector<TPGNGame>& games) {
+    listed = games.size();
+    for (const TPGNGame& g : games) replayedBeforeTheChoice += g.Moves.empty() ? 0 : 1;
+    return static_cast<int>(games.size()) - 1;
+  };
+  TPGNGame game;
+  std::string error;
+  ASSERT_TRUE(ParseGameText(text, choose, game, error)) << error;
+  EXPECT_EQ(listed, 2000u);
+  EXPECT_EQ(replayedBeforeTheChoice, 0u);
+  EXPECT_EQ(game.Tags.White, "W2000");
+  EXPECT_EQ(game.Moves.size(), 6u);
+}
+
+TEST(ReviewGameText, AChosenGameThatCannotBeReadSaysWhichAndWhy) {
+  const std::string text = ThreeGames() + "[White \"Dora\"]\n\n1. e4 e4 *\n";
+  TPGNGame game;
+  std::string error;
+  const auto last = [](const std::vector<TPGNGame>& games) { return static_cast<int>(games.size()) - 1; };
+  EXPECT_FALSE(ParseGameText(text, last, game, error));
+  EXPECT_EQ(error, "Game 4 of 4 could not be read: move 2 (e4) is not legal here.");
+  EXPECT_TRUE(game.Moves.empty());
 }
 
 TEST(ReviewGameText, ATextWithoutAGameSaysWhy) {

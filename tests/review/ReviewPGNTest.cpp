@@ -60,9 +60,6 @@ TReviewGame ReviewedGame(const std::string& fen, const std::vector<std::string>&
 TEST(ReviewPGNImport, GamesCommentsAndErrors) {
   TPGNGame game;
   std::string error;
-  EXPECT_FALSE(ParseOne("[Event \"x\"]\n1. e4 e5\n", game, error));
-  EXPECT_EQ(error, "move 1 ([Event) is not legal here");
-
   ASSERT_TRUE(
       ParseOne("[White \"A \\\"Ace\\\" \\\\ B\"]\n[ECO \"C20\"]\n\n{before} 1. e4 {one} {two} e5 (1... c5 2. Nf3) "
                "$1 2. Nf3 ; rest of line\nNc6 3. Bb5 a6 4. Ba4 Nf6 5. 0-0?? 1-0 6. Qh5",
@@ -84,6 +81,51 @@ TEST(ReviewPGNImport, GamesCommentsAndErrors) {
   EXPECT_EQ(game.StartSide, Black);
   EXPECT_EQ(game.StartNumber, 7);
   EXPECT_EQ(game.Moves[0].To, Sq("c8"));
+}
+
+TEST(ReviewPGNImport, WhatOtherProgramsWrite) {
+  struct TCase {
+    const char* Text;
+    size_t Moves;
+    const char* FirstComment;
+  };
+  const TCase cases[] = {
+      {"[Event \"x\"]\n1. e4 e5 2. Nf3 *\n", 3, ""},
+      {"% written by a converter\n[Event \"x\"]\n%\n[Site \"y\"]\n\n1. e4 e5\n% note\n2. Nf3 *", 3, ""},
+      {"1. Nf3 !? d5 ?! 2. g3 ! $14 Nf6 *", 4, ""},
+      {"1. e4$1 e5$2 2. Nf3$10{good} *", 3, ""},
+      {"1. e4 { ok } 1 ... c5 2. Nf3 *", 3, "ok"},
+      {"[FEN \"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1\"]\n\n1. exd6 e.p. Kd7 2. Kd2 *", 3, ""},
+      {"1. e4 (1. d4 {best, see (a)) and (b)} d5 ; why (\n 2. c4) e5 2. Nf3 *", 3, ""},
+      {"1. e4 (1. d4 (1. c4 {)} c5) d5) {back} e5 *", 2, "back"},
+  };
+  for (const TCase& c : cases) {
+    TPGNGame game;
+    std::string error;
+    ASSERT_TRUE(ParseOne(c.Text, game, error)) << c.Text << ": " << error;
+    EXPECT_EQ(game.Moves.size(), c.Moves) << c.Text;
+    EXPECT_EQ(game.Comments[0], c.FirstComment) << c.Text;
+  }
+}
+
+TEST(ReviewPGNImport, ATextThatEndsTooSoonOrHoldsNoMovesSaysSo) {
+  struct TCase {
+    const char* Text;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {"1. e4 e5 2. Nf3 {the rest is lost\n2... Nc6 3. Bb5 *", "the text ends inside a comment"},
+      {"1. e4 e5 (1... c5 2. Nf3 d6\n2. Nf3 Nc6 *", "the text ends inside a variation"},
+      {"1. e4 (1. d4 {unclosed) d5) e5 *", "the text ends inside a variation"},
+      {"[Event \"x\"]\n[Site \"y\"]\n", "the text holds no moves"},
+      {"1. e4 e5 2. nf3 *", "move 3 (nf3) is not legal here"},
+  };
+  for (const TCase& c : cases) {
+    TPGNGame game;
+    std::string error;
+    EXPECT_FALSE(ParseOne(c.Text, game, error)) << c.Text;
+    EXPECT_EQ(error, c.Error) << c.Text;
+  }
 }
 
 TEST(ReviewPGNImport, OnlyStandardSAN) {
