@@ -40,6 +40,32 @@ std::vector<TMotif> PositionMotifsAfter(const TBoard& after, int side, const TMo
   return motifs;
 }
 
+// The opponent moves first after the move: a promotion is a threat only when
+// some reply still lets the pawn promote safely.
+bool SomeReplyLetsItPromote(const TBoard& after, int side, const TMotif& motif) {
+  const int from = motif.Squares[0];
+  const int to = motif.Squares[1];
+  for (const TMove& reply : LegalMoves(after, -side)) {
+    const TBoard board = AfterMove(after, -side, reply);
+    const TPosition position = TPosition::FromMailbox(board, side);
+    for (const TMove& move : LegalMoves(board, side)) {
+      if (move.From == from && move.To == to && PieceKind(move.Piece) == Queen &&
+          position.StaticExchangeEvaluation(move) >= 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// What the line after the move wins beyond the move's own capture, in pawns.
+int LineGainBeyondCapture(const TBoard& board, int side, const TMove& move, const TMotifOptions& options) {
+  const bool enPassant =
+      board[move.To] == 0 && PieceKind(board[move.From]) == Pawn && FileOf(move.From) != FileOf(move.To);
+  const int captured = enPassant ? 1 : PieceValuePawns(board[move.To]);
+  return std::max(0, MoveGain(board, side, move, options) - captured);
+}
+
 }  // namespace
 
 TMotifOptions DefaultMotifOptions() { return TMotifOptions{}; }
@@ -74,8 +100,17 @@ std::vector<TMotif> DetectMotifs(const TBoard& board, int side, const TMove& mov
   std::vector<TMotif> standing = StandingMotifs(board, side, options);
   DetectMateThreat(board, side, options, 0, standing);
   const bool wasInCheck = InCheck(board, side);
+  int lineGain = -1;
   for (TMotif& candidate : PositionMotifsAfter(after, side, options)) {
     if (wasInCheck && DroppedOutOfCheck(candidate, m.To)) continue;
+    if (candidate.Kind == mkPromotionThreat && !SomeReplyLetsItPromote(after, side, candidate)) continue;
+    // A pin or skewer found on the board after the move wins only what the
+    // line wins: the opponent moves first and may defend, or step aside.
+    if ((candidate.Kind == mkPin || candidate.Kind == mkSkewer) && candidate.GainPawns > 0) {
+      if (lineGain < 0) lineGain = LineGainBeyondCapture(board, side, m, options);
+      candidate.GainPawns = std::min(candidate.GainPawns, lineGain);
+      if (!options.IncludePositional && candidate.GainPawns < options.MinGainPawns) continue;
+    }
     const bool stood =
         std::any_of(standing.begin(), standing.end(), [&](const TMotif& s) { return SameMotif(candidate, s); });
     if (!stood) result.push_back(std::move(candidate));

@@ -359,3 +359,33 @@ TEST(MotifDetectors, DetectorObjectUsesItsOptions) {
             DetectMotifs(b.Board, White, quiet, DefaultMotifOptions()).size());
   EXPECT_TRUE(material.Detect(b.Board, White, quiet).empty());
 }
+
+TEST(MotifEntry, APinMadeByTheMoveWinsOnlyWhatTheLineWins) {
+  struct Case {
+    const char* Fen;
+    int Gain;
+  };
+  // Bb5 pins the knight to the king; the king defends it from d7, unless the
+  // b6 knight covers d7 and the pinned piece falls.
+  for (const Case c : {Case{"4k3/7p/2n5/8/8/8/P7/4KB2 w - - 0 1", 0}, Case{"4k3/7p/1Nn5/8/8/8/P7/4KB2 w - - 0 1", 3}}) {
+    const TSidedBoard b = FromFen(c.Fen);
+    const std::vector<TMotif> motifs = DetectMotifs(b.Board, White, RawMove("f1", "b5", Bishop), DefaultMotifOptions());
+    const TMotif* pin = FindKind(motifs, mkPin);
+    ASSERT_NE(pin, nullptr) << c.Fen;
+    EXPECT_EQ(pin->GainPawns, c.Gain) << c.Fen;
+    EXPECT_EQ(
+        FindKind(DetectMotifs(b.Board, White, RawMove("f1", "b5", Bishop), WithoutPositional()), mkPin) != nullptr,
+        c.Gain > 0)
+        << c.Fen;
+  }
+}
+
+TEST(MotifEntry, APromotionIsThreatenedOnlyWhenSomeReplyLetsItStand) {
+  // f2+ leaves White the one reply Kxf2; with the king on d1 the pawn cannot be stopped.
+  for (const auto& [fen, threat] :
+       {std::pair{"k7/8/8/1b6/8/5p2/6PP/6KB b - - 0 1", false}, std::pair{"k7/8/8/1b6/8/5p2/8/3K4 b - - 0 1", true}}) {
+    const TSidedBoard b = FromFen(fen);
+    const std::vector<TMotif> motifs = DetectMotifs(b.Board, Black, RawMove("f3", "f2", -Pawn), DefaultMotifOptions());
+    EXPECT_EQ(FindKind(motifs, mkPromotionThreat) != nullptr, threat) << fen;
+  }
+}
