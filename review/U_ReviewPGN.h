@@ -69,7 +69,7 @@ std::string NormaliseSAN(std::string_view token);
 // Building blocks of the export, exposed for their tests.
 std::string EvalCommand(const TReviewMove& move);
 std::string ClockCommand(int ms);
-std::string VariationText(const TReviewMove& move, int plies, TLanguage language);
+std::string VariationText(const TReviewMove& move, int plies);
 std::string SanitiseComment(std::string_view text);
 bool IsTagLine(std::string_view line);
 // The value of the named tag, backslash escapes undone; empty when missing.

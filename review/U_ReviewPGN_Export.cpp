@@ -112,10 +112,10 @@ std::string SanitiseComment(std::string_view text) {
   return TrimText(clean);
 }
 
-std::string VariationText(const TReviewMove& move, int plies, TLanguage language) {
+std::string VariationText(const TReviewMove& move, int plies) {
   if (move.Best.empty() || move.Best[0].PV.empty()) return "";
   const std::string text =
-      NumberedMoves(move.Before, move.Side, move.Best[0].PV, plies, language, MoveNumberOf(move), ". ", "... ");
+      NumberedMoves(move.Before, move.Side, move.Best[0].PV, plies, lgEnglish, MoveNumberOf(move), ". ", "... ");
   return text.empty() ? "" : "(" + text + ")";
 }
 
@@ -126,8 +126,9 @@ std::string ExportAnnotatedPGN(const TReviewGame& game, const TPGNTags& tags, co
   if (!tags.SetUpFEN.empty()) text += TagLine("SetUp", "1") + TagLine("FEN", tags.SetUpFEN);
   for (const std::string& line : tags.Others) text += line + "\n";
   text += "\n";
+  // The moves stay in standard SAN whatever the commentary's language, so
+  // that any PGN reader takes the file back.
   TMovetextLines lines;
-  const TLanguage language = options.Commentary.Language;
   for (size_t i = 0; i < game.Moves.size(); ++i) {
     const TReviewMove& move = game.Moves[i];
     if (move.Side > 0) {
@@ -135,11 +136,11 @@ std::string ExportAnnotatedPGN(const TReviewGame& game, const TPGNTags& tags, co
     } else if (i == 0) {
       lines.Append(IntegerText(MoveNumberOf(move)) + "...");
     }
-    lines.Append(LocalSAN(language, move.SAN));
+    lines.Append(move.SAN);
     if (MoveClassNAG[move.Classification] > 0) lines.Append("$" + IntegerText(MoveClassNAG[move.Classification]));
     lines.Append(MoveComment(move, options));
     if (options.VariationFromLoss > 0 && move.Loss >= options.VariationFromLoss) {
-      lines.Append(VariationText(move, options.VariationPlies, language));
+      lines.Append(VariationText(move, options.VariationPlies));
     }
   }
   lines.Append(tags.Outcome);

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ReviewMoveBuilder.h"
+#include "TestEnvironment.h"
+#include "U_Platform.h"
+#include "U_ReviewGameText.h"
 #include "U_ReviewPGN.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -52,6 +60,16 @@ TReviewGame ReviewedGame(const std::string& fen, const std::vector<std::string>&
     b.Board = m.After;
     b.Side = -b.Side;
   }
+  return game;
+}
+
+// Four moves, the third a mistake with the engine's better line.
+TReviewGame GameWithAMistake() {
+  TReviewGame game = ReviewedGame(StartPositionFEN, {"e2e4", "e7e5", "g1f3", "b8c6"});
+  game.Moves[1].Clock = TMoveClock{true, 298000, 1250};
+  game.Moves[2].Classification = mcMistake;
+  game.Moves[2].Loss = 12;
+  game.Moves[2].Best = {LineFrom(game.Moves[2].Before, White, {"f1c4", "g8f6"}, 50, 65)};
   return game;
 }
 
@@ -190,11 +208,7 @@ TEST(ReviewPGNImport, ClockComments) {
 }
 
 TEST(ReviewPGNExport, TagsMovesAndComments) {
-  TReviewGame game = ReviewedGame(StartPositionFEN, {"e2e4", "e7e5", "g1f3", "b8c6"});
-  game.Moves[1].Clock = TMoveClock{true, 298000, 1250};
-  game.Moves[2].Classification = mcMistake;
-  game.Moves[2].Loss = 12;
-  game.Moves[2].Best = {LineFrom(game.Moves[2].Before, White, {"f1c4", "g8f6"}, 50, 65)};
+  const TReviewGame game = GameWithAMistake();
   TPGNTags tags = DefaultPGNTags(std::chrono::system_clock::from_time_t(86400 * 365));
   EXPECT_EQ(tags.Date.size(), 10u);
   tags.White = "A \"Ace\"";
@@ -206,22 +220,43 @@ TEST(ReviewPGNExport, TagsMovesAndComments) {
   EXPECT_EQ(lines[4], "[White \"A \\\"Ace\\\"\"]");
   EXPECT_EQ(lines[7], "[ECO \"C44\"]");
   EXPECT_EQ(lines[8], "");
-  EXPECT_EQ(pgn.find("1. e4 { [%eval 0.35] } e5 { [%eval -0.35] [%clk 0:04:58] 1.250s } 2. Cf3 $2"),
-            pgn.find("\n\n") + 2);
-  EXPECT_NE(pgn.find("(2. Fc4 Cf6)"), std::string::npos) << pgn;
+  EXPECT_EQ(pgn.find("1. e4 { [%eval 0.35] } e5 { [%eval -0.35] [%clk 0:04:58] 1.250s } 2. Nf3 $2"),
+            pgn.find("\n\n") + 2)
+      << "the moves stay in standard SAN";
+  EXPECT_NE(pgn.find("(2. Bc4 Nf6)"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("Meilleur etait Fc4."), std::string::npos) << "the French goes into the comments\n" << pgn;
   for (const std::string& line : lines) EXPECT_TRUE(FitsOrStandsAlone(line)) << line;
   EXPECT_EQ(pgn.back(), '\n');
 
   TPGNGame back;
   std::string error;
-  ASSERT_FALSE(ParseOne(pgn, back, error)) << "French letters are not standard SAN";
-  options.Commentary.Language = lgEnglish;
-  ASSERT_TRUE(ParseOne(ExportAnnotatedPGN(game, tags, options), back, error)) << error;
+  ASSERT_TRUE(ParseOne(pgn, back, error)) << error;
   ASSERT_EQ(back.Moves.size(), 4u);
   for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(SameMove(back.Moves[i], game.Moves[i].Move));
   EXPECT_EQ(back.Tags.White, "A \"Ace\"");
   EXPECT_EQ(ClocksFromPGN(back)[1].LeftMs, 298000);
   EXPECT_EQ(ClocksFromPGN(back)[1].UsedMs, 1250);
+}
+
+TEST(ReviewPGNExport, AFrenchFileIsReadByAnotherProgram) {
+  const char* tool = "/usr/games/pgn-extract";
+  if (!fs::exists(tool)) GTEST_SKIP() << "pgn-extract is not installed";
+  TPGNExportOptions options = DefaultPGNExportOptions();
+  options.Commentary.Language = lgFrench;
+  options.CommentEveryMove = true;
+  const std::string folder = MakeTempFolder("french-pgn");
+  const std::string file = folder + "/french.pgn", out = folder + "/out.pgn", log = folder + "/extract.log";
+  std::string error;
+  ASSERT_TRUE(WriteAnnotatedPGN(file, ExportAnnotatedPGN(GameWithAMistake(), DefaultPGNTags(), options), error))
+      << error;
+  int pid = 0, code = -1;
+  TProcessHandle handle = 0;
+  ASSERT_TRUE(SpawnProcess(tool, {"-s", "-C", "-o", out, file}, folder, log, pid, handle));
+  while (PollProcess(handle, code)) usleep(10000);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadWholeFile(log), "") << "pgn-extract found nothing to complain about";
+  EXPECT_NE(ReadWholeFile(out).find("1. e4 e5 2. Nf3 $2 (2. Bc4 Nf6) 2... Nc6 *"), std::string::npos)
+      << ReadWholeFile(out);
 }
 
 TEST(ReviewPGNExport, BlackStartMatesAndLongTokens) {
@@ -256,8 +291,8 @@ TEST(ReviewPGNExport, VariationStopsAtAMoveThatIsNotLegal) {
   TReviewMove m = ReviewMoveFrom(StartPositionFEN, "d2d4");
   Analyse(m, {"e2e4", "e7e5", "g1f3"}, 30, 55, {"d2d4"}, 20, 53, mcGood);
   m.Best[0].PV[2] = TMove{12, 28, Pawn, 0};
-  EXPECT_EQ(VariationText(m, 6, lgEnglish), "(1. e4 e5)");
+  EXPECT_EQ(VariationText(m, 6), "(1. e4 e5)");
   m.Best[0].PV[0] = TMove{12, 36, Pawn, 0};
-  EXPECT_EQ(VariationText(m, 6, lgEnglish), "");
+  EXPECT_EQ(VariationText(m, 6), "");
   EXPECT_EQ(LineSAN(m.Before, White, m.Best[0].PV, 6, lgEnglish, 1), "");
 }
