@@ -145,10 +145,12 @@ float FactSalience(const TFact& fact, TCommentTier tier);
 std::vector<TFact> SortFactsBySalience(const std::vector<TFact>& facts, TCommentTier tier);
 std::vector<std::string> LookupTemplates(TFactKind kind, TLanguage language, bool novice, int variant);
 std::string MotifName(TLanguage language, TMotifKind kind);
-std::string ParticipantPhrase(const TMotif& motif, int index);
-std::string JoinList(const TMotif& motif, int first);
-// English only.
-std::string MotifSentence(const TMotif& motif, bool withGain);
+// "the knight on f6"; in French "le cavalier en f6", with Form's article.
+std::string ParticipantPhrase(const TMotif& motif, int index, TLanguage language = lgEnglish,
+                              TPieceNounForm form = pnDefinite);
+std::string JoinList(const TMotif& motif, int first, TLanguage language = lgEnglish);
+// The motif's pieces named where they stand, and with WithGain what it wins.
+std::string MotifSentence(const TMotif& motif, bool withGain, TLanguage language = lgEnglish);
 std::string LineLabel(TLanguage language, bool best);
 std::string SideName(TLanguage language, int side);
 // A White-side score: "+0.35", "-1.20", "#3", "#-3", "+win", "-loss".

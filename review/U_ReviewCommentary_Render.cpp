@@ -20,13 +20,6 @@ std::string LowerFirst(std::string text) {
   return text;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 float WhiteExpectedOf(const TReviewMove& move) {
   return move.Side > 0 ? move.Played.Expected : 100 - move.Played.Expected;
 }
@@ -36,7 +29,7 @@ std::string AssessValue(const TReviewMove& move, const TFact& fact, TLanguage la
   if (band == sbMateFor || band == sbMateAgainst) {
     const int mating = band == sbMateFor ? move.Side : -move.Side;
     const std::string n = IntegerText(MateDistance(move.Played.Score));
-    if (language == lgFrench) return Lower(SideName(language, mating)) + " ont un mat force en " + n;
+    if (language == lgFrench) return LowerFirst(SideName(language, mating)) + " ont un mat force en " + n;
     return SideName(language, mating) + " has a forced mate in " + n;
   }
   static constexpr TAssessmentMode Modes[3] = {amNow, amStill, amPlain};
@@ -44,15 +37,18 @@ std::string AssessValue(const TReviewMove& move, const TFact& fact, TLanguage la
 }
 
 // The motif wording of a created or allowed motif, or empty.
-std::string MotifText(const TFact& fact, bool withGain, std::string& prefix) {
-  std::string text = MotifSentence(fact.Motif, withGain);
+std::string MotifText(const TFact& fact, bool withGain, TLanguage language, std::string& prefix) {
+  std::string text = MotifSentence(fact.Motif, withGain, language);
   if (fact.Kind != fkMotifAllowed || text.empty()) return text;
-  if (!fact.SAN.empty() && text.rfind("It ", 0) == 0) {
-    prefix = fact.SAN;
-    return fact.SAN + text.substr(2);
+  const bool french = language == lgFrench;
+  const std::string it = french ? "Cela " : "It ";
+  const std::string san = LocalSAN(language, fact.SAN);
+  if (!san.empty() && text.rfind(it, 0) == 0) {
+    prefix = san;
+    return san + text.substr(it.size() - 1);
   }
-  if (!fact.SAN.empty()) return "After " + fact.SAN + ", " + LowerFirst(text);
-  return "Now " + LowerFirst(text);
+  if (!san.empty()) return (french ? "Apres " : "After ") + san + ", " + LowerFirst(text);
+  return (french ? "Maintenant " : "Now ") + LowerFirst(text);
 }
 
 std::vector<TFact> ChooseFacts(const TReviewMove& move, const std::vector<TFact>& facts,
@@ -224,65 +220,88 @@ std::string MotifName(TLanguage language, TMotifKind kind) {
   return kind <= mkPromotionThreat ? French[kind] : "";
 }
 
-std::string ParticipantPhrase(const TMotif& motif, int index) {
+std::string ParticipantPhrase(const TMotif& motif, int index, TLanguage language, TPieceNounForm form) {
   if (index < 0 || index >= static_cast<int>(motif.Participants.size())) return "";
   const TMotifParticipant& p = motif.Participants[index];
+  if (language == lgFrench) return Article(lgFrench, p.Piece, form, false) + " en " + SquareName(p.Square);
   return Article(lgEnglish, p.Piece, pnDefinite, false) + " on " + SquareName(p.Square);
 }
 
-std::string JoinList(const TMotif& motif, int first) {
+std::string JoinList(const TMotif& motif, int first, TLanguage language) {
   const int last = static_cast<int>(motif.Participants.size()) - 1;
   std::string text;
   for (int i = first; i <= last; ++i) {
-    if (i > first) text += i == last ? " and " : ", ";
-    text += ParticipantPhrase(motif, i);
+    if (i > first) text += i == last ? (language == lgFrench ? " et " : " and ") : ", ";
+    text += ParticipantPhrase(motif, i, language);
   }
   return text;
 }
 
-std::string MotifSentence(const TMotif& motif, bool withGain) {
+namespace {
+
+std::string EnglishMotifSentence(const TMotif& motif) {
   const int count = static_cast<int>(motif.Participants.size());
   auto P = [&](int i) { return ParticipantPhrase(motif, i); };
-  std::string text;
   switch (motif.Kind) {
-    case mkFork:
-      if (count >= 3) text = P(0) + " forks " + JoinList(motif, 1) + ".";
-      break;
-    case mkPin:
-      if (count >= 3) text = P(0) + " pins " + P(1) + " to " + P(2) + ".";
-      break;
-    case mkSkewer:
-      if (count >= 3) text = P(0) + " skewers " + P(1) + ", with " + P(2) + " behind it.";
-      break;
-    case mkDiscoveredAttack:
-      if (count >= 2) text = "The move uncovers " + P(0) + ", which now attacks " + P(1) + ".";
-      break;
-    case mkDoubleCheck: text = "Double check: two pieces give check at once, so the king has to move."; break;
-    case mkRemovingTheDefender:
-      if (count >= 3) text = "It removes " + P(1) + ", the only defender of " + P(2) + ".";
-      break;
+    case mkFork: return count >= 3 ? P(0) + " forks " + JoinList(motif, 1) + "." : "";
+    case mkPin: return count >= 3 ? P(0) + " pins " + P(1) + " to " + P(2) + "." : "";
+    case mkSkewer: return count >= 3 ? P(0) + " skewers " + P(1) + ", with " + P(2) + " behind it." : "";
+    case mkDiscoveredAttack: return count >= 2 ? "The move uncovers " + P(0) + ", which now attacks " + P(1) + "." : "";
+    case mkDoubleCheck: return "Double check: two pieces give check at once, so the king has to move.";
+    case mkRemovingTheDefender: return count >= 3 ? "It removes " + P(1) + ", the only defender of " + P(2) + "." : "";
     case mkBackRank:
-      if (count >= 2) {
-        text = P(1) + " has no escape square from its back rank" +
-               (motif.GainPawns < 100 ? "." : ", and mate is threatened there.");
-      }
-      break;
+      if (count < 2) return "";
+      return P(1) + " has no escape square from its back rank" +
+             (motif.GainPawns < 100 ? "." : ", and mate is threatened there.");
     case mkOverloadedDefender:
-      if (count >= 3) text = P(0) + " is overloaded: it alone defends " + JoinList(motif, 1) + ".";
-      break;
-    case mkTrappedPiece:
-      if (count >= 2) text = P(count - 1) + " is attacked and has no safe square.";
-      break;
-    case mkPromotionThreat:
-      if (count >= 1) text = P(0) + " threatens to promote.";
-      break;
-    default: break;
+      return count >= 3 ? P(0) + " is overloaded: it alone defends " + JoinList(motif, 1) + "." : "";
+    case mkTrappedPiece: return count >= 2 ? P(count - 1) + " is attacked and has no safe square." : "";
+    case mkPromotionThreat: return count >= 1 ? P(0) + " threatens to promote." : "";
+    default: return "";
   }
+}
+
+// The same sentences in French, the participles agreeing with their piece.
+std::string FrenchMotifSentence(const TMotif& motif) {
+  const int count = static_cast<int>(motif.Participants.size());
+  auto P = [&](int i, TPieceNounForm form = pnDefinite) { return ParticipantPhrase(motif, i, lgFrench, form); };
+  auto agree = [&](int i) { return AgreementSuffix(lgFrench, motif.Participants[i].Piece, false); };
+  switch (motif.Kind) {
+    case mkFork: return count >= 3 ? P(0) + " fait une fourchette sur " + JoinList(motif, 1, lgFrench) + "." : "";
+    case mkPin: return count >= 3 ? P(0) + " cloue " + P(1) + " sur " + P(2) + "." : "";
+    case mkSkewer: return count >= 3 ? P(0) + " prend en enfilade " + P(1) + ", avec " + P(2) + " derriere." : "";
+    case mkDiscoveredAttack:
+      return count >= 2 ? "Le coup demasque " + P(0) + ", qui attaque maintenant " + P(1) + "." : "";
+    case mkDoubleCheck: return "Echec double : deux pieces donnent echec a la fois, le roi doit donc bouger.";
+    case mkRemovingTheDefender:
+      return count >= 3 ? "Cela elimine " + P(1) + ", le seul defenseur " + P(2, pnOfDefinite) + "." : "";
+    case mkBackRank:
+      if (count < 2) return "";
+      return P(1) + " n'a aucune case de fuite sur sa derniere rangee" +
+             (motif.GainPawns < 100 ? "." : ", et le mat y est menace.");
+    case mkOverloadedDefender:
+      if (count < 3) return "";
+      return P(0) + " est surcharge" + agree(0) + " : " + (agree(0).empty() ? "il" : "elle") + " defend seul" +
+             agree(0) + " " + JoinList(motif, 1, lgFrench) + ".";
+    case mkTrappedPiece:
+      return count >= 2 ? P(count - 1) + " est attaque" + agree(count - 1) + " et n'a aucune case sure." : "";
+    case mkPromotionThreat: return count >= 1 ? P(0) + " menace de se transformer." : "";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string MotifSentence(const TMotif& motif, bool withGain, TLanguage language) {
+  const bool french = language == lgFrench;
+  const std::string text = french ? FrenchMotifSentence(motif) : EnglishMotifSentence(motif);
   const bool gainKind = motif.Kind == mkFork || motif.Kind == mkPin || motif.Kind == mkSkewer ||
                         motif.Kind == mkDiscoveredAttack || motif.Kind == mkRemovingTheDefender;
   if (text.empty() || !withGain || !gainKind) return text;
-  if (motif.GainPawns >= 100) return text + " It leads to mate.";
-  if (motif.GainPawns > 0) return text + " It wins " + MaterialText(lgEnglish, motif.GainPawns) + ".";
+  if (motif.GainPawns >= 100) return text + (french ? " Cela mene au mat." : " It leads to mate.");
+  if (motif.GainPawns > 0) {
+    return text + (french ? " Cela gagne " : " It wins ") + MaterialText(language, motif.GainPawns) + ".";
+  }
   return text;
 }
 
@@ -406,10 +425,9 @@ void ComposeComment(const TReviewMove& move, const std::vector<TFact>& facts, co
     if (forcesMate && (fact.Kind == fkMateThreatCreated || (fact.HasMotif && fact.Motif.Kind == mkBackRank))) continue;
     std::string text;
     std::string prefix;
-    if (fact.HasMotif && options.Language == lgEnglish &&
-        (fact.Kind == fkMotifCreated || fact.Kind == fkMotifAllowed)) {
+    if (fact.HasMotif && (fact.Kind == fkMotifCreated || fact.Kind == fkMotifAllowed)) {
       const bool withGain = fact.Kind == fkMotifCreated && !move.IsCapture && !winsMaterial;
-      text = MotifText(fact, withGain, prefix);
+      text = MotifText(fact, withGain, options.Language, prefix);
     }
     if (text.empty()) {
       std::vector<std::string> templates = LookupTemplates(fact.Kind, options.Language, novice, fact.Variant);

@@ -187,6 +187,46 @@ TEST(CommentaryRender, EveryProducedFactHasAWordingInBothLanguages) {
   EXPECT_EQ(LookupTemplates(fkSlowerMate, lgFrench, true, 0), LookupTemplates(fkSlowerMate, lgFrench, false, 0));
 }
 
+TEST(CommentaryRender, TheFrenchSaysWhatTheEnglishSays) {
+  TReviewMove m = LooseRookBlunder();
+  m.Played.Score = -99996;  // Black mates in two
+  TMotif fork;
+  fork.Kind = mkFork;
+  fork.Participants = {{50, Knight, mrAttacker}, {56, -Rook, mrTarget}, {60, -King, mrTarget}};
+  TMotif trapped;
+  trapped.Kind = mkTrappedPiece;
+  trapped.Participants = {{17, Knight, mrAttacker}, {24, -Queen, mrTarget}};
+  struct TCase {
+    TFactKind Kind;
+    const TMotif* Motif;
+    const char* English;
+    const char* French;
+  };
+  const TCase cases[] = {
+      {fkOppositionHeld, nullptr, "Black holds the opposition.", "Les Noirs tiennent l'opposition."},
+      {fkMateThreatAllowed, nullptr, "After Qh5, Black threatens mate.", "Les Noirs menacent mat apres Dh5."},
+      {fkAssessment, nullptr, "Black has a forced mate in 2.", "Les Noirs ont un mat force en 2."},
+      {fkMotifCreated, &fork, "The knight on c7 forks the rook on a8 and the king on e8.",
+       "Le cavalier en c7 fait une fourchette sur la tour en a8 et le roi en e8."},
+      {fkMotifAllowed, &trapped, "After Qh5, the queen on a4 is attacked and has no safe square.",
+       "Apres Dh5, la dame en a4 est attaquee et n'a aucune case sure."},
+  };
+  for (const TCase& c : cases) {
+    TFact fact = NewFact(c.Kind, Black);
+    fact.SAN = "Qh5";
+    fact.Variant = 2;
+    if (c.Motif) {
+      fact.Motif = *c.Motif;
+      fact.HasMotif = true;
+    }
+    std::vector<std::string> sentences, extras;
+    Compose(m, {fact}, Options(ctIntermediate, lgEnglish), sentences, extras);
+    EXPECT_EQ(sentences, std::vector<std::string>{c.English});
+    Compose(m, {fact}, Options(ctIntermediate, lgFrench), sentences, extras);
+    EXPECT_EQ(sentences, std::vector<std::string>{c.French});
+  }
+}
+
 TEST(CommentaryRender, FrenchCommentsOfAGame) {
   const std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6", "f3g5",
                                           "d7d5", "e4d5", "f6d5", "g5f7", "e8f7", "d1f3", "f7e6"};
