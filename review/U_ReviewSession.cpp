@@ -49,13 +49,13 @@ void TReviewSession::StartAnalysis(TReviewPreset preset) {
   FAnalysed = 0;
   FGame = FRunner->Skeleton(FInput);
   const int last = static_cast<int>(FGame.Moves.size()) - 1;
-  FView.ShowGame(FGame, 0, FTotal);
+  ShowGame(0, FTotal);
   FView.ShowPly(last);
   GoToPly(last);
   TReviewOptions options = DefaultReviewOptions(preset);
   options.Backwards = false;
   FRequest = StartReview(options);
-  FView.SetStatus(FTotal != 0 ? "reviewing..." : "looking at the position...");
+  SetStatus(FTotal != 0 ? "reviewing..." : "looking at the position...");
 }
 
 int32_t TReviewSession::StartReview(const TReviewOptions& options) {
@@ -72,10 +72,10 @@ void TReviewSession::ReviewProgress(int32_t id, const TReviewMove& move, int32_t
   if (move.Ply >= 0 && move.Ply < static_cast<int>(FGame.Moves.size())) FGame.Moves[move.Ply] = move;
   FAnalysed = analysed;
   SummariseGame(FGame, FRunner->Thresholds());
-  FView.ShowGame(FGame, analysed, total);
+  ShowGame(analysed, total);
   if (analysed < total)
-    FView.SetStatus(FDeepening ? fmt::format("checking move {} of {} more deeply...", analysed, total)
-                               : fmt::format("reviewing move {} of {}...", analysed, total));
+    SetStatus(FDeepening ? fmt::format("checking move {} of {} more deeply...", analysed, total)
+                         : fmt::format("reviewing move {} of {}...", analysed, total));
   FView.ShowPly(FViewPly);
   if (move.Ply == FViewPly) UpdateCommentary();
 }
@@ -84,26 +84,27 @@ void TReviewSession::ReviewDone(int32_t id, const TReviewGame& game, bool fromCa
   if (id != FRequest) return;
   if (!game.Complete && FTotal >= 1) {
     FDeepening = false;
-    if (!FPaused) FView.SetStatus("the review was stopped");
+    if (!FPaused) SetStatus("the review was stopped");
     return;
   }
   FGame = game;
   const int n = static_cast<int>(FGame.Moves.size());
   FAnalysed = n;
-  FView.ShowGame(FGame, FAnalysed, n);
+  ShowGame(FAnalysed, n);
   FViewPly = std::min(FViewPly, n - 1);
   FView.ShowPly(FViewPly);
   UpdateCommentary();
   if (game.Complete) {
     if (ScheduleDeepCheck()) return;
+    const char* moves = n == 1 ? "move" : "moves";
     if (FDeepening)
-      FView.SetStatus(fmt::format("{} {} reviewed and checked in depth", n, n == 1 ? "move" : "moves"));
+      SetStatus(fmt::format("{} {} reviewed and checked in depth", n, moves));
     else if (fromCache)
-      FView.SetStatus(fmt::format("{} moves reviewed (from the cache)", n));
+      SetStatus(fmt::format("{} {} reviewed (from the cache)", n, moves));
     else
-      FView.SetStatus(fmt::format("{} moves reviewed", n));
+      SetStatus(fmt::format("{} {} reviewed", n, moves));
   } else if (!FPaused) {
-    FView.SetStatus("the review was stopped");
+    SetStatus("the review was stopped");
   }
   FDeepening = false;
 }
@@ -111,7 +112,7 @@ void TReviewSession::ReviewDone(int32_t id, const TReviewGame& game, bool fromCa
 bool TReviewSession::ScheduleDeepCheck() {
   if (FDeepening || FPreset >= rpDeep || FGame.Moves.empty()) return false;
   FDeepening = true;
-  FView.SetStatus("checking the review in depth...");
+  SetStatus("checking the review in depth...");
   FDeepTimer.Start();
   return true;
 }
@@ -122,7 +123,18 @@ void TReviewSession::DeepTick() {
   FAnalysed = 0;
   FRequest = StartReview(DefaultReviewOptions(rpDeep));
   // The first pass's results stay in view while the deep pass replaces them.
-  FView.ShowGame(FGame, 0, static_cast<int>(FGame.Moves.size()));
+  ShowGame(0, static_cast<int>(FGame.Moves.size()));
+}
+
+void TReviewSession::SetStatus(const std::string& text) {
+  FStatus = text;
+  FView.SetStatus(text);
+}
+
+void TReviewSession::ShowGame(int analysed, int total) {
+  FView.ShowGame(FGame, analysed, total);
+  // The view's own count would take the place of the review's status.
+  if (!FStatus.empty()) FView.SetStatus(FStatus);
 }
 
 void TReviewSession::PauseAnalysis() {
@@ -134,7 +146,7 @@ void TReviewSession::PauseAnalysis() {
   FDeepTimer.Stop();
   FDeepening = false;
   FRunner->Cancel();
-  FView.SetStatus("review paused for the game on the main board");
+  SetStatus("review paused for the game on the main board");
 }
 
 void TReviewSession::Reopen() {
@@ -146,7 +158,7 @@ void TReviewSession::Reopen() {
   TReviewOptions options = DefaultReviewOptions(FPreset);
   options.Backwards = false;
   FRequest = StartReview(options);
-  FView.SetStatus("reviewing...");
+  SetStatus("reviewing...");
 }
 
 bool TReviewSession::HoldsGame() const { return !FGame.Moves.empty() || FLoaded; }

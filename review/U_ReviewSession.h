@@ -155,6 +155,10 @@ class TReviewSession {
   void ReviewProgress(int32_t id, const TReviewMove& move, int32_t analysed, int32_t total);
   void ReviewDone(int32_t id, const TReviewGame& game, bool fromCache);
   bool ScheduleDeepCheck();
+  // Shows the status and keeps it to show again when the game is redrawn.
+  void SetStatus(const std::string& text);
+  // The game in the view, under the review's own status.
+  void ShowGame(int analysed, int total);
   void BestLineReady(int32_t id, const TReviewGame& game);
   void UpdateCommentary();
   void UpdatePositionStatus();
@@ -184,6 +188,7 @@ class TReviewSession {
   int FViewPly = -1;
   int FAnalysed = 0;
   int FTotal = 0;
+  std::string FStatus;
   std::vector<TMotif> FSpoken;
   bool FCardVisible = false;
   bool FInverted = false;

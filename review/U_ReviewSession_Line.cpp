@@ -71,7 +71,7 @@ void TReviewSession::BestLineReady(int32_t id, const TReviewGame& game) {
   }
   if (FLineMoves.empty()) {
     EndLinePreview();
-    FView.SetStatus(NoBestLine);
+    SetStatus(NoBestLine);
     return;
   }
   ShowLineStep(0);

@@ -188,7 +188,7 @@ bool TReviewSession::Escape() {
 }
 
 void TReviewSession::OptionsChanged() {
-  FView.ShowGame(FGame, FAnalysed, std::max(static_cast<int>(FGame.Moves.size()), FTotal));
+  ShowGame(FAnalysed, std::max(static_cast<int>(FGame.Moves.size()), FTotal));
   FView.ShowPly(FViewPly);
   if (FLineActive)
     ShowLineStep(FLineStep);

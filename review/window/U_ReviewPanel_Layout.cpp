@@ -48,8 +48,9 @@ std::array<QRectF, 4> ActionButtonRects(double width) {
 
 std::string ReviewStatusText(int analysed, int total) {
   if (total < 1) return "";
-  if (analysed < total) return fmt::format("{} of {} moves reviewed", analysed, total);
-  return fmt::format("{} moves reviewed", total);
+  const char* moves = total == 1 ? "move" : "moves";
+  if (analysed < total) return fmt::format("{} of {} {} reviewed", analysed, total, moves);
+  return fmt::format("{} {} reviewed", total, moves);
 }
 
 namespace {

@@ -47,7 +47,8 @@ TNavLayout NavLayout(double width, double height);
 // The four action buttons in two rows: best move, best line / flip, save.
 std::array<QRectF, 4> ActionButtonRects(double width);
 
-// "3 of 5 moves reviewed", "5 moves reviewed", or "" with nothing to review.
+// "3 of 5 moves reviewed", "5 moves reviewed", "1 move reviewed", or "" with
+// nothing to review.
 std::string ReviewStatusText(int analysed, int total);
 // A key moment's row: "12. Nf3 - Mistake, 14 points" for a swing,
 // "12... Nc6 - a win was there" for the others.

@@ -60,10 +60,12 @@ class TFakeTimer : public IReviewTimer {
 
 class TFakeView : public IReviewView {
  public:
+  // Like the panel, showing a game puts its own count in the status line.
   void ShowGame(const TReviewGame& game, int analysed, int total) override {
     Game = game;
     Analysed = analysed;
     Total = total;
+    Status = "(" + std::to_string(analysed) + " of " + std::to_string(total) + ")";
   }
   void ShowPly(int ply) override { Ply = ply; }
   void SetCommentary(const std::string& text) override { Commentary = text; }

@@ -46,18 +46,34 @@ TEST(ReviewSession, QuickReviewIsFollowedByOneDeepPassBackwards) {
   EXPECT_EQ(rig.Runner->Jobs.size(), 2u);
 }
 
+TEST(ReviewSession, TheReviewsStatusOutlivesARedrawOfTheGame) {
+  TSessionRig rig;
+  rig.Prepare(OpeningFen, {"e2e4", "e7e5"}, rpQuick);
+  rig.Runner->Finish(rig.Runner->Last(), rig.CompleteGame());
+  rig.Session->DeepTick();
+  EXPECT_EQ(rig.View.Analysed, 0);
+  EXPECT_EQ(rig.View.Status, "checking the review in depth...") << "not the count of the pass just started";
+  rig.Runner->Finish(rig.Runner->Last(), rig.CompleteGame());
+  EXPECT_EQ(rig.View.Status, "2 moves reviewed and checked in depth");
+  rig.Session->OptionsChanged();
+  EXPECT_EQ(rig.View.Status, "2 moves reviewed and checked in depth") << "a tier change keeps it";
+}
+
 TEST(ReviewSession, FinishedStatusWithoutDeepPass) {
   struct TCase {
     TReviewPreset Preset;
     bool FromCache;
+    std::vector<std::string> Moves;
     const char* Status;
   } const cases[] = {
-      {rpDeep, false, "2 moves reviewed"},
-      {rpDeep, true, "2 moves reviewed (from the cache)"},
+      {rpDeep, false, {"e2e4", "e7e5"}, "2 moves reviewed"},
+      {rpDeep, true, {"e2e4", "e7e5"}, "2 moves reviewed (from the cache)"},
+      {rpDeep, false, {"e2e4"}, "1 move reviewed"},
+      {rpDeep, true, {"e2e4"}, "1 move reviewed (from the cache)"},
   };
   for (const TCase& c : cases) {
     TSessionRig rig;
-    rig.Prepare(OpeningFen, {"e2e4", "e7e5"}, c.Preset);
+    rig.Prepare(OpeningFen, c.Moves, c.Preset);
     rig.Runner->Finish(rig.Runner->Last(), rig.CompleteGame(), c.FromCache);
     EXPECT_FALSE(rig.Timer.Active());
     EXPECT_EQ(rig.View.Status, c.Status);
@@ -158,7 +174,7 @@ TEST(ReviewSession, PauseWithNothingRunningAndReopenOfAFinishedReviewDoNothing) 
   rig.Runner->Finish(rig.Runner->Last(), rig.CompleteGame());
   rig.Session->PauseAnalysis();
   EXPECT_FALSE(rig.Session->Paused());
-  EXPECT_EQ(rig.View.Status, "1 moves reviewed");
+  EXPECT_EQ(rig.View.Status, "1 move reviewed");
   EXPECT_EQ(rig.Runner->Cancels, 0);
   rig.Session->Reopen();
   EXPECT_EQ(rig.Runner->Jobs.size(), 1u);

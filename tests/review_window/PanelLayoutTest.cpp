@@ -119,7 +119,8 @@ TEST(PanelTextsTest, StatusMomentsCommentaryAndExplorer) {
   EXPECT_EQ(ReviewStatusText(3, 5), "3 of 5 moves reviewed");
   EXPECT_EQ(ReviewStatusText(5, 5), "5 moves reviewed");
   EXPECT_EQ(ReviewStatusText(0, 0), "");
-  EXPECT_EQ(ReviewStatusText(0, 1), "0 of 1 moves reviewed");
+  EXPECT_EQ(ReviewStatusText(0, 1), "0 of 1 move reviewed");
+  EXPECT_EQ(ReviewStatusText(1, 1), "1 move reviewed");
   EXPECT_EQ(SwingMomentText(12, White, "Nf3", "Mistake", 14.4f), "12. Nf3 - Mistake, 14 points");
   EXPECT_EQ(SwingMomentText(3, Black, "Qxd1", "Blunder", 35.5f), "3... Qxd1 - Blunder, 36 points");
   EXPECT_EQ(NoteMomentText(12, Black, "Nc6", "a win was there"), "12... Nc6 - a win was there");
