@@ -43,7 +43,9 @@ void AppendSwings(TReviewGame& game, const TReviewThresholds& thresholds) {
 bool LeadHolds(int leader, float whiteExpected) { return leader > 0 ? whiteExpected > 55 : whiteExpected < 45; }
 
 // The earliest move of the final run in which the final leader held the
-// lead, when the lead was not held from the first analysed move.
+// lead, when the lead was not held from the first scored move. Book and
+// forced moves are passed over: they take no lead, they follow the book or
+// the rules.
 void AppendTurningPoint(TReviewGame& game) {
   int32_t last = -1;
   const int leader = FinalLeader(game, last);
@@ -52,7 +54,7 @@ void AppendTurningPoint(TReviewGame& game) {
   bool broken = false;
   for (int32_t i = last; i >= 0 && !broken; --i) {
     const TReviewMove& move = game.Moves[i];
-    if (!move.Analysed) continue;
+    if (!IsScoredMove(move)) continue;
     if (LeadHolds(leader, WhiteExpected(move)))
       remembered = i;
     else

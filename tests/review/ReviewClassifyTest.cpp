@@ -319,7 +319,15 @@ TEST(ReviewSummary, TurningPointAndMissedChancesSurviveNoSwings) {
 
 TEST(ReviewSummary, NoTurningPoint) {
   TReviewMove unanalysed;
+  const auto book = [](int8_t side, float whiteExpected) {
+    TReviewMove move = GameMove(side, whiteExpected, 0, mcBook);
+    move.InBook = true;
+    return move;
+  };
+  TReviewMove forced = GameMove(Black, 60, 0, mcForced);
   const std::pair<const char*, std::vector<TReviewMove>> cases[] = {
+      {"book moves only", {book(White, 50), book(Black, 52), book(White, 56), book(Black, 57)}},
+      {"the lead came in the book", {book(White, 50), book(Black, 57), GameMove(White, 58), forced}},
       {"final fifty", {GameMove(White, 70), GameMove(Black, 30), GameMove(White, 50)}},
       {"lead held throughout", {unanalysed, GameMove(Black, 40), GameMove(White, 30), GameMove(Black, 20)}},
       {"nothing analysed", {unanalysed, unanalysed}},
