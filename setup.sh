@@ -23,6 +23,9 @@ PACKAGES=(
   # Window tests and pictures under a virtual display; the help opens in the
   # desktop's browser.
   xvfb xauth xdg-utils
+  # The window start-up benchmark watches the display for the windows being
+  # mapped and clicks the splash.
+  x11-utils xdotool
 )
 
 missing=()

@@ -139,7 +139,9 @@ inline constexpr std::array<const char*, 8> PieceSheetNames = {"CHESSPIECES",   
 
 class TBoardRenderer {
  public:
-  // Holds the wood art, lit, and the first piece sheet, and no size.
+  // Starts on the wood art and the first piece sheet, which are decoded only
+  // when the board is first sized (another art chosen before that is decoded
+  // at once instead), and no size.
   TBoardRenderer();
   explicit TBoardRenderer(std::shared_ptr<const IBoardImageSource> images);
 
@@ -194,6 +196,9 @@ class TBoardRenderer {
   int FRefineIndex = 0;
   std::string FBoardResource;
   std::string FPieceResource;
+  // The named art is chosen but not decoded yet.
+  bool FBoardArtPending = true;
+  bool FPieceArtPending = true;
 };
 
 // Ties-to-even rounding, used by every filter and layout formula.

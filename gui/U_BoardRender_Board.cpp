@@ -18,13 +18,8 @@ constexpr int CustomLightOffset = 17;
 
 TBoardRenderer::TBoardRenderer() : TBoardRenderer(ResourceImageSource()) {}
 
-TBoardRenderer::TBoardRenderer(std::shared_ptr<const IBoardImageSource> images) : FImages(std::move(images)) {
-  LoadBoardArt(DefaultBoardArt);
-  ApplyLighting(NamedLightAmount, NamedLightOffset);
-  LoadPieceArt(PieceSheetNames[0]);
-  FBoardResource = DefaultBoardArt;
-  FPieceResource = PieceSheetNames[0];
-}
+TBoardRenderer::TBoardRenderer(std::shared_ptr<const IBoardImageSource> images)
+    : FImages(std::move(images)), FBoardResource(DefaultBoardArt), FPieceResource(PieceSheetNames[0]) {}
 
 // Decodes before touching anything, so a failed load leaves the art as it was.
 void TBoardRenderer::LoadBoardArt(const std::string& ResourceName) {
@@ -56,6 +51,7 @@ void TBoardRenderer::SetBoardArt(const std::string& ResourceName) {
   if (ResourceName == FBoardResource) return;
   LoadBoardArt(ResourceName);
   FBoardResource = ResourceName;
+  FBoardArtPending = false;
   if (ResourceName != PenBoardArt) ApplyLighting(NamedLightAmount, NamedLightOffset);
   FBoardDirty = true;
 }
@@ -64,6 +60,7 @@ void TBoardRenderer::SetCustomBoardArt(TAlphaColor Light, TAlphaColor Dark) {
   std::string key = fmt::format("CUSTOM:{:08X}{:08X}", Light, Dark);
   if (key == FBoardResource) return;
   FBoardResource = std::move(key);
+  FBoardArtPending = false;
   FNativePenBoard.clear();
   FPenWidth = 0;
   FPenHeight = 0;
@@ -107,6 +104,17 @@ void TBoardRenderer::ApplyLighting(int Amount, int Offset) {
 void TBoardRenderer::SetBoardSize(int PixelSize) {
   const int cell = PixelSize / 8;
   if (cell < 1) return;
+  if (FBoardArtPending) {
+    LoadBoardArt(FBoardResource);
+    ApplyLighting(NamedLightAmount, NamedLightOffset);
+    FBoardArtPending = false;
+    FBoardDirty = true;
+  }
+  if (FPieceArtPending) {
+    LoadPieceArt(FPieceResource);
+    FPieceArtPending = false;
+    FSpritesDirty = true;
+  }
   if (cell != FCellSize) {
     FCellSize = cell;
     FBoardSize = 8 * cell;

@@ -246,5 +246,6 @@ void TBoardRenderer::SetPieceArt(const std::string& ResourceName) {
   if (ResourceName == FPieceResource) return;
   LoadPieceArt(ResourceName);
   FPieceResource = ResourceName;
+  FPieceArtPending = false;
   FSpritesDirty = true;
 }

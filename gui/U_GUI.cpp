@@ -46,7 +46,9 @@ TGUIForm::TGUIForm(const TGUIServices& services)
       FQueue(services.Queue),
       FTick(TickOrPlatform(services.Tick)),
       FOwnDialogs(services.Dialogs ? nullptr : std::make_unique<TQtDialogSeam>(this)),
-      FDialogs(services.Dialogs ? services.Dialogs : FOwnDialogs.get()) {
+      FDialogs(services.Dialogs ? services.Dialogs : FOwnDialogs.get()),
+      FImages(services.Images ? services.Images : ResourceImageSource()),
+      FRenderer(FImages) {
   TraceLog("FormCreate begin");
   setWindowTitle(QStringLiteral("The Vessick"));
   RestyleButtonStyle(this);
@@ -135,12 +137,18 @@ void TGUIForm::BuildWidgets() {
   BindBoardView();
 }
 
+TGUIForm::TStoredLook TGUIForm::StoredLook() {
+  const bool blue = ReadBoolSetting("BlueBoard", true);
+  return {BoardStyleFromSetting(ReadIntegerSetting("BoardStyle", blue ? 1 : 0)),
+          PieceSetFromSetting(ReadIntegerSetting("PieceSet", 5))};
+}
+
 void TGUIForm::ReadSettings() {
   if (const auto light = ParseColourSetting(ReadStringSetting("CustomLight", ""))) GUICustomLight = *light;
   if (const auto dark = ParseColourSetting(ReadStringSetting("CustomDark", ""))) GUICustomDark = *dark;
-  const bool blue = ReadBoolSetting("BlueBoard", true);
-  ApplyBoardStyle(BoardStyleFromSetting(ReadIntegerSetting("BoardStyle", blue ? 1 : 0)));
-  if (const auto set = PieceSetFromSetting(ReadIntegerSetting("PieceSet", 5))) ApplyPieceSet(*set);
+  const TStoredLook look = StoredLook();
+  ApplyBoardStyle(look.BoardStyle);
+  if (look.PieceSet) ApplyPieceSet(*look.PieceSet);
 }
 
 void TGUIForm::Guarded(const std::function<void()>& action) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct TGUIServices {
   // The millisecond tick of the animations and the clock display; empty:
   // the platform's tick.
   TTickSource Tick;
+  // Where the board, background and piece images come from; null: the
+  // images compiled into the program.
+  std::shared_ptr<const IBoardImageSource> Images;
 };
 
 // What the window shows of an engine match; the match runner keeps it.
@@ -103,6 +107,9 @@ class TGUIForm : public QMainWindow {
   void ApplyBoardStyle(int style);
   void ApplyPieceSet(int set);
   void ShowPosition(const TBoard& board);
+  // The images a window made now with the stored settings decodes before it
+  // is first shown: its board art, window background and piece sheet.
+  static std::vector<std::string> ImagesAtCreation();
 
   // Thin forwards to the controller.
   bool Busy() const;
@@ -210,6 +217,12 @@ class TGUIForm : public QMainWindow {
  private:
   // Creation and layout (U_GUI.cpp).
   void BuildWidgets();
+  // The board style and piece set the settings hold; no set: the first.
+  struct TStoredLook {
+    int BoardStyle = 0;
+    std::optional<int> PieceSet;
+  };
+  static TStoredLook StoredLook();
   void ReadSettings();
   void LayoutContent();
   void LayoutSidebar();
@@ -270,6 +283,7 @@ class TGUIForm : public QMainWindow {
   TTickSource FTick;
   std::unique_ptr<TDialogSeam> FOwnDialogs;
   TDialogSeam* FDialogs;
+  std::shared_ptr<const IBoardImageSource> FImages;
   TBoardRenderer FRenderer;
   TWindowServices FServices;
   std::unique_ptr<TGameController> FGame;

@@ -2,6 +2,7 @@
 // their order of creation, and the event loop until the main window closes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,22 +14,32 @@ class TGUIMatch;
 class TNewGameForm;
 class TSplashForm;
 
-// The program's windows, made in this order: the main window (hidden until
-// the splash has gone), the splash, the New game form and the custom colours
-// form. They are destroyed in the reverse order.
+// The program's windows. The splash is made first and shown at once; the
+// windows behind it are made as soon as it is on screen, in this order: the
+// main window (hidden until the splash has gone), the match runner, the New
+// game form and the custom colours form. They are destroyed in the reverse
+// order.
 struct TProgramForms {
   explicit TProgramForms(const TGUIServices& services);
   ~TProgramForms();
 
   // Shows the splash with the warning for durationMs (a click ends it
-  // sooner); once it has faded the main window is revealed, once.
+  // sooner). The other windows are made once the splash has been painted,
+  // and at the latest when it ends; once it has faded the main window is
+  // revealed, once.
   void ShowSplash(int durationMs, const std::string& warning);
+  // Makes the other windows now, once, and runs OnWindowsMade.
+  void MakeWindows();
+  std::function<void(TGUIForm&)> OnWindowsMade;
 
+  std::unique_ptr<TSplashForm> Splash;
   std::unique_ptr<TGUIForm> Main;
   std::unique_ptr<TGUIMatch> Match;
-  std::unique_ptr<TSplashForm> Splash;
   std::unique_ptr<TNewGameForm> NewGame;
   std::unique_ptr<TCustomBoardForm> CustomBoard;
+
+ private:
+  TGUIServices FServices;
 };
 
 // Answers the program's exit code. Services are the lesson and review

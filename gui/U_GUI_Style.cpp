@@ -24,12 +24,22 @@ constexpr int CustomStyle = 3;
 
 }  // namespace
 
+std::vector<std::string> TGUIForm::ImagesAtCreation() {
+  const TStoredLook look = StoredLook();
+  const TBoardStyleArt& art = BoardStyles[look.BoardStyle];
+  std::vector<std::string> names;
+  if (art.Board) names.emplace_back(art.Board);
+  if (art.Background) names.emplace_back(art.Background);
+  names.emplace_back(PieceSheetNames[look.PieceSet.value_or(0)]);
+  return names;
+}
+
 void TGUIForm::ApplyBoardStyle(int style) {
   if (style < 0 || style >= static_cast<int>(BoardStyles.size())) style = 0;
   const TBoardStyleArt& art = BoardStyles[style];
   QImage background;
   if (art.Background)
-    background = LoadResourceBitmap(art.Background);
+    background = LoadResourceBitmap(art.Background, *FImages);
   else
     background = MakeBackgroundBitmap(style == CustomStyle ? GUICustomDark : PenBackgroundColor);
   if (style == CustomStyle) {

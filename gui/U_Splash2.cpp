@@ -54,6 +54,7 @@ TSplashForm::TSplashForm(TTickSource tick)
   FImage->setPixmap(SplashPicture(QGuiApplication::primaryScreen()));
   FImage->setScaledContents(true);
   FImage->setGraphicsEffect(FFade);
+  FImage->installEventFilter(this);
   FPoll->setInterval(PollMs);
   connect(FPoll, &QTimer::timeout, this, [this] { Poll(); });
 }
@@ -80,6 +81,16 @@ void TSplashForm::Timer1Timer() {
 }
 
 void TSplashForm::Image1Click() { BeginFade(); }
+
+bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FImage && event->type() == QEvent::Paint && !FPainted) {
+    FPainted = true;
+    QTimer::singleShot(0, this, [this] {
+      if (OnFirstPaint) OnFirstPaint();
+    });
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 double TSplashForm::Opacity() const { return FFade->opacity(); }
 

@@ -31,6 +31,10 @@ class TSplashForm : public QWidget {
   void Timer1Timer();
   void Image1Click();
 
+  // Run once, from the event loop, after the picture was first painted: what
+  // start-up still has to do waits here, so the splash is on screen first.
+  std::function<void()> OnFirstPaint;
+
   bool Closing() const { return FClosing; }
   bool TimerEnabled() const { return FTimerEnabled; }
   double Opacity() const;
@@ -39,6 +43,9 @@ class TSplashForm : public QWidget {
   QLabel* WarningLabel() const { return FWarningLabel; }
   bool WarningShown() const;
   TGlassSweep* Sweep() const { return FSweep; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BeginFade();
@@ -58,6 +65,7 @@ class TSplashForm : public QWidget {
   // Serves the timer and the fade while either runs.
   QTimer* FPoll;
   bool FTimerEnabled = false;
+  bool FPainted = false;
   uint64_t FTimerDue = 0;
   uint64_t FFadeStart = 0;
   double FFadeFrom = 1;

@@ -261,6 +261,36 @@ TEST(BoardThumbnail, StartPositionOnEitherSide) {
   EXPECT_TRUE(RenderBoardThumbnail(7, DefaultBoardArt, PieceSheetNames[0], false, images).isNull());
 }
 
+// A renderer decodes the art it starts on only when it is first sized, so a
+// window that chooses its own art at once never decodes the default.
+TEST(BoardArt, StartingArtIsDecodedOnlyWhenFirstSized) {
+  auto images = StandardImages(qRgb(100, 100, 100));
+  images->Images["OTHERBOARD"] = PlainArt(300, 300, qRgb(40, 80, 120));
+  images->Images["OTHERSHEET"] = FullCellSheet();
+  TBoardRenderer chosen(images);
+  chosen.SetBoardArt("OTHERBOARD");
+  chosen.SetPieceArt("OTHERSHEET");
+  chosen.SetBoardSize(160);
+  EXPECT_EQ(images->Loads(DefaultBoardArt), 0);
+  EXPECT_EQ(images->Loads(PieceSheetNames[0]), 0);
+
+  TBoardRenderer starting(images);
+  starting.SetBoardArt(DefaultBoardArt);
+  EXPECT_EQ(images->Loads(DefaultBoardArt), 0);
+  starting.SetBoardSize(160);
+  starting.SetBoardSize(168);
+  EXPECT_EQ(images->Loads(DefaultBoardArt), 1);
+  EXPECT_EQ(images->Loads(PieceSheetNames[0]), 1);
+  starting.DrawBoard(StartPositionBoard(), false);
+  const QImage lazily = Presented(starting);
+  TBoardRenderer eager(images);
+  eager.SetBoardArt("OTHERBOARD");
+  eager.SetBoardArt(DefaultBoardArt);
+  eager.SetBoardSize(168);
+  eager.DrawBoard(StartPositionBoard(), false);
+  EXPECT_EQ(lazily, Presented(eager));
+}
+
 // A board art that cannot be had leaves the renderer as it was: same
 // pixels, same name (so asking for the old art again loads nothing).
 TEST(BoardArtFailure, FailedLoadKeepsNameAndPixels) {
@@ -295,7 +325,8 @@ TEST(BoardArtFailure, ResourceImagesNameTheMissingOne) {
     EXPECT_NE(std::string(error.what()).find("NO_SUCH_IMAGE"), std::string::npos);
   }
   auto none = std::make_shared<TFakeImages>();
-  EXPECT_THROW(TBoardRenderer{none}, EBoardResourceError);
+  TBoardRenderer renderer(none);
+  EXPECT_THROW(renderer.SetBoardSize(160), EBoardResourceError);
 }
 
 }  // namespace

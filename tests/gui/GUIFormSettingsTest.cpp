@@ -1,5 +1,9 @@
 #include "GUIFormFixture.h"
 #include "U_FormTheme.h"
+#include "U_ImagePreload.h"
+
+#include <algorithm>
+#include <mutex>
 
 using GUIFormSettingsTest = GUIFormTest;
 
@@ -63,4 +67,54 @@ TEST_F(GUIFormSettingsTest, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheWind
   EXPECT_EQ(GUIBoardStyle, 2);
   QTest::qWait(20);
   EXPECT_EQ(dialogs.Told.size(), 1u);
+}
+
+namespace {
+
+// The program's images, recording every name asked for, from any thread.
+class TRecordingImages final : public IBoardImageSource {
+ public:
+  QImage Image(const std::string& name) const override {
+    {
+      std::lock_guard lock(FMutex);
+      FAsked.push_back(name);
+    }
+    return ResourceImageSource()->Image(name);
+  }
+  std::vector<std::string> Asked() const {
+    std::lock_guard lock(FMutex);
+    return FAsked;
+  }
+
+ private:
+  mutable std::mutex FMutex;
+  mutable std::vector<std::string> FAsked;
+};
+
+}  // namespace
+
+// Start-up decodes the window's images ahead on workers: the names it
+// preloads for the stored settings are exactly the images the window decodes
+// until its board is first drawn, each once.
+TEST_F(GUIFormSettingsTest, TheImagesPreloadedForTheStoredLookAreAllTheWindowDecodesBeforeItShows) {
+  const std::vector<std::pair<const char*, const char*>> looks[] = {
+      {}, {{"BoardStyle", "0"}, {"PieceSet", "3"}}, {{"BoardStyle", "3"}}, {{"BoardStyle", "4"}, {"PieceSet", "0"}}};
+  for (const auto& look : looks) {
+    std::filesystem::remove_all(SettingsFileName());
+    for (const auto& [key, value] : look) WriteStringSetting(key, value);
+    auto source = std::make_shared<TRecordingImages>();
+    const std::vector<std::string> names = TGUIForm::ImagesAtCreation();
+    auto preloaded = std::make_shared<TPreloadedImages>(source, names);
+    form = std::make_unique<TGUIForm>(
+        TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }, preloaded});
+    form->resize(1100, 790);
+    form->RevealAfterSplash();
+    preloaded.reset();
+    std::vector<std::string> asked = source->Asked(), expected = names;
+    std::sort(asked.begin(), asked.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(asked, expected) << (look.empty() ? "no settings" : look[0].second);
+    form->Game().CloseQuery();
+    form.reset();
+  }
 }

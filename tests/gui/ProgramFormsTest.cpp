@@ -23,11 +23,12 @@ class ProgramFormsTest : public GUIFormTest {
         TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }});
   }
   void TearDown() override {
-    forms->Main->Game().CloseQuery();
+    if (forms->Main) forms->Main->Game().CloseQuery();
     forms.reset();
     GUIFormTest::TearDown();
   }
   TGUIForm& Main() { return *forms->Main; }
+  bool Revealed() const { return forms->Main && forms->Main->Revealed(); }
   QImage MainBoard() { return static_cast<TImageView*>(Main().BoardImage())->Bitmap; }
 
   template <class T>
@@ -48,15 +49,22 @@ QRadioButton* SideButton(QWidget* dialog, const char* group, const char* text) {
   return nullptr;
 }
 
-TEST_F(ProgramFormsTest, TheMainWindowShowsOnlyOnceTheSplashHasFaded) {
-  Main().show();
-  EXPECT_FALSE(Main().isVisible());
+// The splash is on screen before the other windows are made; they are made
+// while it shows, and the main window shows only once it has faded.
+TEST_F(ProgramFormsTest, TheMainWindowIsMadeBehindTheSplashAndShowsOnlyOnceItHasFaded) {
   const std::string warning = StartupStatusMessage(engine.TablebaseMaxPieces());
   EXPECT_EQ(warning, "No vessick.nnue and no endgame tablebases: playing well below strength.");
+  bool paintedFirst = false;
+  forms->OnWindowsMade = [&](TGUIForm&) { paintedFirst = forms->Splash->isVisible(); };
   forms->ShowSplash(3000, warning);
   TSplashForm& splash = *forms->Splash;
   ASSERT_NE(splash.WarningLabel(), nullptr);
   EXPECT_EQ(splash.WarningLabel()->text().toStdString(), warning);
+  EXPECT_EQ(forms->Main, nullptr);
+  ASSERT_TRUE(WaitFor([this] { return forms->Main != nullptr; }));
+  EXPECT_TRUE(paintedFirst);
+  Main().show();
+  EXPECT_FALSE(Main().isVisible());
   EXPECT_TRUE(Main().SplashVisible());
   tick += 2990;
   QTest::qWait(60);
@@ -72,7 +80,7 @@ TEST_F(ProgramFormsTest, TheMainWindowShowsOnlyOnceTheSplashHasFaded) {
 TEST_F(ProgramFormsTest, TheNewGameFormTurnsBothBoardsAndSetsThePlayers) {
   forms->ShowSplash(3000, "");
   forms->Splash->Image1Click();
-  ASSERT_TRUE(WaitFor([this] { return Main().Revealed(); }));
+  ASSERT_TRUE(WaitFor([this] { return Revealed(); }));
   Main().resize(1100, 790);
   Main().StopIntro();
   TNewGameForm& dialog = *forms->NewGame;
@@ -114,9 +122,10 @@ TEST_F(GUIFormTest, APersonsPerMoveClockWaitsThroughTheSplashForAPieceToBeLifted
   startup.ConfigureFixedPerMove(1000);
   startup.StartGame(White);
   TProgramForms forms(TGUIServices{engine, startup, queue, computer, &dialogs, [this] { return tick; }});
+  forms.ShowSplash(3000, "");
+  ASSERT_TRUE(WaitFor([&] { return forms.Main != nullptr; }));
   TGUIForm& window = *forms.Main;
   window.resize(1100, 790);
-  forms.ShowSplash(3000, "");
   ASSERT_TRUE(WaitFor([&] { return window.Revealed(); }));
   tick += 5000;
   TClocksFrame& clocks = *window.ClocksFrame();

@@ -187,8 +187,9 @@ int main(int argc, char** argv) {
   TQtMainThreadQueue queue;
   TEngineComputerPlayer computer(engine, clock);
   TProgramForms forms(TGUIServices{engine, clock, queue, computer, nullptr, {}});
-  TGUIForm& form = *forms.Main;
   forms.ShowSplash(3000, StartupStatusMessage(engine.TablebaseMaxPieces()));
+  Wait([&] { return forms.Main != nullptr; });
+  TGUIForm& form = *forms.Main;
   Settle(1300);  // the shine halfway across
   bool ok = Save(*forms.Splash, folder, "splash.png");
   forms.Splash->Image1Click();
