@@ -25,7 +25,7 @@ THomeCourse HomeCourse(const TCourse& course, const TTutorialProgress& progress,
       home.Earned += stars;
       home.Possible += 3;
     }
-    home.Lessons.push_back({lesson.Id, lesson.Title, stars, CardState(lesson, progress, next)});
+    home.Lessons.push_back({lesson.Id, lesson.Title, lesson.Objective, stars, CardState(lesson, progress, next)});
   }
   return home;
 }

@@ -35,6 +35,7 @@ bool LegalMovesWanted(const std::vector<TCourse>& courses, int courseIndex, int 
 struct THomeLesson {
   std::string Id;
   std::string Title;
+  std::string Objective;
   int Stars = 0;
   TLessonCardState State = csNew;
 };

@@ -12,6 +12,7 @@ TLesson Lesson(const std::string& id, bool written = true) {
   TLesson lesson;
   lesson.Id = id;
   lesson.Title = "T " + id;
+  lesson.Objective = "O " + id;
   if (written)
     lesson.Steps.emplace_back();
   else
@@ -110,6 +111,7 @@ TEST(TutorialFormModel, HomeCardsShowStateAndCourseStars) {
   ASSERT_EQ(basics.Lessons.size(), 3u);
   EXPECT_EQ(basics.Lessons[0].State, csDone);
   EXPECT_EQ(basics.Lessons[0].Stars, 2);
+  EXPECT_EQ(basics.Lessons[0].Objective, "O a1");
   EXPECT_EQ(basics.Lessons[1].State, csRecommended);
   EXPECT_EQ(basics.Lessons[2].State, csComingSoon);
   EXPECT_EQ(page.Courses[1].Lessons[0].State, csStarted);

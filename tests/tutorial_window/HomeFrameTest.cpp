@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "U_TutorialHome.h"
@@ -103,6 +104,35 @@ TEST_F(HomeFrameTest, CardsShowTheirStateAndOnlyClickableOnesOpen) {
     if (label->text() == "New") {
       EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), 0xFF606060);
     }
+}
+
+TEST_F(HomeFrameTest, LongTitlesKeepTheStarCountAndTheGoButtonInViewAndShowWholeInTooltips) {
+  const QString course = "Etiquette and playing over the board";
+  const QString caption = "Continue: Basic mates I: the back rank and the ladder";
+  Frame.AddCourse(course.toStdString(), 3, 15);
+  Frame.AddLesson("mates", "Basic mates I: the back rank & the ladder", 0, csNew, "Mate <on> the back rank.");
+  Frame.SetContinue("mates", caption.toStdString());
+  QCoreApplication::processEvents();
+
+  QLabel* stars = nullptr;
+  for (QLabel* label : Frame.findChildren<QLabel*>())
+    if (label->text() == "3 of 15 stars") stars = label;
+  ASSERT_NE(stars, nullptr);
+  QWidget* viewport = Frame.Scroll->viewport();
+  EXPECT_TRUE(viewport->rect().contains(QRect(stars->mapTo(viewport, QPoint(0, 0)), stars->size())));
+  TFittedLabel* courseTitle = nullptr;
+  for (TFittedLabel* label : Frame.Scroll->findChildren<TFittedLabel*>())
+    if (label->FullText() == course) courseTitle = label;
+  ASSERT_NE(courseTitle, nullptr);
+  for (TFittedLabel* label : {courseTitle, Frame.ContinueLabel})
+    if (label->text().replace('\n', ' ') != label->FullText()) {
+      EXPECT_EQ(label->toolTip(), label->FullText());
+    }
+  EXPECT_EQ(Frame.ContinueLabel->FullText(), caption);
+  EXPECT_TRUE(Frame.ContinueCard->rect().contains(Frame.ContinueButton->geometry()));
+
+  EXPECT_EQ(Card(0, 0)->toolTip(),
+            "<b>Basic mates I: the back rank &amp; the ladder</b><br>Mate &lt;on&gt; the back rank.");
 }
 
 TEST_F(HomeFrameTest, TitlesFromCourseFilesShowAsPlainText) {

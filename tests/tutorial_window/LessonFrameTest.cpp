@@ -132,6 +132,27 @@ TEST_F(LessonFrameTest, CompletionViewAndBackToTheLesson) {
   EXPECT_FALSE(Frame.NextLessonButton->isHidden());
 }
 
+TEST_F(LessonFrameTest, LongTitlesFitBesideTheBackButtonOrAreCutShortAndNamedWholeInTheTooltip) {
+  const QWidget* header = Frame.TitleLabel->parentWidget();
+  for (const QString title : {"Basic mates I: the back rank and the ladder",
+                              "Basic mates I: the back rank, the ladder, and the rook roller along the seventh rank"}) {
+    Frame.ShowLesson(title.toStdString(), 4);
+    QCoreApplication::processEvents();
+    const QString shown = Frame.TitleLabel->text();
+    if (QString(shown).replace('\n', ' ') != title) {
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+      EXPECT_EQ(Frame.TitleLabel->toolTip(), title);
+    }
+    EXPECT_LE(Frame.TitleLabel->geometry().right(), header->rect().right());
+    EXPECT_GE(Frame.TitleLabel->x(), Frame.BackButton->geometry().right());
+  }
+  EXPECT_FALSE(Frame.TitleLabel->toolTip().isEmpty());  // the longer title cannot be shown whole
+
+  Frame.ShowLesson("The rook", 4);
+  EXPECT_EQ(Frame.TitleLabel->text(), "The rook");
+  EXPECT_TRUE(Frame.TitleLabel->toolTip().isEmpty());
+}
+
 TEST_F(LessonFrameTest, ButtonsRaiseTheirEventsAndCaptionsStayLiteral) {
   std::vector<std::string> raised;
   const auto record = [&](const char* name) { return [&raised, name] { raised.push_back(name); }; };

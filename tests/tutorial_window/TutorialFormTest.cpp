@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 
@@ -58,6 +60,29 @@ TEST_F(TutorialFormTest, ALessonAnsweredOnTheBoardKeepsItsStars) {
   EXPECT_FALSE(Form->Home()->isHidden());
   EXPECT_EQ(Form->Runner(), nullptr);
   EXPECT_EQ(Form->Home()->ContinueLabel->text().toStdString(), "Up next: Watch");
+}
+
+TEST_F(TutorialFormTest, TheSidePanelStaysLevelWithTheBoardAsTheSetupTrayComesAndGoes) {
+  Course = R"({"id": "course1", "title": "Basics", "lessons": [{"id": "s", "title": "Set", "objective": "O",
+      "steps": [{"kind": "setup", "text": "t", "placement": "8/8/8/8/8/8/8/R3K3"}]}]})";
+  Open();
+  QCoreApplication::processEvents();
+  const auto expectLevel = [this](const char* where) {
+    const QRectF drawn = Form->Board()->BoardRect();
+    const QMargins side = Form->SideHost()->layout()->contentsMargins();
+    EXPECT_EQ(side.top(), int(drawn.top())) << where;
+    EXPECT_EQ(side.bottom(), int(Form->Board()->height() - drawn.bottom())) << where;
+  };
+  ASSERT_GT(Form->Board()->Pixels(), 0);
+  expectLevel("home");
+  const double homeTop = Form->Board()->BoardRect().top();
+  Form->Home()->OnOpenLesson("s");
+  ASSERT_FALSE(Form->Board()->TrayRects().empty());
+  EXPECT_LT(Form->Board()->BoardRect().top(), homeTop);  // the board makes room for the tray
+  expectLevel("tray");
+  Key(Qt::Key_Escape);
+  EXPECT_TRUE(Form->Board()->TrayRects().empty());
+  expectLevel("home again");
 }
 
 TEST_F(TutorialFormTest, KeysActAtWindowLevelEvenOverAFocusedButton) {

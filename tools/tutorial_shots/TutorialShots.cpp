@@ -1,7 +1,7 @@
 // Pictures of the tutorial's widgets as a learner sees them, for docs/:
 // the lesson board with annotations, a selected piece and the promotion
 // picker, the setup tray, the home and lesson panels, and the whole window
-// on its home page and in a lesson over the built-in courses.
+// over the built-in courses on its home page and in three lessons.
 // Usage: vessick_tutorial_shots <output folder>
 #include <QApplication>
 #include <QCoreApplication>
@@ -133,6 +133,11 @@ QImage Panels() {
   return host.grab().toImage();
 }
 
+void Save(const QImage& image, const QString& path) {
+  if (!image.save(path)) throw std::runtime_error("cannot write " + path.toStdString());
+  std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
+}
+
 // The window over the built-in courses with a learner's progress of its own
 // in a scratch file, so that nothing of the user's progress is read or written.
 std::unique_ptr<TTutorialForm> MakeWindow(const std::string& progressFile) {
@@ -140,8 +145,8 @@ std::unique_ptr<TTutorialForm> MakeWindow(const std::string& progressFile) {
   progress.RecordStars("board.squares", 3);
   progress.RecordStars("board.setup", 2);
   progress.RecordStars("pieces.rook", 3);
-  progress.MarkStarted("pieces.bishop");
-  progress.LastLesson = "pieces.bishop";
+  progress.MarkStarted("fund.scholars");
+  progress.LastLesson = "fund.scholars";
   progress.Save();
   TTutorialSeams seams;
   seams.MakeEngine = [] { return TTutorialEngineHandle{}; };  // the pictured steps ask no engine
@@ -156,26 +161,40 @@ std::unique_ptr<TTutorialForm> MakeWindow(const std::string& progressFile) {
   return form;
 }
 
-// The home page, then a check to answer with a move that ignores it.
-std::pair<QImage, QImage> WindowShots() {
-  const std::string progressFile = (std::filesystem::temp_directory_path() / "vessick-shots-progress.json").string();
-  auto form = MakeWindow(progressFile);
-  const QImage home = form->grab().toImage();
-  form->Home()->OnOpenLesson("rules.check");
-  for (int i = 0; i < 2; ++i) form->FormKeyDown(Qt::Key_Return, "");
-  TCoordMove ignoresCheck;
-  TryParseCoordMove("h5e8", ignoresCheck);
-  form->Board()->OnMoveAttempted(ignoresCheck);
+// Opens a lesson and goes on with Return until its step at Index is shown.
+void OpenAtStep(TTutorialForm& form, const std::string& lessonId, int index) {
+  form.Home()->OnOpenLesson(lessonId);
+  for (int i = 0; i < index; ++i) form.FormKeyDown(Qt::Key_Return, "");
   Settle();
-  const QImage lesson = form->grab().toImage();
-  form.reset();
-  std::filesystem::remove(progressFile);
-  return {home, lesson};
 }
 
-void Save(const QImage& image, const QString& path) {
-  if (!image.save(path)) throw std::runtime_error("cannot write " + path.toStdString());
-  std::printf("%s %dx%d\n", qPrintable(path), image.width(), image.height());
+// Plays a move on the board as the learner would.
+void Attempt(TTutorialForm& form, const char* move) {
+  TCoordMove coord;
+  TryParseCoordMove(move, coord);
+  form.Board()->OnMoveAttempted(coord);
+  Settle();
+}
+
+// The home page with each course's stars; a check to answer with a move that
+// ignores it; a find-move step just answered, its arrows gone with the move;
+// the lesson with the longest title; and a setup step with its tray.
+void WindowShots(const QString& folder) {
+  const std::string progressFile = (std::filesystem::temp_directory_path() / "vessick-shots-progress.json").string();
+  auto form = MakeWindow(progressFile);
+  Save(form->grab().toImage(), folder + "/tutorial-home.png");
+  OpenAtStep(*form, "rules.check", 2);
+  Attempt(*form, "h5e8");  // ignores the check
+  Save(form->grab().toImage(), folder + "/tutorial-lesson.png");
+  OpenAtStep(*form, "tactics.removing", 1);
+  Attempt(*form, "g5f6");  // removes the guard
+  Save(form->grab().toImage(), folder + "/tutorial-answered.png");
+  OpenAtStep(*form, "fund.backrank", 2);
+  Save(form->grab().toImage(), folder + "/tutorial-long-title.png");
+  OpenAtStep(*form, "board.setup", 1);
+  Save(form->grab().toImage(), folder + "/tutorial-setup.png");
+  form.reset();
+  std::filesystem::remove(progressFile);
 }
 
 QImage SideBySide(const QImage& left, const QImage& right) {
@@ -200,9 +219,7 @@ int main(int argc, char** argv) {
     const QString folder = argv[1];
     Save(SideBySide(AnnotatedBoard(), PickerAndTray()), folder + "/tutorial-board.png");
     Save(Panels(), folder + "/tutorial-panels.png");
-    const auto [home, lesson] = WindowShots();
-    Save(home, folder + "/tutorial-home.png");
-    Save(lesson, folder + "/tutorial-lesson.png");
+    WindowShots(folder);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

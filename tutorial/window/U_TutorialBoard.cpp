@@ -139,7 +139,6 @@ double TTutorialBoard::Scale() const {
 void TTutorialBoard::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Relayout();
-  if (OnResized) OnResized();
 }
 
 void TTutorialBoard::Relayout() {
@@ -157,6 +156,7 @@ void TTutorialBoard::Relayout() {
       FRebuildTimer->start();
   }
   update();
+  if (OnResized) OnResized();
 }
 
 void TTutorialBoard::Rebuild() {

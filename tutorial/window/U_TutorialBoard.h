@@ -88,7 +88,7 @@ class TTutorialBoard : public QWidget {
   std::function<void(int square)> OnSquareTouched;              // every accepted left press; -1 off the board
   std::function<void(int8_t piece, int square)> OnPiecePlaced;  // biSetup
   std::function<uint64_t(int square)> OnQueryTargets;           // legal targets of a selected piece
-  std::function<void()> OnResized;                              // after a resize, BoardRect already moved
+  std::function<void()> OnResized;                              // after a resize or a tray change has moved BoardRect
 
   // The millisecond clock of slides and pulse (the platform's by default).
   void SetClock(TClock clock);

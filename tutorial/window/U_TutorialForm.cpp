@@ -197,7 +197,7 @@ void TTutorialForm::ShowHome() {
   for (const THomeCourse& course : page.Courses) {
     FHome->AddCourse(course.Title, course.Earned, course.Possible);
     for (const THomeLesson& lesson : course.Lessons)
-      FHome->AddLesson(lesson.Id, lesson.Title, lesson.Stars, lesson.State);
+      FHome->AddLesson(lesson.Id, lesson.Title, lesson.Stars, lesson.State, lesson.Objective);
   }
   FHome->SetContinue(page.ContinueId, page.ContinueCaption);
   FHome->SetSkipVisible(page.SkipVisible);

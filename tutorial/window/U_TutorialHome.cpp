@@ -15,6 +15,7 @@
 #include "U_FormTheme.h"
 #include "U_TutorialStrings.h"
 #include "U_TutorialStyle.h"
+#include "U_TutorialTitle.h"
 #include "U_TutorialWidgets.h"
 
 namespace {
@@ -52,10 +53,17 @@ TFlowFit FitFlow(double width, int cards) {
   return fit;
 }
 
+QString LessonCardTip(const std::string& title, const std::string& objective) {
+  QString tip = "<b>" + QString::fromStdString(title).toHtmlEscaped() + "</b>";
+  if (!objective.empty()) tip += "<br>" + QString::fromStdString(objective).toHtmlEscaped();
+  return tip;
+}
+
 TLessonCard::TLessonCard(QWidget* parent, const std::string& id, const std::string& title, int stars,
-                         TLessonCardState state)
+                         TLessonCardState state, const std::string& objective)
     : QFrame(parent), FId(id), FState(state) {
   setObjectName("LessonCard");
+  setToolTip(LessonCardTip(title, objective));
   setFixedSize(LessonCardWidth, LessonCardHeight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 6, 8, 6);
@@ -162,7 +170,7 @@ void TTutorialHomeFrame::BuildContinueCard(QVBoxLayout* layout) {
   ContinueCard->setFixedHeight(52);
   auto* row = new QHBoxLayout(ContinueCard);
   row->setContentsMargins(10, 8, 8, 8);
-  ContinueLabel = MakeLabel(ContinueCard, "", 14, true, DarkText);
+  ContinueLabel = new TFittedLabel(ContinueCard, "", 14, 12, true, DarkText);
   row->addWidget(ContinueLabel, 1);
   ContinueButton = MakeButton(ContinueCard, SGo);
   ContinueButton->setFixedSize(76, 36);
@@ -204,8 +212,8 @@ void TTutorialHomeFrame::AddCourse(const std::string& title, int earned, int pos
   auto* header = new QWidget(FContent);
   header->setFixedHeight(30 + 6);
   auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(0, 6, 0, 0);
-  row->addWidget(MakeLabel(header, title, 14, true, LightText), 1);
+  row->setContentsMargins(0, 6, 4, 0);  // the star count clear of the scroll bar
+  row->addWidget(new TFittedLabel(header, title, 14, 12, true, LightText), 1);
   QLabel* stars =
       MakeLabel(header, possible > 0 ? fmt::sprintf(SCourseStars, earned, possible) : "", 12, false, 0xFFBBBBBB);
   stars->setFixedWidth(110);
@@ -219,9 +227,10 @@ void TTutorialHomeFrame::AddCourse(const std::string& title, int earned, int pos
   FFlows.push_back(FFlow);
 }
 
-void TTutorialHomeFrame::AddLesson(const std::string& id, const std::string& title, int stars, TLessonCardState state) {
+void TTutorialHomeFrame::AddLesson(const std::string& id, const std::string& title, int stars, TLessonCardState state,
+                                   const std::string& objective) {
   if (!FFlow) return;
-  auto* card = new TLessonCard(FFlow, id, title, stars, state);
+  auto* card = new TLessonCard(FFlow, id, title, stars, state, objective);
   if (state != csComingSoon)
     card->OnClick = [this, id] {
       if (OnOpenLesson) OnOpenLesson(id);
@@ -232,7 +241,7 @@ void TTutorialHomeFrame::AddLesson(const std::string& id, const std::string& tit
 void TTutorialHomeFrame::SetContinue(const std::string& id, const std::string& caption) {
   FContinueId = id;
   ContinueCard->setVisible(!id.empty());
-  ContinueLabel->setText(QString::fromStdString(caption));
+  ContinueLabel->SetFullText(caption);
 }
 
 void TTutorialHomeFrame::SetSkipVisible(bool visible) { SkipButton->setVisible(visible); }

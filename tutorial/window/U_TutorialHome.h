@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "U_TutorialForm_Model.h"
+#include "U_TutorialTitle.h"
 
 class QLabel;
 class QPushButton;
@@ -32,12 +33,18 @@ struct TFlowFit {
 };
 TFlowFit FitFlow(double width, int cards);
 
-// One lesson on the home panel; clickable unless it is coming soon.
+// The tooltip of a lesson card: the whole title in bold over the lesson's
+// objective, both shown as they stand.
+QString LessonCardTip(const std::string& title, const std::string& objective);
+
+// One lesson on the home panel; clickable unless it is coming soon. Its
+// tooltip names the whole title and the lesson's objective.
 class TLessonCard : public QFrame {
   Q_OBJECT
 
  public:
-  TLessonCard(QWidget* parent, const std::string& id, const std::string& title, int stars, TLessonCardState state);
+  TLessonCard(QWidget* parent, const std::string& id, const std::string& title, int stars, TLessonCardState state,
+              const std::string& objective);
   const std::string& LessonId() const { return FId; }
   TLessonCardState State() const { return FState; }
   void ApplyPalette();
@@ -81,7 +88,8 @@ class TTutorialHomeFrame : public QFrame {
   // A course header and an empty grid that later lessons go into.
   void AddCourse(const std::string& title, int earned, int possible);
   // A card in the last course's grid; nothing before the first course.
-  void AddLesson(const std::string& id, const std::string& title, int stars, TLessonCardState state);
+  void AddLesson(const std::string& id, const std::string& title, int stars, TLessonCardState state,
+                 const std::string& objective = "");
   // The continue card shows Caption for lesson Id; an empty Id hides it.
   void SetContinue(const std::string& id, const std::string& caption);
   void SetSkipVisible(bool visible);
@@ -97,7 +105,7 @@ class TTutorialHomeFrame : public QFrame {
   QLabel* TitleLabel;
   QPushButton* SettingsButton;
   QFrame* ContinueCard;
-  QLabel* ContinueLabel;
+  TFittedLabel* ContinueLabel;
   QPushButton* ContinueButton;
   QPushButton* SkipButton;
   QScrollArea* Scroll;

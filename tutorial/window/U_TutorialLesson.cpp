@@ -15,6 +15,7 @@
 #include "U_FormTheme.h"
 #include "U_TutorialStrings.h"
 #include "U_TutorialStyle.h"
+#include "U_TutorialTitle.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void TTutorialLessonFrame::BuildHeader(QVBoxLayout* layout) {
   BackButton = MakeButton(header, SLessons);
   BackButton->setFixedSize(84, 26);
   row->addWidget(BackButton, 0, Qt::AlignVCenter);
-  TitleLabel = MakeLabel(header, "", 15, true, LightText);
+  TitleLabel = new TFittedLabel(header, "", 15, 12, true, LightText);
   row->addWidget(TitleLabel, 1);
   layout->addWidget(header);
   connect(BackButton, &QPushButton::clicked, this, [this] { Raise(OnBack); });
@@ -242,7 +243,7 @@ void TTutorialLessonFrame::ApplyPalette() {
 }
 
 void TTutorialLessonFrame::ShowLesson(const std::string& title, int stepCount) {
-  TitleLabel->setText(QString::fromStdString(title));
+  TitleLabel->SetFullText(title);
   FStepCount = stepCount;
   FStepIndex = 0;
   CompleteBox->hide();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "U_TutorialWidgets.h"
+#include "U_TutorialTitle.h"
 
 class QLabel;
 class QPushButton;
@@ -77,7 +78,7 @@ class TTutorialLessonFrame : public QFrame {
 
   QFrame* Panel;
   QPushButton* BackButton;
-  QLabel* TitleLabel;
+  TFittedLabel* TitleLabel;
   TStepDotsView* StepDotsBox;
   QScrollArea* Scroll;
   TMarkupView* Text;
