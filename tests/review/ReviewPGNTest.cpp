@@ -191,6 +191,9 @@ TEST(ReviewPGNImport, ClockComments) {
       {"[%clk 1:x] fast", false, -1, -1},
       {"", false, -1, -1},
       {"1s, 2.5s", true, -1, 2500},
+      {"+0.45/12 0.063s", true, -1, 63},
+      {"-1.93/3 0.18s, White wins by adjudication", true, -1, 180},
+      {"book", false, -1, -1},
   };
   for (const TCase& c : cases) {
     const TMoveClock clock = ParseClockComment(c.Comment);
