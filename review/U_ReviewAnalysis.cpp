@@ -115,6 +115,7 @@ void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>&
     const auto reused = std::find_if(move.Best.begin(), move.Best.end(),
                                      [&](const TReviewLine& line) { return SameMove(line.Move, move.Move); });
     move.Played = reused != move.Best.end() ? *reused : AnalyseMove(positions, move.Side, move.Move, options);
+    CheckThatTheMateWasPrevented(move, positions, options);
     move.Analysed = !move.Best.empty() && move.Played.Valid;
     ClassifyMove(move, FThresholds);
     ++done;

@@ -103,6 +103,10 @@ class TReviewAnalyser {
 
   void AnalyseMoves(TReviewGame& game, const std::vector<TBoard>& boards, const TReviewOptions& options,
                     const TReviewProgress& progress);
+  // Searches the best moves of a move whose own line is mated as that line was
+  // searched, and takes the mate for those that are mated as well.
+  void CheckThatTheMateWasPrevented(TReviewMove& move, const std::vector<TBoard>& positions,
+                                    const TReviewOptions& options);
   void LoadHistory(const std::vector<TBoard>& positions, int side);
   int32_t Search(const std::vector<TBoard>& positions, int side, int64_t budget);
   TReviewLine BuildLine(const TBoard& position, int side, const TMove& move, int32_t score,

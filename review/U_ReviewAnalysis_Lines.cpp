@@ -155,6 +155,21 @@ TReviewLine TReviewAnalyser::BuildLine(const TBoard& position, int side, const T
   return line;
 }
 
+void TReviewAnalyser::CheckThatTheMateWasPrevented(TReviewMove& move, const std::vector<TBoard>& positions,
+                                                   const TReviewOptions& options) {
+  if (!move.Played.Valid || ScoreBand(move.Played.Score) != sbMateAgainst) return;
+  for (TReviewLine& line : move.Best) {
+    if (FCancelled) return;
+    if (!line.Valid || ScoreBand(line.Score) == sbMateAgainst || SameMove(line.Move, move.Move)) continue;
+    // The played move's mate was found one ply deeper, in a search of its own;
+    // the best move is searched the same way before it is said to prevent one.
+    TReviewLine own = AnalyseMove(positions, move.Side, line.Move, options);
+    if (!own.Valid || ScoreBand(own.Score) != sbMateAgainst) break;
+    line = std::move(own);
+  }
+  SortLines(move.Best);
+}
+
 TReviewLine TReviewAnalyser::AnalyseMove(const std::vector<TBoard>& positions, int side, const TMove& move,
                                          const TReviewOptions& options) {
   TReviewLine line;

@@ -67,6 +67,17 @@ void TryGreat(TReviewMove& move, const TReviewThresholds& thresholds) {
   move.ClassEvidence += " legal moves";
 }
 
+// The rules that judge by centipawns or mates make a Blunder only of a move
+// that also lost a noticeable share of the expected score; on a smaller loss
+// they stop at Mistake, so that two searches of a lost position that differ
+// a little never swing a move between the two ends of the scale.
+bool LowerForScores(TReviewMove& move, const TReviewThresholds& thresholds) {
+  const TMoveClass lowest = move.Loss >= thresholds.ExcellentLoss ? mcBlunder : mcMistake;
+  if (move.Classification >= lowest) return false;
+  move.Classification = lowest;
+  return true;
+}
+
 void ApplyMateFlags(TReviewMove& move, const TReviewThresholds& thresholds) {
   const TReviewLine& best = move.Best[0];
   if (best.Expected >= thresholds.MissedWinBest && move.Played.Expected < thresholds.MissedWinPlayed)
@@ -85,10 +96,13 @@ void ApplyMateFlags(TReviewMove& move, const TReviewThresholds& thresholds) {
       CapAtGood(move);
     }
   }
-  if (ScoreBand(move.Played.Score) == sbMateAgainst && ScoreBand(best.Score) != sbMateAgainst) {
+  // A best line already below the floor is lost too: its mate is only further
+  // away, not prevented.
+  if (ScoreBand(move.Played.Score) == sbMateAgainst && ScoreBand(best.Score) != sbMateAgainst &&
+      best.Score >= thresholds.LostFloorScore) {
     move.Flags.Include(mfAllowsMate);
     move.AllowedMateMoves = MateMoves(-move.Played.Score);
-    move.Classification = mcBlunder;
+    LowerForScores(move, thresholds);
   }
 }
 
@@ -106,12 +120,13 @@ void ApplyLostPositionRule(TReviewMove& move, const TReviewThresholds& threshold
     CapAtGood(move);
     return;
   }
-  if (drop >= thresholds.LostBlunderCp && move.Classification < mcBlunder)
-    move.Classification = mcBlunder;
-  else if (move.Classification < mcMistake)
+  if (drop >= thresholds.LostBlunderCp) {
+    if (!LowerForScores(move, thresholds)) return;
+  } else if (move.Classification < mcMistake) {
     move.Classification = mcMistake;
-  else
+  } else {
     return;
+  }
   move.Flags.Include(mfWorsensLost);
   move.WorsenedPawns = RoundHalfEven(drop / 100.0);
 }

@@ -187,6 +187,17 @@ TEST_F(ReviewAnalysis, ThePlayedMoveReusesABestLineOrGetsItsOwnSearch) {
   EXPECT_GT(Analyser->NodesSearched(), 0);
 }
 
+TEST_F(ReviewAnalysis, AMateAllowedIsCheckedAgainstTheBestMoveSearchedTheSameWay) {
+  // ...Rh2 allows Qb7 mate; the checks from b1 hold the draw.
+  const TReviewGame game = Analyser->Analyse(GameOf("k7/2Q5/1K6/8/8/8/8/7r b - - 0 1", {"h1h2"}), TinyOptions(2));
+  const TReviewMove& move = game.Moves.at(0);
+  ASSERT_EQ(ScoreBand(move.Played.Score), sbMateAgainst);
+  ASSERT_FALSE(move.Best.empty());
+  EXPECT_NE(ScoreBand(move.Best[0].Score), sbMateAgainst);
+  EXPECT_TRUE(move.Flags.Contains(mfAllowsMate));
+  EXPECT_EQ(move.Classification, mcBlunder);
+}
+
 TEST_F(ReviewAnalysis, AMoveThatEndsTheGameNeedsNoSearch) {
   struct Case {
     const char* Fen;

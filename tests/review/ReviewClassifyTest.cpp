@@ -60,6 +60,14 @@ TReviewMove Classified(TReviewMove move) {
   return move;
 }
 
+// The start-position move classified with a best and a played line of these scores.
+TReviewMove ClassifiedScores(int32_t best, int32_t played) {
+  TReviewMove move = StartMove();
+  move.Best = {ScoredLine(D2D4, best, move.Before)};
+  move.Played = ScoredLine(E2E4, played, move.Before);
+  return Classified(move);
+}
+
 TEST(ReviewClassify, ClassByLossHasStrictBoundaries) {
   const std::pair<float, TMoveClass> cases[] = {
       {0.0f, mcBest},       {0.49f, mcBest},    {0.5f, mcExcellent}, {1.99f, mcExcellent}, {2.0f, mcGood},
@@ -111,7 +119,7 @@ TEST(ReviewClassify, MateFlags) {
 
   TReviewMove allows = MoveWithLoss(0);
   allows.Best[0] = Line(D2D4, 50, 51);
-  allows.Played = Line(E2E4, -99994, 51);
+  allows.Played = Line(E2E4, -99994, 0);
   allows = Classified(allows);
   EXPECT_EQ(allows.Classification, mcBlunder);
   EXPECT_TRUE(allows.Flags.Contains(mfAllowsMate));
@@ -123,6 +131,26 @@ TEST(ReviewClassify, MateFlags) {
   missedWin = Classified(missedWin);
   EXPECT_EQ(missedWin.Classification, mcBlunder);
   EXPECT_EQ(missedWin.Flags.Bits, TMoveFlags{1 << mfMissedWin}.Bits);
+}
+
+TEST(ReviewClassify, ALostPositionIsNoBlunderOnASmallLoss) {
+  struct Case {
+    int32_t Best;
+    int32_t Played;
+    TMoveClass Class;
+    bool AllowsMate;
+  };
+  const Case cases[] = {
+      {-1500, -99994, mcBest, false},   // the best move only puts the mate off
+      {-900, -99994, mcMistake, true},  // not lost yet, but the loss is small
+      {50, -99994, mcBlunder, true},
+      {-950, -1500, mcMistake, false},  // the lost-position rule on a small loss
+  };
+  for (const Case& c : cases) {
+    const TReviewMove move = ClassifiedScores(c.Best, c.Played);
+    EXPECT_EQ(move.Classification, c.Class) << c.Best << " " << c.Played << " loss " << move.Loss;
+    EXPECT_EQ(move.Flags.Contains(mfAllowsMate), c.AllowsMate) << c.Best << " " << c.Played;
+  }
 }
 
 TEST(ReviewClassify, LostPositionRule) {
@@ -139,10 +167,7 @@ TEST(ReviewClassify, LostPositionRule) {
       {-1001, -1600, mcBest, false, 0},  {100, -300, mcBlunder, false, 0},
   };
   for (const Case& c : cases) {
-    TReviewMove move = StartMove();
-    move.Best = {ScoredLine(D2D4, c.Best, move.Before)};
-    move.Played = ScoredLine(E2E4, c.Played, move.Before);
-    move = Classified(move);
+    const TReviewMove move = ClassifiedScores(c.Best, c.Played);
     EXPECT_EQ(move.Classification, c.Class) << c.Best << " " << c.Played << " loss " << move.Loss;
     EXPECT_EQ(move.Flags.Contains(mfWorsensLost), c.Flagged) << c.Best << " " << c.Played;
     EXPECT_EQ(move.WorsenedPawns, c.Pawns) << c.Best << " " << c.Played;
