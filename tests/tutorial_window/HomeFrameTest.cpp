@@ -132,7 +132,8 @@ TEST_F(HomeFrameTest, LongTitlesKeepTheStarCountAndTheGoButtonInViewAndShowWhole
   EXPECT_TRUE(Frame.ContinueCard->rect().contains(Frame.ContinueButton->geometry()));
 
   EXPECT_EQ(Card(0, 0)->toolTip(),
-            "<b>Basic mates I: the back rank &amp; the ladder</b><br>Mate &lt;on&gt; the back rank.");
+            "<p style=\"white-space:pre\"><b>Basic mates I: the back rank &amp; the ladder</b><br>"
+            "Mate &lt;on&gt; the back rank.</p>");
 }
 
 TEST_F(HomeFrameTest, TitlesFromCourseFilesShowAsPlainText) {

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QThread>
+#include <QToolTip>
 
 #include <cstdio>
 #include <filesystem>
@@ -176,13 +178,28 @@ void Attempt(TTutorialForm& form, const char* move) {
   Settle();
 }
 
-// The home page with each course's stars; a check to answer with a move that
+// The screen under the window with the tooltip of a lesson card open.
+QImage CardTip(TTutorialForm& form, const std::string& lessonId) {
+  for (TCardFlow* flow : form.Home()->Flows())
+    for (TLessonCard* card : flow->Cards())
+      if (card->LessonId() == lessonId) {
+        QToolTip::showText(card->mapToGlobal(card->rect().center()), card->toolTip(), card);
+        Settle();
+        const QImage screen = form.screen()->grabWindow(0).toImage();
+        QToolTip::hideText();
+        return screen.copy(form.geometry());
+      }
+  throw std::runtime_error("no card for " + lessonId);
+}
+
+// The home page with each course's stars, and a lesson card's tooltip; a check to answer with a move that
 // ignores it; a find-move step just answered, its arrows gone with the move;
 // the lesson with the longest title; and a setup step with its tray.
 void WindowShots(const QString& folder) {
   const std::string progressFile = (std::filesystem::temp_directory_path() / "vessick-shots-progress.json").string();
   auto form = MakeWindow(progressFile);
   Save(form->grab().toImage(), folder + "/tutorial-home.png");
+  Save(CardTip(*form, "pieces.queen"), folder + "/tutorial-card-tip.png");
   OpenAtStep(*form, "rules.check", 2);
   Attempt(*form, "h5e8");  // ignores the check
   Save(form->grab().toImage(), folder + "/tutorial-lesson.png");

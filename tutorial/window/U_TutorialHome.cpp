@@ -54,9 +54,9 @@ TFlowFit FitFlow(double width, int cards) {
 }
 
 QString LessonCardTip(const std::string& title, const std::string& objective) {
-  QString tip = "<b>" + QString::fromStdString(title).toHtmlEscaped() + "</b>";
+  QString tip = "<p style=\"white-space:pre\"><b>" + QString::fromStdString(title).toHtmlEscaped() + "</b>";
   if (!objective.empty()) tip += "<br>" + QString::fromStdString(objective).toHtmlEscaped();
-  return tip;
+  return tip + "</p>";
 }
 
 TLessonCard::TLessonCard(QWidget* parent, const std::string& id, const std::string& title, int stars,

@@ -34,7 +34,7 @@ struct TFlowFit {
 TFlowFit FitFlow(double width, int cards);
 
 // The tooltip of a lesson card: the whole title in bold over the lesson's
-// objective, both shown as they stand.
+// objective, each on one line and shown as it stands.
 QString LessonCardTip(const std::string& title, const std::string& objective);
 
 // One lesson on the home panel; clickable unless it is coming soon. Its
