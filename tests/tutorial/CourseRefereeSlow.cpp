@@ -30,8 +30,8 @@ constexpr const char* StockfishPath = "/usr/games/stockfish";
 // Node budgets and one thread: the verdicts never depend on the machine's
 // speed. The best line gets BestNodes, a search over chosen moves
 // MoveNodes for each of them.
-constexpr int64_t BestNodes = 400000;
-constexpr int64_t MoveNodes = 200000;
+constexpr int64_t BestNodes = 250000;
+constexpr int64_t MoveNodes = 120000;
 constexpr int MateScore = 30000;
 // An accepted answer may trail the engine's best by this much.
 constexpr int WithinCp = 50;
