@@ -179,17 +179,12 @@ void Attempt(TTutorialForm& form, const char* move) {
 }
 
 // The screen under the window with the tooltip of a lesson card open.
-QImage CardTip(TTutorialForm& form, const std::string& lessonId) {
-  for (TCardFlow* flow : form.Home()->Flows())
-    for (TLessonCard* card : flow->Cards())
-      if (card->LessonId() == lessonId) {
-        QToolTip::showText(card->mapToGlobal(card->rect().center()), card->toolTip(), card);
-        Settle();
-        const QImage screen = form.screen()->grabWindow(0).toImage();
-        QToolTip::hideText();
-        return screen.copy(form.geometry());
-      }
-  throw std::runtime_error("no card for " + lessonId);
+QImage CardTip(TTutorialForm& form, TLessonCard& card) {
+  QToolTip::showText(card.mapToGlobal(card.rect().center()), card.toolTip(), &card);
+  Settle();
+  const QImage screen = form.screen()->grabWindow(0).toImage();
+  QToolTip::hideText();
+  return screen.copy(form.geometry());
 }
 
 // The home page with each course's stars, and a lesson card's tooltip; a check to answer with a move that
@@ -199,7 +194,7 @@ void WindowShots(const QString& folder) {
   const std::string progressFile = (std::filesystem::temp_directory_path() / "vessick-shots-progress.json").string();
   auto form = MakeWindow(progressFile);
   Save(form->grab().toImage(), folder + "/tutorial-home.png");
-  Save(CardTip(*form, "pieces.queen"), folder + "/tutorial-card-tip.png");
+  Save(CardTip(*form, *form->Home()->Flows().at(0)->Cards().at(4)), folder + "/tutorial-card-tip.png");  // the queen
   OpenAtStep(*form, "rules.check", 2);
   Attempt(*form, "h5e8");  // ignores the check
   Save(form->grab().toImage(), folder + "/tutorial-lesson.png");
