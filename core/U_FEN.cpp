@@ -15,12 +15,13 @@ constexpr char PieceLetters[] = "PNBRQK";
 
 bool IsBlank(char ch) { return static_cast<unsigned char>(ch) <= ' '; }
 
-// The non-empty runs of the text between blanks (any control character or
-// space counts as a blank).
+// The first six non-empty runs of the text between blanks (any control
+// character or space counts as a blank); a FEN has no more, and whatever
+// follows them, however long, is never split.
 std::vector<std::string_view> SplitFields(std::string_view text) {
   std::vector<std::string_view> fields;
   size_t i = 0;
-  while (i < text.size()) {
+  while (i < text.size() && fields.size() < 6) {
     while (i < text.size() && IsBlank(text[i])) ++i;
     const size_t start = i;
     while (i < text.size() && !IsBlank(text[i])) ++i;

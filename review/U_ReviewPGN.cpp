@@ -349,18 +349,27 @@ std::vector<std::string> SplitPGNGames(std::string_view text) {
     if (!IsBlank(current)) texts.push_back(std::move(current));
     current.clear();
   };
-  for (const std::string& line : SplitLines(text)) {
+  const auto add = [&](std::string_view line) {
+    current.append(line);
+    current += '\n';
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = LineEnd(text, at);
+    const std::string_view line = text.substr(at, end - at);
+    at = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
     // A line that begins with "%" is an escape to some other program.
     if (!line.empty() && line[0] == '%') continue;
-    if (IsTagLine(TrimText(line))) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string_view::npos && IsTagLine(line.substr(first))) {
       if (!lastWasTag) endGame();
-      current += line + "\n";
+      add(line);
       lastWasTag = true;
     } else if (!IsBlank(line)) {
-      current += line + "\n";
+      add(line);
       lastWasTag = false;
     } else if (!IsBlank(current)) {
-      current += line + "\n";
+      add(line);
     }
   }
   endGame();
