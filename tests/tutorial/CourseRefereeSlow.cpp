@@ -1,5 +1,5 @@
-// The outside referee of the course files: Debian's stockfish, searching to a
-// fixed depth, judges every step that shows a real position. Accepted answers
+// The outside referee of the course files: Debian's stockfish, searching a
+// fixed number of nodes, judges every step that shows a real position. Accepted answers
 // must be best or close to it, moves a coach text calls wrong must be worse,
 // and every mate, win, draw and only-move claim of the texts must hold. Each
 // fault is one line naming the course, the lesson and the step, with the
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
