@@ -168,6 +168,14 @@ std::string MoveSAN(const TReviewMove& move);
 std::vector<TTemplateValue> RenderFact(const TReviewMove& move, const TFact& fact, const TCommentaryOptions& options);
 std::string FinishSentence(const std::string& sentence, const std::string& prefix);
 bool HasFactKind(const std::vector<TFact>& facts, TFactKind kind);
+// One sentence of a comment with the fact it words.
+struct TSpokenFact {
+  TFact Fact;
+  std::string Sentence;
+};
+// The sentences of the comment in their order, each with its fact.
+std::vector<TSpokenFact> SpokenFacts(const TReviewMove& move, const std::vector<TFact>& facts,
+                                     const TCommentaryOptions& options);
 void ComposeComment(const TReviewMove& move, const std::vector<TFact>& facts, const TCommentaryOptions& options,
                     std::vector<std::string>& sentences, std::vector<std::string>& extras);
 std::string RenderCommentary(const TReviewMove& move, const std::vector<TFact>& facts,

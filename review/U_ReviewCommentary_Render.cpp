@@ -411,10 +411,9 @@ bool HasFactKind(const std::vector<TFact>& facts, TFactKind kind) {
   return std::any_of(facts.begin(), facts.end(), [&](const TFact& f) { return f.Kind == kind; });
 }
 
-void ComposeComment(const TReviewMove& move, const std::vector<TFact>& facts, const TCommentaryOptions& options,
-                    std::vector<std::string>& sentences, std::vector<std::string>& extras) {
-  sentences.clear();
-  extras.clear();
+std::vector<TSpokenFact> SpokenFacts(const TReviewMove& move, const std::vector<TFact>& facts,
+                                     const TCommentaryOptions& options) {
+  std::vector<TSpokenFact> spoken;
   const std::vector<TFact> chosen = ChooseFacts(move, facts, options);
   const bool forcesMate = HasFactKind(chosen, fkForcesMate);
   const bool winsMaterial = HasFactKind(chosen, fkWinsMaterial);
@@ -441,8 +440,16 @@ void ComposeComment(const TReviewMove& move, const std::vector<TFact>& facts, co
       }
     }
     text = FinishSentence(text, prefix);
-    if (!TrimText(text).empty()) sentences.push_back(text);
+    if (!TrimText(text).empty()) spoken.push_back({fact, text});
   }
+  return spoken;
+}
+
+void ComposeComment(const TReviewMove& move, const std::vector<TFact>& facts, const TCommentaryOptions& options,
+                    std::vector<std::string>& sentences, std::vector<std::string>& extras) {
+  sentences.clear();
+  extras.clear();
+  for (const TSpokenFact& s : SpokenFacts(move, facts, options)) sentences.push_back(s.Sentence);
   AddExtras(move, options, extras);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,20 @@ TEST(CommentaryRender, TiersAndSpoilers) {
   ASSERT_FALSE(extras.empty());
   EXPECT_EQ(extras.back().rfind("-3.00  W ", 0), 0u) << extras.back();
   EXPECT_NE(extras.back().find("depth 0"), std::string::npos);
+}
+
+TEST(CommentaryRender, EachSentenceComesWithTheFactItWords) {
+  const TReviewMove m = LooseRookBlunder();
+  const std::vector<TFact> facts = FactsOf(m);
+  std::vector<std::string> sentences, extras;
+  Compose(m, facts, Options(ctIntermediate), sentences, extras);
+  const std::vector<TSpokenFact> spoken = SpokenFacts(m, facts, Options(ctIntermediate));
+  ASSERT_EQ(spoken.size(), sentences.size());
+  for (size_t i = 0; i < spoken.size(); ++i) EXPECT_EQ(spoken[i].Sentence, sentences[i]);
+  const auto better =
+      std::find_if(spoken.begin(), spoken.end(), [](const TSpokenFact& s) { return s.Sentence == "Better was Ra2."; });
+  ASSERT_NE(better, spoken.end());
+  EXPECT_EQ(better->Fact.Kind, fkBetterMove);
 }
 
 TEST(CommentaryRender, ChoosingAndWording) {
