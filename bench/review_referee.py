@@ -1,0 +1,568 @@
+#!/usr/bin/env python3
+"""Judges the review of real games against /usr/games/stockfish.
+
+Runs build/bin/review_referee on the games (four shards in parallel), which
+reviews every game as the review window's first pass does and writes each
+move's class and the claims of its comment with their checks; then searches
+every position with stockfish at a fixed depth and reports:
+  - the share of the moves losing at least 300 cp (stockfish's loss, scores
+    clamped to +-1000 cp) that the review calls Mistake or Blunder;
+  - the share of the moves losing at most 20 cp that it so calls (false alarms);
+  - best-move agreement (the review's best move is stockfish's);
+  - for each kind of claim, the share of its sentences that hold on the board.
+Every false claim is listed with its position, move, sentence and stockfish's view.
+
+Usage: bench/review_referee.py [--games bench/referee_games.pgn] [--depth 14]
+           [--jobs 4] [--out bench/review_referee.txt] [--reviews FILE.jsonl]
+"""
+import argparse
+import json
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+STOCKFISH = "/usr/games/stockfish"
+MATE = 100000
+VALUES = {"p": 1, "n": 3, "b": 3, "r": 5, "q": 9, "k": 0}
+# A better move may score this much below the played one at the referee's depth.
+BETTER_NOISE = 25
+KINDS = ["material", "mate", "allows_mate", "promotion", "no_safe_square", "better", "assessment"]
+
+
+# ---------------------------------------------------------------------------
+# A small board: enough to follow lines and count material and attacks.
+
+def parse_fen(fen):
+    fields = fen.split()
+    board = {}
+    for r, row in enumerate(fields[0].split("/")):
+        f = 0
+        for ch in row:
+            if ch.isdigit():
+                f += int(ch)
+            else:
+                board[(f, 7 - r)] = ch
+                f += 1
+    return board, fields[1], fields[2], fields[3]
+
+
+def square(text):
+    return ord(text[0]) - ord("a"), int(text[1]) - 1
+
+
+def play(board, uci):
+    """Plays a move given in coordinates; legality is the engine's business."""
+    src, dst = square(uci[0:2]), square(uci[2:4])
+    piece = board.pop(src, None)
+    if piece is None:
+        return False
+    if piece in "pP" and src[0] != dst[0] and dst not in board:
+        board.pop((dst[0], src[1]), None)
+    if piece in "kK" and abs(dst[0] - src[0]) == 2:
+        rook_from = (7 if dst[0] > src[0] else 0, src[1])
+        rook_to = ((src[0] + dst[0]) // 2, src[1])
+        rook = board.pop(rook_from, None)
+        if rook:
+            board[rook_to] = rook
+    if len(uci) == 5:
+        piece = uci[4].upper() if piece.isupper() else uci[4].lower()
+    board[dst] = piece
+    return True
+
+
+def material(board, side):
+    """Side's material minus the other side's, in pawns; side is 1 (White) or -1."""
+    total = 0
+    for piece in board.values():
+        value = VALUES[piece.lower()]
+        total += value if piece.isupper() == (side > 0) else -value
+    return total
+
+
+def attacked(board, target, by_white):
+    for (f, r), piece in board.items():
+        if piece.isupper() != by_white:
+            continue
+        kind = piece.lower()
+        df, dr = target[0] - f, target[1] - r
+        if kind == "p":
+            if abs(df) == 1 and dr == (1 if by_white else -1):
+                return True
+        elif kind == "n":
+            if sorted((abs(df), abs(dr))) == [1, 2]:
+                return True
+        elif kind == "k":
+            if max(abs(df), abs(dr)) == 1:
+                return True
+        else:
+            straight = df == 0 or dr == 0
+            diagonal = abs(df) == abs(dr)
+            if (df, dr) == (0, 0) or not (straight or diagonal):
+                continue
+            if (kind == "r" and not straight) or (kind == "b" and not diagonal):
+                continue
+            step = ((df > 0) - (df < 0), (dr > 0) - (dr < 0))
+            s = (f + step[0], r + step[1])
+            while s != target and s not in board:
+                s = (s[0] + step[0], s[1] + step[1])
+            if s == target:
+                return True
+    return False
+
+
+# ---------------------------------------------------------------------------
+# Stockfish, one process per worker thread.
+
+class Stockfish:
+    def __init__(self):
+        self.proc = subprocess.Popen([STOCKFISH], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     universal_newlines=True, bufsize=1)
+        self.send("uci")
+        self.wait("uciok")
+        self.send("setoption name Threads value 1")
+        self.send("setoption name Hash value 16")
+        self.send("isready")
+        self.wait("readyok")
+
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+
+    def wait(self, start):
+        while True:
+            line = self.proc.stdout.readline()
+            if not line:
+                raise RuntimeError("stockfish stopped")
+            if line.startswith(start):
+                return line
+
+    def legal(self, fen):
+        """The legal moves of the position, from stockfish's move generator."""
+        self.send("position fen " + fen)
+        self.send("go perft 1")
+        moves = []
+        while True:
+            words = self.proc.stdout.readline().split()
+            if words[:2] == ["Nodes", "searched:"]:
+                return moves
+            if len(words) == 2 and words[0].endswith(":"):
+                moves.append(words[0][:-1])
+
+    def search(self, fen, moves, depth):
+        """Score (side to move, cp; mates as +-(MATE - plies)), the line and the mate distance in moves."""
+        self.send("ucinewgame")
+        self.send("position fen " + fen)
+        self.send("go depth %d%s" % (depth, " searchmoves " + " ".join(moves) if moves else ""))
+        score, mate, pv = None, None, []
+        while True:
+            line = self.proc.stdout.readline()
+            if not line:
+                raise RuntimeError("stockfish stopped")
+            words = line.split()
+            if words and words[0] == "bestmove":
+                best = words[1] if len(words) > 1 else "(none)"
+                break
+            if words and words[0] == "info" and "score" in words:
+                if "lowerbound" in words or "upperbound" in words:
+                    continue
+                i = words.index("score")
+                if words[i + 1] == "cp":
+                    score, mate = int(words[i + 2]), None
+                else:
+                    n = int(words[i + 2])
+                    mate = n
+                    score = MATE - (2 * n - 1) if n > 0 else -MATE - 2 * n
+                pv = words[words.index("pv") + 1:] if "pv" in words else []
+        if best == "(none)":
+            return None
+        return {"score": score, "mate": mate, "pv": pv, "best": best}
+
+
+class Referee:
+    def __init__(self, depth, jobs):
+        self.depth = depth
+        self.jobs = jobs
+        self.cache = {}
+        self.pool = ThreadPoolExecutor(jobs)
+        self.engines = {}
+
+    def engine(self):
+        key = threading.get_ident()
+        if key not in self.engines:
+            self.engines[key] = Stockfish()
+        return self.engines[key]
+
+    def run(self, requests):
+        """Searches every (fen, moves, depth) not searched yet, in parallel."""
+        todo = sorted({r for r in requests if r not in self.cache})
+        results = self.pool.map(lambda r: (r, self.engine().search(r[0], list(r[1]), r[2])), todo)
+        for request, result in results:
+            self.cache[request] = result
+
+    def close(self):
+        for engine in self.engines.values():
+            engine.send("quit")
+            engine.proc.stdin.close()
+            engine.proc.wait()
+
+    def get(self, fen, moves=(), depth=None):
+        return self.cache[(fen, tuple(moves), depth or self.depth)]
+
+
+def clamp(cp):
+    return max(-1000, min(1000, cp))
+
+
+def white_view(score, fen):
+    return score if fen.split()[1] == "w" else -score
+
+
+def null_fen(fen):
+    fields = fen.split()
+    fields[1] = "b" if fields[1] == "w" else "w"
+    fields[3] = "-"
+    return " ".join(fields)
+
+
+# ---------------------------------------------------------------------------
+# The checks: each names the searches it needs, then says whether it holds.
+
+def mate_depth(ref):
+    return ref.depth + 6
+
+
+def check_requests(check, ref):
+    t = check["t"]
+    if t in ("mate", "nomate"):
+        yield (check["at"], (check["move"],) if check["move"] else (), mate_depth(ref))
+    elif t == "material":
+        yield (fen_after(check["from"], check["pre"]), (), ref.depth)
+    elif t == "better":
+        yield (check["at"], (check["better"],), ref.depth)
+        yield (check["at"], (check["played"],), ref.depth)
+    elif t == "assess":
+        yield (check["at"], (check["move"],), ref.depth)
+    elif t in ("promote", "trapped") and not check.get("illegal"):
+        for move in check["moves"]:
+            if t == "trapped" or len(move) == 5:
+                yield (check["at"], (move,), ref.depth)
+
+
+def fen_after(fen, moves):
+    """The position after Moves as the text of a 'position fen' command."""
+    return fen + (" moves " + " ".join(moves) if moves else "")
+
+
+def mover_of(fen):
+    return 1 if fen.split()[1] == "w" else -1
+
+
+def line_material(fen, pre, pv, side):
+    board = parse_fen(fen)[0]
+    start = material(board, side)
+    for move in list(pre) + list(pv):
+        if not play(board, move):
+            break
+    return material(board, side) - start
+
+
+def mate_for(result, fen, side):
+    """Mate distance in moves for Side, or None."""
+    if result is None or result["mate"] is None:
+        return None
+    n = result["mate"]
+    to_move = mover_of(fen)
+    if n > 0 and side == to_move:
+        return n
+    if n < 0 and side == -to_move:
+        return -n
+    return None
+
+
+def judge(check, ref):
+    """(holds, what stockfish says)."""
+    t = check["t"]
+    if t in ("mate", "nomate"):
+        moves = (check["move"],) if check["move"] else ()
+        result = ref.get(check["at"], moves, mate_depth(ref))
+        found = mate_for(result, check["at"], check["side"])
+        view = "no mate" if found is None else "mate in %d" % found
+        if result is not None and found is None:
+            view = "%+d cp (side to move)" % result["score"]
+        if t == "mate":
+            return found is not None and (check["n"] == 0 or found == check["n"]), view
+        return found is None or (check["n"] != 0 and found > check["n"]), view
+    if t == "material":
+        at = fen_after(check["from"], check["pre"])
+        result = ref.get(at)
+        if result is None:
+            return False, "no legal move after the line"
+        gain = line_material(check["from"], check["pre"], result["pv"], check["side"])
+        holds = gain >= check["gain"] or (result["mate"] is not None and
+                                           (result["mate"] > 0) == (side_after(check) == check["side"]))
+        return holds, "gain %d along %s (%+d cp for the side to move)" % (
+            gain, " ".join(check["pre"] + result["pv"][:8]), result["score"])
+    if t == "better":
+        better = ref.get(check["at"], (check["better"],))
+        played = ref.get(check["at"], (check["played"],))
+        return better["score"] >= played["score"] - BETTER_NOISE, "%s %+d cp, %s %+d cp" % (
+            check["better"], better["score"], check["played"], played["score"])
+    if t == "assess":
+        result = ref.get(check["at"], (check["move"],))
+        white = white_view(result["score"], check["at"])
+        level = advantage_level(white, check["edges"])
+        return abs(level - check["level"]) <= 1, "White %+d cp, level %d (said %d)" % (white, level, check["level"])
+    if t == "promote":
+        return judge_promotion(check, ref)
+    if t == "trapped":
+        return judge_trapped(check, ref)
+    return False, "unknown check"
+
+
+def side_after(check):
+    return mover_of(check["from"]) * (1 if len(check["pre"]) % 2 == 0 else -1)
+
+
+def advantage_level(white_cp, edges):
+    level = 0
+    for i, edge in enumerate(edges):
+        if abs(white_cp) >= edge:
+            level = i + 1
+    return level if white_cp >= 0 else -level
+
+
+def promotes(at, moves, side, search):
+    """(a promotion among Moves keeps at least a piece's worth, what stockfish says)."""
+    views = []
+    for move in moves:
+        result = search(at, (move,))
+        gain = line_material(at, [move], result["pv"][1:], side)
+        views.append("%s: gain %d (%+d cp)" % (move, gain, result["score"]))
+        if gain >= 3 or (result["mate"] is not None and result["mate"] > 0):
+            return True, views
+    return False, views
+
+
+def judge_promotion(check, ref):
+    side = check["side"]
+    if not check.get("illegal"):
+        promotions = [m for m in check["moves"] if len(m) == 5]
+        if not promotions:
+            return False, "the pawn has no promotion move"
+        holds, views = promotes(check["at"], promotions, side, ref.get)
+        return holds, "; ".join(views)
+    # The other side is in check: the pawn's side plays after one of its replies.
+    engine = ref.engine()
+    at = null_fen(check["at"])
+    sq = "%s%d" % ("abcdefgh"[check["square"] % 8], check["square"] // 8 + 1)
+    for reply in engine.legal(at):
+        after = fen_after(at, [reply])
+        promotions = [m for m in engine.legal(after) if m.startswith(sq) and len(m) == 5]
+        holds, views = promotes(after, promotions, side, lambda f, m: engine.search(f, list(m), ref.depth))
+        if holds:
+            return True, "after %s: %s" % (reply, "; ".join(views))
+    return False, "no reply lets the pawn promote"
+
+
+def judge_trapped(check, ref):
+    if check.get("illegal"):
+        return None, "the piece's side cannot move: the other side is in check"
+    board = parse_fen(check["at"])[0]
+    sq = (check["square"] % 8, check["square"] // 8)
+    piece = board.get(sq)
+    if piece is None:
+        return False, "no piece on the square"
+    side = check["side"]
+    if not attacked(board, sq, by_white=side < 0):
+        return False, "the piece is not attacked"
+    safe = []
+    for move in check["moves"]:
+        result = ref.get(check["at"], (move,))
+        if result is None:
+            continue
+        gain = line_material(check["at"], [move], result["pv"][1:], side)
+        if gain >= 0:
+            safe.append("%s (gain %d)" % (move, gain))
+    if safe:
+        return False, "safe: " + ", ".join(safe)
+    return True, "every move loses material"
+
+
+# ---------------------------------------------------------------------------
+
+def game_lengths(games):
+    """The number of move numbers in each game's movetext."""
+    lengths = []
+    for line in open(games):
+        if line.startswith("[Event"):
+            lengths.append(0)
+        elif lengths and not line.startswith("["):
+            lengths[-1] += sum(1 for word in line.split() if word[:1].isdigit() and "." in word)
+    return lengths
+
+
+def shards(lengths, jobs):
+    """Runs of whole games, (first, count), with about as many moves in each."""
+    total, runs, first, done = sum(lengths), [], 0, 0
+    for i, n in enumerate(lengths):
+        done += n
+        if done * jobs >= total * (len(runs) + 1) or i == len(lengths) - 1:
+            runs.append((first, i + 1 - first))
+            first = i + 1
+    return runs
+
+
+def review_games(games, jobs, out_dir):
+    binary = os.path.join(ROOT, "build", "bin", "review_referee")
+    procs = []
+    for i, (first, count) in enumerate(shards(game_lengths(games), jobs)):
+        path = os.path.join(out_dir, "reviews-%d.jsonl" % i)
+        procs.append((path, subprocess.Popen([binary, games, str(first), str(count)], stdout=open(path, "w"))))
+    rows = []
+    for path, proc in procs:
+        if proc.wait() != 0:
+            sys.exit("review_referee failed on " + path)
+        rows += [json.loads(line) for line in open(path)]
+    return rows
+
+
+def percent(part, whole):
+    return "%5.1f %% (%d of %d)" % (100.0 * part / whole, part, whole) if whole else "  n/a (0 of 0)"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--games", default=os.path.join(ROOT, "bench", "referee_games.pgn"))
+    parser.add_argument("--depth", type=int, default=14)
+    parser.add_argument("--jobs", type=int, default=4)
+    parser.add_argument("--out", default=os.path.join(ROOT, "bench", "review_referee.txt"))
+    parser.add_argument("--reviews", help="read the reviews from this file instead of running review_referee")
+    parser.add_argument("--cache", help="keep stockfish's answers in this file between runs")
+    args = parser.parse_args()
+    if args.depth < 14:
+        sys.exit("the referee searches at depth 14 or more")
+    started = time.time()
+    if args.reviews:
+        rows = [json.loads(line) for line in open(args.reviews)]
+    else:
+        rows = review_games(args.games, args.jobs, tempfile.mkdtemp(prefix="referee-"))
+    reviewed = time.time()
+    ref = Referee(args.depth, args.jobs)
+    if args.cache and os.path.exists(args.cache):
+        for item in json.load(open(args.cache)):
+            ref.cache[(item[0], tuple(item[1]), item[2])] = item[3]
+
+    scored = [r for r in rows if r["analysed"] and not r["book"]]
+    requests = []
+    for r in scored:
+        requests.append((r["fen"], (), args.depth))
+        requests.append((r["fen"], (r["move"],), args.depth))
+    claims = [(r, c) for r in rows for c in r["claims"] if c["kind"] in KINDS]
+    for r, c in claims:
+        for check in c["checks"]:
+            requests += list(check_requests(check, ref))
+    ref.run(requests)
+    if args.cache:
+        with open(args.cache, "w") as f:
+            json.dump([[k[0], list(k[1]), k[2], v] for k, v in ref.cache.items()], f)
+
+    # Classes against stockfish's loss.
+    big = small = big_called = small_called = agree = agree_top = compared = 0
+    misses, alarms = [], []
+    for r in scored:
+        best = ref.get(r["fen"])
+        played = ref.get(r["fen"], (r["move"],))
+        if best is None or played is None:
+            continue
+        loss = max(0, clamp(best["score"]) - clamp(played["score"]))
+        called = r["class"] in ("Mistake", "Blunder")
+        if loss >= 300:
+            big += 1
+            big_called += called
+            if not called:
+                misses.append((r, loss, best, played))
+        if loss <= 20:
+            small += 1
+            small_called += called
+            if called:
+                alarms.append((r, loss, best, played))
+        if r["best"]:
+            compared += 1
+            agree += r["best"][0]["move"] == best["best"]
+            agree_top += best["best"] in [b["move"] for b in r["best"]]
+
+    verdicts = {k: [] for k in KINDS}
+    unjudged = []
+    for r, c in claims:
+        results = [judge(check, ref) for check in c["checks"]]
+        if any(h is None for h, _ in results):
+            unjudged.append((r, c, [v for _, v in results]))
+            continue
+        holds = bool(results) and all(h for h, _ in results)
+        verdicts[c["kind"]].append((holds, r, c, [v for _, v in results]))
+
+    lines = []
+    out = lines.append
+    out("Review referee: the review's first pass (Standard preset, one thread) judged by stockfish")
+    out("games: %s (%d games, %d moves, %d scored: analysed, not book)" % (
+        os.path.relpath(args.games, ROOT), len({r["game"] for r in rows}), len(rows), len(scored)))
+    out("stockfish depth %d (mate claims %d), loss = best - played with scores clamped to +-1000 cp" % (
+        args.depth, mate_depth(ref)))
+    out("")
+    out("moves losing >= 300 cp called Mistake or Blunder: " + percent(big_called, big))
+    out("moves losing <= 20 cp called Mistake or Blunder:  " + percent(small_called, small) + "   goal <= 2 %")
+    out("best move is stockfish's:                          " + percent(agree, compared))
+    out("stockfish's move among the review's lines:         " + percent(agree_top, compared))
+    out("")
+    out("claims that hold on the board (every sentence of the set; goal >= 95 %, material and mate 100 %):")
+    for kind in KINDS:
+        v = verdicts[kind]
+        out("  %-15s %s" % (kind, percent(sum(h for h, *_ in v), len(v))))
+    others = sum(1 for r in rows for c in r["claims"] if c["kind"] not in KINDS)
+    out("  (%d further sentences make no claim of these kinds; %d could not be judged, listed below)" % (
+        others, len(unjudged)))
+    out("  better: the better move may score up to %d cp below the played one" % BETTER_NOISE)
+    out("")
+    out("false claims:")
+    for kind in KINDS:
+        for holds, r, c, views in verdicts[kind]:
+            if holds:
+                continue
+            out("  [%s] game %d ply %d %s (%s) %s" % (kind, r["game"], r["ply"], r["san"], r["move"], r["fen"]))
+            out("    says: %s" % c["text"])
+            out("    stockfish: %s" % " | ".join(views))
+    for r, c, views in unjudged:
+        out("  [%s, not judged] game %d ply %d %s (%s) %s" % (c["kind"], r["game"], r["ply"], r["san"], r["move"],
+                                                            r["fen"]))
+        out("    says: %s" % c["text"])
+        out("    stockfish: %s" % " | ".join(views))
+    out("")
+    out("false alarms (loss <= 20 cp, called Mistake or Blunder):")
+    for r, loss, best, played in alarms:
+        out("  game %d ply %d %s %s: %s, review loss %.1f points; stockfish best %s %+d cp, played %+d cp" % (
+            r["game"], r["ply"], r["san"], r["fen"], r["class"], r["loss"], best["best"], best["score"],
+            played["score"]))
+    out("")
+    out("moves losing >= 300 cp not called Mistake or Blunder:")
+    for r, loss, best, played in misses:
+        out("  game %d ply %d %s %s: %s, review loss %.1f points; stockfish best %s %+d cp, played %+d cp" % (
+            r["game"], r["ply"], r["san"], r["fen"], r["class"], r["loss"], best["best"], best["score"],
+            played["score"]))
+    out("")
+    ref.close()
+    cpu = resource.getrusage(resource.RUSAGE_CHILDREN)
+    out("time: review %.0f s, stockfish %.0f s (wall); %.0f s of processor time in all" % (
+        reviewed - started, time.time() - reviewed, cpu.ru_utime + cpu.ru_stime))
+    text = "\n".join(lines) + "\n"
+    with open(args.out, "w") as f:
+        f.write(text)
+    sys.stdout.write(text)
+
+
+if __name__ == "__main__":
+    main()
