@@ -11,7 +11,8 @@
 #include "U_ReviewPGN.h"
 #include "U_ReviewTypes.h"
 
-// The 0-based index of the chosen game, or a negative value to cancel.
+// The 0-based index of the chosen game, or a negative value to cancel. The
+// games it is shown hold their tags only: their moves are not read yet.
 using TChooseGame = std::function<int(const std::vector<TPGNGame>& games)>;
 
 // The trimmed text as FEN (StartNumber from its sixth field), else as PGN;
