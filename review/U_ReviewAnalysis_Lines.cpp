@@ -210,6 +210,10 @@ TReviewLine TReviewAnalyser::AnalyseMove(const std::vector<TBoard>& positions, i
 
 int32_t TReviewAnalyser::ExtendToQuiet(const TBoard& position, int side, TReviewLine& line,
                                        const TReviewOptions& options) {
+  // A mating line is the search's own way to the mate; a smaller search can
+  // only depart from it.
+  const TReviewScoreBand band = ScoreBand(line.Score);
+  if (band == sbMateFor || band == sbMateAgainst) return 0;
   TBoard board = position;
   int toMove = side;
   for (const TMove& move : line.PV) PlayMove(board, toMove, move);

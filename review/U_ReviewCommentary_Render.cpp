@@ -74,12 +74,12 @@ void AddExtras(const TReviewMove& move, const TCommentaryOptions& options, std::
   const bool advanced = options.Tier == ctAdvanced;
   if (!options.SpoilerFree && !move.Best.empty() && !move.Best[0].PV.empty() &&
       (advanced || (move.Loss >= 5.0f && !move.InBook && !SameMove(move.Best[0].Move, move.Move)))) {
-    extras.push_back(LineLabel(language, true) +
-                     LineSAN(move.Before, move.Side, move.Best[0].PV, options.MaxLinePlies, language, number));
+    extras.push_back(LineLabel(language, true) + LineSAN(move.Before, move.Side, SearchedMoves(move.Best[0]),
+                                                         options.MaxLinePlies, language, number));
   }
   if (move.Loss >= 10.0f && !move.InBook && move.Played.PV.size() >= 2) {
-    extras.push_back(LineLabel(language, false) +
-                     LineSAN(move.Before, move.Side, move.Played.PV, options.MaxLinePlies, language, number));
+    extras.push_back(LineLabel(language, false) + LineSAN(move.Before, move.Side, SearchedMoves(move.Played),
+                                                          options.MaxLinePlies, language, number));
   }
   if (advanced) {
     const int score = move.Side > 0 ? move.Played.Score : -move.Played.Score;

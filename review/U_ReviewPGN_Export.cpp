@@ -114,8 +114,8 @@ std::string SanitiseComment(std::string_view text) {
 
 std::string VariationText(const TReviewMove& move, int plies) {
   if (move.Best.empty() || move.Best[0].PV.empty()) return "";
-  const std::string text =
-      NumberedMoves(move.Before, move.Side, move.Best[0].PV, plies, lgEnglish, MoveNumberOf(move), ". ", "... ");
+  const std::string text = NumberedMoves(move.Before, move.Side, SearchedMoves(move.Best[0]), plies, lgEnglish,
+                                         MoveNumberOf(move), ". ", "... ");
   return text.empty() ? "" : "(" + text + ")";
 }
 
@@ -139,7 +139,8 @@ std::string ExportAnnotatedPGN(const TReviewGame& game, const TPGNTags& tags, co
     lines.Append(move.SAN);
     if (MoveClassNAG[move.Classification] > 0) lines.Append("$" + IntegerText(MoveClassNAG[move.Classification]));
     lines.Append(MoveComment(move, options));
-    if (options.VariationFromLoss > 0 && move.Loss >= options.VariationFromLoss) {
+    // A book move gets no better line: the book's move is as good as any.
+    if (options.VariationFromLoss > 0 && move.Loss >= options.VariationFromLoss && !move.InBook) {
       lines.Append(VariationText(move, options.VariationPlies));
     }
   }

@@ -116,9 +116,10 @@ void TReviewSession::UpdatePositionStatus() {
   FView.SetBarPoints(SeenFromWhite(line.Expected, side));
   std::string text = fmt::format("{} to play. The engine would play {}.", SideName(language, side),
                                  LocalSAN(language, SANOfMove(board, side, line.Move)));
-  if (line.PV.size() >= 2)
+  const std::vector<TMove> searched = SearchedMoves(line);
+  if (searched.size() >= 2)
     text += "\n\n" + LineLabel(language, true) +
-            LineSAN(board, side, line.PV, 8, language, FGame.StartNumber > 0 ? FGame.StartNumber : 1);
+            LineSAN(board, side, searched, 8, language, FGame.StartNumber > 0 ? FGame.StartNumber : 1);
   FView.SetCommentary(text);
 }
 

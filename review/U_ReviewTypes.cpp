@@ -1,5 +1,6 @@
 #include "U_ReviewTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -69,5 +70,11 @@ bool BlackMovesFirst(const std::vector<TReviewMove>& moves) {
 bool IsNoMove(const TMove& move) { return move.From < 0 || move.To < 0; }
 
 bool SameMove(const TMove& a, const TMove& b) { return a.From == b.From && a.To == b.To && a.Piece == b.Piece; }
+
+std::vector<TMove> SearchedMoves(const TReviewLine& line) {
+  const size_t quiet =
+      static_cast<size_t>(std::clamp<int32_t>(line.QuietPlies, 0, static_cast<int32_t>(line.PV.size())));
+  return {line.PV.begin(), line.PV.end() - static_cast<std::ptrdiff_t>(quiet)};
+}
 
 int32_t RoundHalfEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }

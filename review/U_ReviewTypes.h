@@ -195,5 +195,10 @@ bool IsNoMove(const TMove& move);
 // From, to and the piece on the target after the move; the fourth byte is ignored.
 bool SameMove(const TMove& a, const TMove& b);
 
+// The moves of the line that its search found: the principal variation
+// without the moves appended to reach a quiet position, which other, smaller
+// searches chose. A line shown with its score is shown this far.
+std::vector<TMove> SearchedMoves(const TReviewLine& line);
+
 // Round to the nearest integer, halves to the even neighbour.
 int32_t RoundHalfEven(double value);

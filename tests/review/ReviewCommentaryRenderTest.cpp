@@ -85,6 +85,19 @@ TEST(CommentaryRender, EachSentenceComesWithTheFactItWords) {
   EXPECT_EQ(better->Fact.Kind, fkBetterMove);
 }
 
+TEST(CommentaryRender, ALineStopsWhereItsOwnSearchStopped) {
+  // The last move of each line was appended by a smaller search to reach a quiet position.
+  TReviewMove m = LooseRookBlunder();
+  m.Best[0].QuietPlies = 1;
+  m.Played.QuietPlies = 1;
+  std::vector<std::string> sentences, extras;
+  Compose(m, FactsOf(m), Options(ctIntermediate), sentences, extras);
+  EXPECT_TRUE(AnyStartsWith(extras, "Best line: 1.Ra2"));
+  EXPECT_FALSE(AnyStartsWith(extras, "Best line: 1.Ra2 Bb2"));
+  EXPECT_TRUE(AnyStartsWith(extras, "As played: 1.Nc5 Bxa1"));
+  EXPECT_FALSE(AnyStartsWith(extras, "As played: 1.Nc5 Bxa1 2.Nd3"));
+}
+
 TEST(CommentaryRender, ChoosingAndWording) {
   TReviewMove m = ReviewMoveFrom(StartPositionFEN, "e2e4");
   m.Analysed = true;

@@ -295,7 +295,15 @@ TEST(ReviewPGNExport, VariationStopsAtAMoveThatIsNotLegal) {
   Analyse(m, {"e2e4", "e7e5", "g1f3"}, 30, 55, {"d2d4"}, 20, 53, mcGood);
   m.Best[0].PV[2] = TMove{12, 28, Pawn, 0};
   EXPECT_EQ(VariationText(m, 6), "(1. e4 e5)");
+  m.Best[0].QuietPlies = 2;
+  EXPECT_EQ(VariationText(m, 6), "(1. e4)") << "the moves a smaller search appended are not shown";
   m.Best[0].PV[0] = TMove{12, 36, Pawn, 0};
   EXPECT_EQ(VariationText(m, 6), "");
   EXPECT_EQ(LineSAN(m.Before, White, m.Best[0].PV, 6, lgEnglish, 1), "");
+}
+
+TEST(ReviewPGNExport, ABookMoveGetsNoBetterLine) {
+  TReviewGame game = GameWithAMistake();
+  game.Moves[2].InBook = true;
+  EXPECT_EQ(ExportAnnotatedPGN(game, DefaultPGNTags(), DefaultPGNExportOptions()).find("(2. Bc4"), std::string::npos);
 }
