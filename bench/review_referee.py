@@ -153,11 +153,13 @@ class Stockfish:
             if len(words) == 2 and words[0].endswith(":"):
                 moves.append(words[0][:-1])
 
-    def search(self, fen, moves, depth):
-        """Score (side to move, cp; mates as +-(MATE - plies)), the line and the mate distance in moves."""
+    def search(self, fen, moves, depth, mate=0):
+        """Score (side to move, cp; mates as +-(MATE - plies)), the line and the mate distance in moves;
+        with Mate, the search ends at the first mate within that many moves."""
         self.send("ucinewgame")
         self.send("position fen " + fen)
-        self.send("go depth %d%s" % (depth, " searchmoves " + " ".join(moves) if moves else ""))
+        self.send("go depth %d%s%s" % (depth, " mate %d" % mate if mate else "",
+                                       " searchmoves " + " ".join(moves) if moves else ""))
         score, mate, pv = None, None, []
         while True:
             line = self.proc.stdout.readline()
@@ -262,11 +264,17 @@ def mover_of(fen):
     return 1 if fen.split()[1] == "w" else -1
 
 
+# A line's material is counted after this many plies, or after the captures that follow them.
+SETTLE_PLIES = 8
+MOST_PLIES = 14
+
+
 def line_material(fen, pre, pv, side):
     board = parse_fen(fen)[0]
     start = material(board, side)
-    for move in list(pre) + list(pv):
-        if not play(board, move):
+    for i, move in enumerate(list(pre) + list(pv)):
+        capture = square(move[2:4]) in board
+        if i >= MOST_PLIES or (i >= SETTLE_PLIES and not capture) or not play(board, move):
             break
     return material(board, side) - start
 
@@ -291,6 +299,12 @@ def judge(check, ref):
         moves = (check["move"],) if check["move"] else ()
         result = ref.get(check["at"], moves, mate_depth(ref))
         found = mate_for(result, check["at"], check["side"])
+        if check["n"] and (found is None or found > check["n"]):
+            # A search to a depth may find a longer mate first: look for one within N.
+            deeper = ref.engine().search(check["at"], list(moves), mate_depth(ref) + 4, mate=check["n"])
+            shorter = mate_for(deeper, check["at"], check["side"])
+            if shorter is not None and shorter <= check["n"]:
+                result, found = deeper, shorter
         view = "no mate" if found is None else "mate in %d" % found
         if result is not None and found is None:
             view = "%+d cp (side to move)" % result["score"]
@@ -306,7 +320,7 @@ def judge(check, ref):
         holds = gain >= check["gain"] or (result["mate"] is not None and
                                            (result["mate"] > 0) == (side_after(check) == check["side"]))
         return holds, "gain %d along %s (%+d cp for the side to move)" % (
-            gain, " ".join(check["pre"] + result["pv"][:8]), result["score"])
+            gain, " ".join((check["pre"] + result["pv"])[:SETTLE_PLIES + 2]), result["score"])
     if t == "better":
         better = ref.get(check["at"], (check["better"],))
         played = ref.get(check["at"], (check["played"],))
@@ -509,10 +523,14 @@ def main():
     lines = []
     out = lines.append
     out("Review referee: the review's first pass (Standard preset, one thread) judged by stockfish")
+    version = subprocess.run(["git", "-C", ROOT, "log", "-1", "--format=%h %s"], capture_output=True,
+                             universal_newlines=True).stdout.strip()
+    out("version: " + (version or "unknown"))
     out("games: %s (%d games, %d moves, %d scored: analysed, not book)" % (
         os.path.relpath(args.games, ROOT), len({r["game"] for r in rows}), len(rows), len(scored)))
-    out("stockfish depth %d (mate claims %d), loss = best - played with scores clamped to +-1000 cp" % (
-        args.depth, mate_depth(ref)))
+    out("stockfish depth %d (mate claims %d, then a mate search within the claimed distance), loss = best - played "
+        "with scores clamped to +-1000 cp; material counted %d plies into stockfish's line and through its "
+        "captures" % (args.depth, mate_depth(ref), SETTLE_PLIES))
     out("")
     out("moves losing >= 300 cp called Mistake or Blunder: " + percent(big_called, big))
     out("moves losing <= 20 cp called Mistake or Blunder:  " + percent(small_called, small) + "   goal <= 2 %")
