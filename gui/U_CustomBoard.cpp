@@ -12,6 +12,7 @@
 #include "U_GUI.h"
 #include "U_GUI_Settings.h"
 #include "U_Settings.h"
+#include "U_UserFolders.h"
 
 namespace {
 
@@ -190,7 +191,8 @@ void TCustomBoardForm::RedoButtonClick() {
 }
 
 void TCustomBoardForm::SaveButtonClick() {
-  const std::string path = FMainForm.Dialogs().SaveFile("Save board colors", SchemeFileName, SchemeFilter);
+  const std::string path =
+      FMainForm.Dialogs().SaveFile("Save board colors", ProposedSavePath(SchemeFileName), SchemeFilter);
   if (path.empty()) return;
   try {
     SaveColorScheme(WithSchemeExtension(path), Edited());
@@ -200,7 +202,7 @@ void TCustomBoardForm::SaveButtonClick() {
 }
 
 void TCustomBoardForm::LoadButtonClick() {
-  const std::string path = FMainForm.Dialogs().OpenFile("Load board colors", SchemeFilter);
+  const std::string path = FMainForm.Dialogs().OpenFile("Load board colors", SchemeFilter, OpenDialogFolder());
   if (path.empty()) return;
   TBoardColorPair pair;
   try {

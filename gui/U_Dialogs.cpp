@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -21,8 +22,8 @@ struct TButtonKind {
 };
 constexpr TButtonKind ButtonKinds[] = {{"Yes", mrYes}, {"No", mrNo}, {"OK", mrOk}, {"Cancel", mrCancel}};
 
-// A modal box whose Escape key answers only when it has a cancel button, and
-// whose window, closed any other way, answers cancel.
+// A modal box whose Escape key presses its cancel button, and whose window,
+// closed any other way, answers cancel.
 class TModalBox : public QDialog {
  public:
   explicit TModalBox(const QString& caption)
@@ -87,15 +88,25 @@ QLabel* AddTextLabel(QWidget* box, const QString& text, int top, int boxWidth, Q
 
 }  // namespace
 
+TMsgDlgBtn EscapeButton(const std::vector<TMsgDlgBtn>& buttons) {
+  const auto has = [&buttons](TMsgDlgBtn kind) {
+    return std::find(buttons.begin(), buttons.end(), kind) != buttons.end();
+  };
+  if (has(mbCancel)) return mbCancel;
+  if (has(mbNo)) return mbNo;
+  return buttons.size() == 1 ? buttons.front() : mbCancel;
+}
+
 int ShowDialog(QWidget* mainForm, const QString& text, const std::vector<TMsgDlgBtn>& buttons) {
   TModalBox box(QStringLiteral("The Vessick"));
   const QLabel* label = AddTextLabel(&box, text, 20, MessageWidth, Qt::AlignHCenter | Qt::AlignTop);
   // The label's top and bottom margins (20 + 4) and the button bar.
   box.SetClientSize(MessageWidth, label->height() + 24 + ButtonBarHeight);
   const int count = static_cast<int>(buttons.size());
+  const TMsgDlgBtn escapes = EscapeButton(buttons);
   int index = 0;
   for (TMsgDlgBtn kind : buttons) {
-    box.AddButton(ButtonKinds[kind], index, count, kind == mbCancel || count == 1);
+    box.AddButton(ButtonKinds[kind], index, count, kind == escapes);
     ++index;
   }
   return box.Run(mainForm);

@@ -22,8 +22,12 @@ inline constexpr TMsgDlgButtons mbYesNo = ButtonBit(mbYes) | ButtonBit(mbNo);
 // window was closed otherwise.
 enum TModalResult { mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
-// A message with these buttons. The first is the default button (Return); the
-// Cancel button, or the only button, also answers Escape.
+// The button Escape presses: Cancel where there is one, else No, else the
+// only button; mbCancel, which is not in the set, when none of them is.
+TMsgDlgBtn EscapeButton(const std::vector<TMsgDlgBtn>& buttons);
+
+// A message with these buttons. The first is the default button (Return);
+// Escape presses the EscapeButton.
 int ShowDialog(QWidget* mainForm, const QString& text, const std::vector<TMsgDlgBtn>& buttons);
 
 // A message with the single button OK.

@@ -123,6 +123,7 @@ void TGUIForm::BuildWidgets() {
   FPieceCacheTimer = timer(15, false, &TGUIForm::PieceCacheTick);
   FAnimationTimer = timer(15, false, &TGUIForm::AnimationTick);
   FLiftTimer = timer(15, false, &TGUIForm::LiftTick);
+  FHelpWatch = timer(250, false, &TGUIForm::WatchHelpOpeners);
   FGameClockTimer = new QTimer(this);
   FGameClockTimer->setInterval(100);
   connect(FGameClockTimer, &QTimer::timeout, this, [this] { Guarded([this] { FGame->ClockTick(); }); });

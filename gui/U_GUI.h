@@ -25,6 +25,7 @@
 #include "U_ChessTypes.h"
 #include "U_DialogSeam.h"
 #include "U_GUI_Geometry.h"
+#include "U_Platform.h"
 #include "U_ReviewServices.h"
 #include "U_TimeControl.h"
 
@@ -257,6 +258,7 @@ class TGUIForm : public QMainWindow {
   QAction* AddCommand(QMenu* menu, const std::string& caption, std::function<void()> command, bool checkable = false);
   void RunEntry(const std::string& name);
   void ShowPopup(QPoint at);
+  void WatchHelpOpeners();
   void NewGameWith(bool startNewGame);
 
   // The review and lesson entries (U_GUI_Review.cpp).
@@ -304,6 +306,9 @@ class TGUIForm : public QMainWindow {
   QTimer* FAnimationTimer = nullptr;
   QTimer* FLiftTimer = nullptr;
   QTimer* FGameClockTimer = nullptr;
+  QTimer* FHelpWatch = nullptr;
+  // The help openers still running, with the page each was given.
+  std::vector<std::pair<TProcessHandle, std::string>> FHelpOpeners;
 
   bool FRevealed = false;
   int FBoardPixels = 0;

@@ -10,7 +10,7 @@
 #include "U_GameController.h"
 #include "U_HistoryFrame.h"
 #include "U_Settings.h"
-#include "U_Startup.h"
+#include "U_UserFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +89,7 @@ bool TGUIMatch::InputInteger(const std::string& caption, const std::string& prom
 
 bool TGUIMatch::PonderInMatches() { return ReadBoolSetting("PonderInMatches", true); }
 
-std::string TGUIMatch::MatchFolder() { return FindResourcePath("CuteChess Matches"); }
+std::string TGUIMatch::MatchFolder() { return MatchFilesFolder(); }
 
 void TGUIMatch::SaveSetting(const std::function<void()>& write) { FForm.SaveSetting(write); }
 

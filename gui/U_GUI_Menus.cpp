@@ -1,6 +1,8 @@
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "U_ClocksFrame.h"
 #include "U_Engine.h"
@@ -77,6 +79,13 @@ void TGUIForm::BuildMenus() {
         FTimeMenu, TimeItems()[item].Caption, [this, item] { ChooseTimeControl(item); }, true));
   }
 
+  // One item of each of these submenus is in force: they are radio items.
+  for (const std::vector<QAction*>* items : {&FBoardActions, &FPieceActions, &FStrengthActions, &FTimeActions}) {
+    auto* group = new QActionGroup(this);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (QAction* item : *items) group->addAction(item);
+  }
+
   QMenu* help = bar->addMenu(QStringLiteral("Help"));
   AddCommand(help, "The Vessick help", [this] { HelpCommand(); });
   AddCommand(help, "Welcome tour...", [this] { WelcomeTour(); });
@@ -107,9 +116,31 @@ void TGUIForm::WelcomeTour() {
   ShowWelcomeTour(this);
 }
 
+// The opener runs on by itself; it is watched until it ends, and one that
+// could not show the page is told with where the page is.
 void TGUIForm::HelpCommand() {
-  std::string error;
-  if (!OpenHelp(error, HelpOpener)) FDialogs->Information("Could not open the help: " + error);
+  std::string error, page;
+  TProcessHandle opener = 0;
+  if (!OpenHelp(error, opener, page, HelpOpener)) {
+    FDialogs->Information("Could not open the help: " + error);
+    return;
+  }
+  FHelpOpeners.push_back({opener, page});
+  FHelpWatch->start();
+}
+
+void TGUIForm::WatchHelpOpeners() {
+  for (auto it = FHelpOpeners.begin(); it != FHelpOpeners.end();) {
+    int exitCode = 0;
+    if (PollProcess(it->first, exitCode)) {
+      ++it;
+      continue;
+    }
+    const std::string failure = HelpOpenerFailure(exitCode, it->second);
+    it = FHelpOpeners.erase(it);
+    if (!failure.empty()) FDialogs->Information(failure);
+  }
+  if (FHelpOpeners.empty()) FHelpWatch->stop();
 }
 
 void TGUIForm::ShowPopup(QPoint at) {

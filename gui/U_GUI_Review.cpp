@@ -12,7 +12,7 @@
 #include "U_GameController.h"
 #include "U_HistoryFrame.h"
 #include "U_ReviewEntries.h"
-#include "U_Startup.h"
+#include "U_UserFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -107,7 +107,7 @@ void TGUIForm::AnalyseGame() {
 void TGUIForm::AnalyseFile() {
   if (!ServiceBuilt(bool(FServices.ShowReviewForm))) return;
   // The match runner writes its games there.
-  const std::string matches = FindResourcePath("CuteChess Matches");
+  const std::string matches = MatchFilesFolder();
   std::error_code code;
   const std::string fileName =
       FDialogs->OpenFile("Analyse a PGN or FEN file", "Games and positions (*.pgn *.fen *.epd *.txt);;All files (*)",
@@ -152,7 +152,8 @@ void TGUIForm::ExportGame() {
     return;
   }
   if (!FDialogs->Confirm("Save this game to a PGN file?")) return;
-  std::string fileName = FDialogs->SaveFile("Export game", ExportFileName(), "PGN files (*.pgn);;All files (*)");
+  std::string fileName =
+      FDialogs->SaveFile("Export game", ProposedSavePath(ExportFileName()), "PGN files (*.pgn);;All files (*)");
   if (fileName.empty()) return;
   if (fs::path(fileName).extension().empty()) fileName += ".pgn";
   const std::string text = ExportText(FGame->History, FHistoryFrame->History(), plies, FGame->WhiteIsComputer,

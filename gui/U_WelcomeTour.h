@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "U_Platform.h"
+
 class QDialog;
 class QLabel;
 class QPushButton;
@@ -81,8 +83,14 @@ void ShowAbout(QWidget* mainForm);
 // reason when a file could not be written or a resource is missing.
 bool WriteHelpFiles(std::string& folder, std::string& error);
 
-// Writes the help files and opens "index.html" with Opener (found on the
-// PATH when it holds no slash), started without a shell with the page's
-// full path as its one argument. False with the reason otherwise; then
-// nothing is opened.
-bool OpenHelp(std::string& error, const std::string& opener = "xdg-open");
+// Writes the help files and starts Opener (found on the PATH when it holds
+// no slash) without a shell, with the full path of "index.html" as its one
+// argument. True with the page's path and the running opener, whose exit code
+// tells whether it could show the page; false with the reason when a file
+// could not be written or the opener could not be started.
+bool OpenHelp(std::string& error, TProcessHandle& opener, std::string& page, const std::string& program = "xdg-open");
+
+// What a person is told when the opener of the help page ended with this
+// exit code: that the help could not be opened and where the page is; empty
+// for 0, the page shown.
+std::string HelpOpenerFailure(int exitCode, const std::string& page);

@@ -1,5 +1,4 @@
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -52,20 +51,28 @@ bool WriteHelpFiles(std::string& folder, std::string& error) {
   return true;
 }
 
-bool OpenHelp(std::string& error, const std::string& opener) {
+bool OpenHelp(std::string& error, TProcessHandle& opener, std::string& page, const std::string& program) {
+  opener = 0;
   std::string folder;
   if (!WriteHelpFiles(folder, error)) return false;
-  const QString program = opener.find('/') == std::string::npos
-                              ? QStandardPaths::findExecutable(QString::fromStdString(opener))
-                              : QString::fromStdString(opener);
-  if (program.isEmpty()) {
-    error = opener + " was not found; the page is " + folder + "/index.html";
+  const std::string path = program.find('/') == std::string::npos
+                               ? QStandardPaths::findExecutable(QString::fromStdString(program)).toStdString()
+                               : program;
+  page = (fs::path(folder) / "index.html").string();
+  if (path.empty()) {
+    error = program + " was not found; the page is " + page;
     return false;
   }
-  const QString page = QString::fromStdString((fs::path(folder) / "index.html").string());
-  if (!QProcess::startDetached(program, {page})) {
-    error = program.toStdString() + " could not be started; the page is " + page.toStdString();
+  int pid = 0;
+  if (!SpawnProcess(path, {page}, {}, "/dev/null", pid, opener)) {
+    error = path + " could not be started; the page is " + page;
     return false;
   }
   return true;
+}
+
+std::string HelpOpenerFailure(int exitCode, const std::string& page) {
+  if (exitCode == 0) return {};
+  return "The help could not be opened: the system found no program to show it (exit code " + std::to_string(exitCode) +
+         ").\nThe help page was written to " + page + "; open it in a web browser.";
 }

@@ -70,7 +70,9 @@ TEST(DialogsTest, EachBoxShowsTheButtonsOfItsSetAndAnswersThePressedOne) {
     }
 }
 
-TEST(DialogsTest, ReturnPressesTheFirstButtonAndEscapeOnlyTheCancelButton) {
+// Escape answers as every desktop dialog does: Cancel where there is one,
+// else No, and the only button of a message.
+TEST(DialogsTest, ReturnPressesTheFirstButtonAndEscapeTheCancelOrNoButton) {
   const struct {
     std::vector<TMsgDlgBtn> Buttons;
     Qt::Key Key;
@@ -79,8 +81,10 @@ TEST(DialogsTest, ReturnPressesTheFirstButtonAndEscapeOnlyTheCancelButton) {
       {{mbOK}, Qt::Key_Return, mrOk},
       {{mbOK}, Qt::Key_Escape, mrOk},
       {{mbYes, mbNo}, Qt::Key_Return, mrYes},
-      {{mbYes, mbNo}, Qt::Key_Escape, 0},
+      {{mbYes, mbNo}, Qt::Key_Escape, mrNo},
       {{mbYes, mbNo, mbCancel}, Qt::Key_Escape, mrCancel},
+      {{mbOK, mbCancel}, Qt::Key_Escape, mrCancel},
+      {{mbYes, mbOK}, Qt::Key_Escape, 0},
   };
   for (const auto& c : cases) {
     bool stayedOpen = false;

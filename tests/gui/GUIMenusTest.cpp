@@ -1,5 +1,8 @@
 #include <QAction>
+#include <QActionGroup>
 #include <QMenuBar>
+
+#include <algorithm>
 
 #include "GUIFormFixture.h"
 #include "U_FormTheme.h"
@@ -14,7 +17,35 @@ std::string TimeCaption(TGUIForm& form) {
       if (a->text().startsWith("Time controls")) return a->text().toStdString();
   return {};
 }
+// The items of the Options submenu whose title begins with the text.
+std::vector<QAction*> SubmenuItems(TGUIForm& form, const char* title) {
+  std::vector<QAction*> items;
+  for (QAction* top : form.menuBar()->actions())
+    for (QAction* a : top->menu()->actions())
+      if (a->menu() && a->text().startsWith(title))
+        for (QAction* item : a->menu()->actions())
+          if (!item->isSeparator()) items.push_back(item);
+  return items;
+}
 }  // namespace
+
+// One board, piece set, strength and time control is in force at a time:
+// each submenu is one exclusive group, drawn as radio items.
+TEST_F(GUIMenusTest, StyleStrengthAndTimeItemsAreExclusiveRadioItems) {
+  Open();
+  for (const char* title : {"Board", "Pieces", "Strength", "Time controls"}) {
+    const std::vector<QAction*> items = SubmenuItems(*form, title);
+    ASSERT_GT(items.size(), 4u) << title;
+    const QActionGroup* group = items[0]->actionGroup();
+    ASSERT_NE(group, nullptr) << title;
+    EXPECT_TRUE(group->isExclusive()) << title;
+    for (const QAction* item : items) EXPECT_EQ(item->actionGroup(), group) << item->text().toStdString();
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](QAction* a) { return a->isChecked(); }), 1) << title;
+  }
+  const std::vector<QAction*> boards = SubmenuItems(*form, "Board");
+  boards[2]->trigger();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(boards[i]->isChecked(), i == 2) << i;
+}
 
 TEST_F(GUIMenusTest, TimeControlDialogsRefuseValuesOutOfRangeWithTheFieldsMessage) {
   Open();

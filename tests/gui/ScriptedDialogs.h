@@ -31,8 +31,10 @@ class TScriptedDialogs : public TDialogSeam {
   std::deque<std::optional<std::vector<std::string>>> Typed;
   // File choices asked for, and the paths to answer with ("" cancels).
   std::vector<std::string> FileCaptions;
-  // The folders the open-file choices started in.
+  // The folders the open-file choices started in, and the names the
+  // save-file choices proposed.
   std::vector<std::string> FileFolders;
+  std::vector<std::string> ProposedNames;
   std::deque<std::string> Files;
 
   void Information(const std::string& text) override { Told.push_back(text); }
@@ -66,7 +68,8 @@ class TScriptedDialogs : public TDialogSeam {
     FileFolders.push_back(folder);
     return NextFile(caption);
   }
-  std::string SaveFile(const std::string& caption, const std::string&, const std::string&) override {
+  std::string SaveFile(const std::string& caption, const std::string& suggestedName, const std::string&) override {
+    ProposedNames.push_back(suggestedName);
     return NextFile(caption);
   }
 

@@ -167,4 +167,28 @@ TEST_F(HelpEntriesTest, OpenHelpRewritesTheFilesAndPassesThePathAsOneArgument) {
   EXPECT_EQ(ReadWholeFile(calls), line + line);
 }
 
+// An opener that runs but cannot show the page (no browser) ends with an
+// error code: the person is told, with where the page was written.
+TEST_F(HelpEntriesTest, AnOpenerThatCannotShowThePageIsToldWithWhereThePageIs) {
+  const std::string base = MakeTempFolder("help-fails");
+  const std::string opener = base + "/opener.sh";
+  std::ofstream(opener) << "#!/bin/sh\nexit 3\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  const std::string oldHome = std::getenv("HOME");
+  setenv("HOME", base.c_str(), 1);
+  Create();
+  form->HelpOpener = opener;
+  form->MenuAction("The Vessick help")->trigger();
+  const bool told = WaitFor([&] { return !dialogs.Told.empty(); });
+  setenv("HOME", oldHome.c_str(), 1);
+  ASSERT_TRUE(told);
+  const std::string page = base + "/The_Vessick/Help/index.html";
+  EXPECT_EQ(dialogs.Told[0], HelpOpenerFailure(3, page));
+  EXPECT_NE(dialogs.Told[0].find("The help could not be opened"), std::string::npos);
+  EXPECT_NE(dialogs.Told[0].find(page), std::string::npos);
+  EXPECT_EQ(HelpOpenerFailure(0, page), "");
+  QTest::qWait(300);
+  EXPECT_EQ(dialogs.Told.size(), 1u);
+}
+
 }  // namespace
