@@ -228,7 +228,9 @@ void TGUIForm::LayoutContent() {
 
 void TGUIForm::LayoutBoard() {
   const double scale = devicePixelRatioF();
-  const auto placement = PlaceBoard(FBoardLayout->width(), FBoardLayout->height(), scale);
+  FPlateRoom = MatchPlatesShown();
+  const auto placement =
+      PlaceBoard(FBoardLayout->width(), FBoardLayout->height(), scale, FPlateRoom ? MatchPlateRoom : 0);
   if (placement) {
     FBoardPixels = placement->Pixels;
     const TRectF& r = placement->Image;

@@ -205,6 +205,9 @@ class TGUIForm : public QMainWindow {
   int TimeItem() const { return FTimeItem; }
 
   void UpdateMatchPlates();
+  // Whether the engine match's name plates show: a match process is held
+  // and runs, with an opponent's name.
+  bool MatchPlatesShown() const;
   void UpdateNavigation();
   void StopIntro();
   void IntroGlide();
@@ -333,6 +336,8 @@ class TGUIForm : public QMainWindow {
   TSquareSet FIntroPending = 0;
   int FIntroSquares[2] = {-1, -1};
   bool FDistractionFree = false;
+  // The board was laid out with room for the match plates.
+  bool FPlateRoom = false;
   bool FSettingsFailureTold = false;
   std::string FSettingsFailurePending;
   TBoard GUIBoard{};

@@ -32,10 +32,14 @@ void TGUIForm::PaintBoardFrame(QPainter& p) {
            " img=" + std::to_string(FBoardImage->Bitmap.width()));
   if (FBoardPixels < 64) return;
   const QRectF r = FBoardImage->geometry();
-  p.setRenderHint(QPainter::Antialiasing);
+  // A crisp white line of one unit on the pixels 2 units outside the board:
+  // an antialiased line between two pixel rows would show as a grey one of two.
+  p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QPen(Qt::white, 1.0));
   p.setBrush(Qt::NoBrush);
-  p.drawRect(r.adjusted(-2, -2, 2, 2));
+  const QRect image = FBoardImage->geometry();
+  p.drawRect(image.adjusted(-2, -2, 1, 1));
+  p.setRenderHint(QPainter::Antialiasing);
   const double cell = r.width() / 8;
   QFont font = p.font();
   font.setPixelSize(static_cast<int>(CoordinateFontSize(height())));
@@ -273,16 +277,26 @@ void TGUIForm::PieceCacheTick() {
   PresentBoard();
 }
 
-void TGUIForm::UpdateMatchPlates() {
+bool TGUIForm::MatchPlatesShown() const {
   const bool runs = !Match.ProcessRuns || Match.ProcessRuns();
-  std::string opponent = Match.OpponentName;
-  opponent.erase(0, opponent.find_first_not_of(" \t"));
-  opponent.erase(opponent.find_last_not_of(" \t") + 1);
-  if (Match.ProcessHandle == 0 || opponent.empty() || !runs) {
+  return Match.ProcessHandle != 0 && runs && Match.OpponentName.find_first_not_of(" \t") != std::string::npos;
+}
+
+// The board makes room for the plates while they show, and takes it back.
+void TGUIForm::UpdateMatchPlates() {
+  if (MatchPlatesShown() != FPlateRoom) {
+    LayoutBoard();
+    RenderAtCurrentSize();
+    return;
+  }
+  if (!FPlateRoom) {
     FBlackPlate->hide();
     FWhitePlate->hide();
     return;
   }
+  std::string opponent = Match.OpponentName;
+  opponent.erase(0, opponent.find_first_not_of(" \t"));
+  opponent.erase(opponent.find_last_not_of(" \t") + 1);
   const QRect g = FBoardImage->geometry();
   const TPlates plates =
       PlaceMatchPlates({double(g.x()), double(g.y()), double(g.width()), double(g.height())}, FBoardLayout->height(),

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-std::optional<TBoardPlacement> PlaceBoard(double width, double height, double scale) {
+std::optional<TBoardPlacement> PlaceBoard(double width, double height, double scale, double belowExtra) {
+  height -= belowExtra;
   const double available = std::min(width, height) - 48;
   if (available < 64) return std::nullopt;
   if (!(scale > 0)) scale = 1;
@@ -84,6 +85,6 @@ TPlates PlaceMatchPlates(const TRectF& image, double areaHeight, const std::stri
   plates.WhiteText = "White: " + (programIsBlack ? other : own);
   plates.BlackText = "Black: " + (programIsBlack ? own : other);
   plates.Black = {image.Left - 3, std::max(0.0, image.Top - 22), image.Width + 6, 20};
-  plates.White = {image.Left - 3, std::min(areaHeight - 20, image.Bottom() + 2), image.Width + 6, 20};
+  plates.White = {image.Left - 3, std::min(areaHeight - 20, image.Bottom() + 24), image.Width + 6, 20};
   return plates;
 }

@@ -34,8 +34,13 @@ struct TBoardPlacement {
 // The board fitted into an area of width x height logical units at the
 // display scale (device pixels per unit; 1 when not positive): 48 units less
 // than the smaller side, in whole multiples of 8 device pixels, centred.
-// Nothing when the board would be below 64 device pixels.
-std::optional<TBoardPlacement> PlaceBoard(double width, double height, double scale);
+// BelowExtra units at the bottom of the area are kept free (the white name
+// plate of a match below the file letters). Nothing when the board would be
+// below 64 device pixels.
+std::optional<TBoardPlacement> PlaceBoard(double width, double height, double scale, double belowExtra = 0);
+
+// The room the white name plate of a match takes below the file letters.
+inline constexpr double MatchPlateRoom = 22;
 
 // Row 0 is the top row of the view, column 0 the left column.
 struct TCell {
@@ -70,7 +75,9 @@ int NextIntroSquare(TSquareSet& pending, const TBoard& board, bool flipped, bool
 // the ray from the board's centre through its destination.
 TPointF IntroStart(TPointF destination, TPointF centre, double cellSize);
 
-// The engine-match name plates, black above the board and white below it.
+// The engine-match name plates, black above the board and white below the
+// file letters (which take the 24 units under the board), so that neither
+// covers the other.
 struct TPlates {
   std::string WhiteText;
   std::string BlackText;

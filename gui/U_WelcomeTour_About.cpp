@@ -2,13 +2,16 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "U_GlassSweep.h"
 #include "U_WelcomeTour.h"
 
 namespace {
 
 constexpr int AboutWidth = 690, AboutHeight = 460;
-constexpr int ContentLeft = 20 + 290 + 30, ContentRight = 30, ContentTop = 30;
+constexpr int ContentLeft = 20 + 290 + 30, ContentRight = 30, ContentTop = 30, ContentBottom = 18;
+constexpr int CloseHeight = 32, CloseGap = 12;
 
 struct TAboutLine {
   const char* Text;
@@ -34,17 +37,13 @@ constexpr TAboutLine AboutLines[] = {
 
 }  // namespace
 
+// Each line takes at least its own height and as much more as its wrapped
+// text needs in the font in force, pushing the lines below it down; the box
+// grows when they need more room than it has.
 QDialog* MakeAboutBox(QWidget* mainForm) {
   auto* box = new QDialog(mainForm, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   box->setWindowTitle(QStringLiteral("About The Vessick"));
   if (mainForm) box->setStyleSheet(mainForm->styleSheet());
-  box->setFixedSize(AboutWidth, AboutHeight);
-  auto* crest = new QLabel(box);
-  crest->setGeometry(20, 20, 290, AboutHeight - 40);
-  crest->setAlignment(Qt::AlignCenter);
-  crest->setAttribute(Qt::WA_TransparentForMouseEvents);
-  crest->setPixmap(LoadHelpPicture("HELP_CREST_SMALL", 270, 380, box->devicePixelRatioF()));
-  new TGlassSweep(crest);
   int top = ContentTop;
   const int width = AboutWidth - ContentLeft - ContentRight;
   for (const TAboutLine& line : AboutLines) {
@@ -56,11 +55,21 @@ QDialog* MakeAboutBox(QWidget* mainForm) {
     label->setFont(font);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setGeometry(ContentLeft, top, width, line.Height);
-    top += line.Height;
+    label->ensurePolished();
+    const int height = std::max(line.Height, label->heightForWidth(width));
+    label->setGeometry(ContentLeft, top, width, height);
+    top += height;
   }
+  const int boxHeight = std::max(AboutHeight, top + CloseGap + CloseHeight + ContentBottom);
+  box->setFixedSize(AboutWidth, boxHeight);
+  auto* crest = new QLabel(box);
+  crest->setGeometry(20, 20, 290, boxHeight - 40);
+  crest->setAlignment(Qt::AlignCenter);
+  crest->setAttribute(Qt::WA_TransparentForMouseEvents);
+  crest->setPixmap(LoadHelpPicture("HELP_CREST_SMALL", 270, 380, box->devicePixelRatioF()));
+  new TGlassSweep(crest);
   auto* close = new QPushButton(QStringLiteral("Close"), box);
-  close->setGeometry(AboutWidth - ContentRight - 130, AboutHeight - 18 - 32, 130, 32);
+  close->setGeometry(AboutWidth - ContentRight - 130, boxHeight - ContentBottom - CloseHeight, 130, CloseHeight);
   close->setDefault(true);
   QObject::connect(close, &QPushButton::clicked, box, &QDialog::accept);
   return box;

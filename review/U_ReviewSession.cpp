@@ -26,11 +26,7 @@ void TReviewSession::Prepare(const TReviewGameInput& input, TReviewPreset preset
                              const std::string& black, const std::string& outcome) {
   FTags = DefaultPGNTags(FNow());
   FTags.Event = "Vessick review";
-  if (!white.empty()) FTags.White = white;
-  if (!black.empty()) FTags.Black = black;
-  if (!outcome.empty()) FTags.Outcome = outcome;
-  FWhiteName = white;
-  FBlackName = black;
+  SetPlayers(white, black, outcome);
   // A bare position is never cached.
   FRunner->SetUseCache(!input.Moves.empty());
   FPaused = false;
@@ -40,6 +36,14 @@ void TReviewSession::Prepare(const TReviewGameInput& input, TReviewPreset preset
   FDeepTimer.Stop();
   FInput = input;
   StartAnalysis(preset);
+}
+
+void TReviewSession::SetPlayers(const std::string& white, const std::string& black, const std::string& outcome) {
+  if (!white.empty()) FTags.White = white;
+  if (!black.empty()) FTags.Black = black;
+  if (!outcome.empty()) FTags.Outcome = outcome;
+  FWhiteName = white;
+  FBlackName = black;
 }
 
 void TReviewSession::StartAnalysis(TReviewPreset preset) {

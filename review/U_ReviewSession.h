@@ -98,6 +98,9 @@ class TReviewSession {
   // A new game: tags, names, the skeleton at once and the first pass.
   void Prepare(const TReviewGameInput& input, TReviewPreset preset, const std::string& white, const std::string& black,
                const std::string& outcome);
+  // The players and result of the game held, for the panel's titles and the
+  // saved tags; an empty one leaves its tag as it is.
+  void SetPlayers(const std::string& white, const std::string& black, const std::string& outcome);
   // Resumes a paused review: a review that was not finished starts again forwards.
   void Reopen();
   // Only for a hidden window (the caller checks): stops the running job or the scheduled deep pass.

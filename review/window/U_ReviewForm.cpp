@@ -154,6 +154,11 @@ bool TReviewForm::HoldsThisGame(const TBoard& startBoard, int startSide, const s
   return FSession->HoldsThisGame(startBoard, startSide, moves);
 }
 
+void TReviewForm::SetPlayers(const std::string& white, const std::string& black, const std::string& outcome) {
+  FPanel->SetPlayers(white, black);
+  FSession->SetPlayers(white, black, outcome);
+}
+
 std::string TReviewForm::ExportPGN(const TPGNTags& tags) const { return FSession->ExportPGN(tags); }
 TPGNTags TReviewForm::SaveTags() const { return FSession->SaveTags(); }
 std::string TReviewForm::StatusText() const { return FPanel->StatusText().toStdString(); }

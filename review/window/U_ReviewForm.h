@@ -44,6 +44,8 @@ class TReviewForm : public QDialog, private IReviewView {
   void PauseAnalysis();
   bool HoldsGame() const;
   bool HoldsThisGame(const TBoard& startBoard, int startSide, const std::vector<TMove>& moves) const;
+  // New names and result for the game held, its review kept.
+  void SetPlayers(const std::string& white, const std::string& black, const std::string& outcome);
   // Opens the game of a pasted or loaded text; a text that holds none
   // leaves the game as it is and says why in the status line.
   void LoadFromText(const std::string& text);

@@ -14,6 +14,9 @@ void ShowReviewForm(QWidget* mainForm, const TBoardArt& art, const TBoard& start
     ReviewForm = new TReviewForm(mainForm);
   }
   if (ReviewForm->HoldsThisGame(startBoard, startSide, moves)) {
+    // The review is kept, but the names are those of the game asked for,
+    // such as a file's players for moves already under review.
+    if (!white.empty() || !black.empty()) ReviewForm->SetPlayers(white, black, result);
     ReopenReviewForm(mainForm, art);
     return;
   }

@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QMenuBar>
 
 #include "GUIFormFixture.h"
@@ -133,4 +134,58 @@ TEST_F(GUIFormTest, BoardAndSidebarLineUpAndATinyAreaKeepsTheLastBoard) {
   form->resize(400, 100);
   QTest::qWait(1);
   EXPECT_EQ(form->BoardPixels(), pixels);
+}
+
+// The frame is one crisp white line two units outside the board, with the
+// board's own pixels on its inner side and the background on its outer one.
+TEST_F(GUIFormTest, TheBoardFrameIsAOnePixelWhiteLine) {
+  Open();
+  ASSERT_TRUE(WaitFor([this] { return form->IntroPending() == 0; }));
+  const QRect r = form->BoardImage()->geometry();
+  const QImage area = form->BoardArea()->grab().toImage();
+  const QRgb white = qRgb(255, 255, 255);
+  const auto rgb = [&area](int x, int y) { return area.pixel(x, y) | 0xFF000000u; };
+  for (int y = r.top(); y <= r.bottom(); y += 7) {
+    EXPECT_EQ(rgb(r.left() - 2, y), white) << y;
+    EXPECT_EQ(rgb(r.right() + 2, y), white) << y;
+    for (int x : {r.left() - 3, r.left() - 1, r.right() + 1, r.right() + 3})
+      EXPECT_NE(rgb(x, y), white) << x << "," << y;
+  }
+  for (int x = r.left(); x <= r.right(); x += 7) {
+    EXPECT_EQ(rgb(x, r.top() - 2), white) << x;
+    EXPECT_EQ(rgb(x, r.bottom() + 2), white) << x;
+    for (int y : {r.top() - 3, r.top() - 1, r.bottom() + 1}) EXPECT_NE(rgb(x, y), white) << x << "," << y;
+  }
+}
+
+// While a match runs the board makes room for the plates: the black one above
+// the board, the white one below the file letters; neither covers them.
+TEST_F(GUIFormTest, TheMatchPlatesLeaveTheFileLettersFreeAndTheBoardReturnsAfterTheMatch) {
+  Open();
+  for (const int height : {790, 600}) {
+    form->resize(1100, height);
+    QTest::qWait(20);
+    const QRect before = form->BoardImage()->geometry();
+    form->Match.ProcessHandle = 1;
+    form->Match.OpponentName = "Peer";
+    form->Match.ProcessRuns = [] { return true; };
+    form->UpdateMatchPlates();
+    const QRect board = form->BoardImage()->geometry();
+    QLabel *whitePlate = nullptr, *blackPlate = nullptr;
+    for (QLabel* label : form->BoardArea()->findChildren<QLabel*>()) {
+      if (label->text().startsWith("White:")) whitePlate = label;
+      if (label->text().startsWith("Black:")) blackPlate = label;
+    }
+    ASSERT_TRUE(whitePlate && blackPlate);
+    EXPECT_TRUE(whitePlate->isVisible() && blackPlate->isVisible());
+    const int lettersBottom = board.y() + board.height() + 24;  // the file letters' box
+    EXPECT_GE(whitePlate->y(), lettersBottom) << height;
+    EXPECT_LE(whitePlate->y() + whitePlate->height(), form->BoardArea()->height()) << height;
+    EXPECT_LE(blackPlate->y() + blackPlate->height(), board.y() - 2) << height;
+    EXPECT_GE(blackPlate->y(), 0) << height;
+    form->Match = TMatchView{};
+    form->UpdateMatchPlates();
+    EXPECT_FALSE(whitePlate->isVisible());
+    EXPECT_EQ(form->BoardImage()->geometry(), before) << height;
+  }
 }

@@ -100,6 +100,12 @@ TEST(GUIGeometryTest, MatchPlatesNameTheOpponentAsWhiteInGamesOfEvenIndex) {
   EXPECT_EQ(second.BlackText, "Black: The Vessick Tarvel");
   EXPECT_EQ(second.Black, (TRectF{27, 8, 726, 20}));
   EXPECT_EQ(second.White, (TRectF{27, 740, 726, 20}));  // kept inside the area
+  // Below the file letters, which take the 24 units under the board.
+  EXPECT_EQ(PlaceMatchPlates(image, 900, "Peer", "", "", 1).White, (TRectF{27, 774, 726, 20}));
+  // The board leaves room for that plate.
+  const auto room = PlaceBoard(1000, 860, 1.0, MatchPlateRoom);
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->Image, (TRectF{108, 27, 784, 784}));  // centred in the 838 units above that room
   EXPECT_EQ(PlaceMatchPlates(image, 760, "Peer", "", "", 0).WhiteText, "White: The Vessick Tarvel");
 }
 

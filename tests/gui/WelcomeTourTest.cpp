@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -82,6 +83,33 @@ TEST(AboutBox, NamesTheProgramAndClosesWithItsButton) {
   EXPECT_TRUE(texts.contains("Opening book: built from the opening table of the scid-data package (GPL-2.0)."));
   box->findChild<QPushButton*>()->click();
   EXPECT_EQ(box->result(), QDialog::Accepted);
+}
+
+// In every font family the machine has, each line of the About box shows
+// whole: it is as high as its wrapped text needs, lies below the line before
+// it and above the Close button, inside the box.
+TEST(AboutBox, EveryLineShowsWholeInEveryFontOfTheMachine) {
+  const QFont before = QApplication::font();
+  QStringList families = QFontDatabase::families();
+  ASSERT_FALSE(families.isEmpty());
+  for (const QString& family : families) {
+    QApplication::setFont(QFont(family));
+    std::unique_ptr<QDialog> box(MakeAboutBox(nullptr));
+    std::vector<const QLabel*> lines;
+    for (const QLabel* label : box->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) lines.push_back(label);
+    ASSERT_EQ(lines.size(), 7u) << family.toStdString();
+    const QPushButton* close = box->findChild<QPushButton*>();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const QLabel& line = *lines[i];
+      const std::string what = family.toStdString() + ", line " + std::to_string(i + 1);
+      EXPECT_GE(line.height(), line.heightForWidth(line.width())) << what;
+      if (i > 0) EXPECT_GE(line.y(), lines[i - 1]->geometry().bottom() + 1) << what;
+      EXPECT_LT(line.geometry().bottom(), close->y()) << what;
+    }
+    EXPECT_LE(close->geometry().bottom(), box->height()) << family.toStdString();
+  }
+  QApplication::setFont(before);
 }
 
 // Closes the modal window that the next call opens, as soon as it shows.

@@ -11,6 +11,8 @@
 #include "../gui/ScriptedDialogs.h"
 #include "ReviewSessionFakes.h"
 #include "U_ReviewForm_Entries.h"
+#include "U_ReviewPanel.h"
+#include "U_ReviewWidgets.h"
 #include "U_Settings.h"
 
 namespace {
@@ -76,6 +78,27 @@ TEST_F(ReviewFormEntries, TheHeldGameComesBackAsItWasAndAnotherIsPreparedAnew) {
   ASSERT_EQ(Runner->Jobs.size(), 2u);
   EXPECT_EQ(Runner->Last().Input.Moves.size(), 3u);
   EXPECT_TRUE(ReviewForm->BoardInverted());
+}
+
+// A file whose moves are those of the game under review keeps that review
+// but shows the file's players, and saves them; a call without names keeps
+// the ones shown.
+TEST_F(ReviewFormEntries, TheHeldGameTakesTheNamesOfTheGameAskedFor) {
+  Show({"e2e4", "e7e5"});
+  const struct {
+    const char *White, *Black, *ShownWhite, *ShownBlack;
+  } calls[] = {{"Carla", "Dmitri", "Carla", "Dmitri"}, {"", "", "Carla", "Dmitri"}};
+  for (const auto& c : calls) {
+    CloseWhenShown();
+    ShowReviewForm(nullptr, TBoardArt{}, FromFen(StartFEN).Board, White, MovesOf({"e2e4", "e7e5"}), rpStandard, c.White,
+                   c.Black, "1-0", {});
+    EXPECT_EQ(Runner->Jobs.size(), 1u) << "the review is kept";
+    EXPECT_EQ(ReviewForm->Panel()->WhiteCard()->Title().toStdString(), c.ShownWhite);
+    EXPECT_EQ(ReviewForm->Panel()->BlackCard()->Title().toStdString(), c.ShownBlack);
+    EXPECT_EQ(ReviewForm->SaveTags().White, c.ShownWhite);
+    EXPECT_EQ(ReviewForm->SaveTags().Black, c.ShownBlack);
+    EXPECT_EQ(ReviewForm->SaveTags().Outcome, "1-0");
+  }
 }
 
 TEST_F(ReviewFormEntries, PauseStopsTheHiddenWindowsAnalysis) {
