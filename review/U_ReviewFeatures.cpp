@@ -127,13 +127,19 @@ void AddMobility(TSideFeatures& f, const TMoveSet& own) {
   }
 }
 
+// An exchange in whole pawns: a bishop given for a knight (330 for 320) is an
+// even trade, not a loss of ten centipawns.
+int ExchangePawns(const TPosition& position, const TMove& move) {
+  return position.StaticExchangeEvaluation(move) / 100;
+}
+
 // Attacked with gain, no safe move, and either some move or no free square in
 // sight: a pinned piece that still sees the board is not trapped.
 bool IsTrapped(int square, const TMoveSet& own, const TMoveSet& enemy) {
   bool attackedWithGain = false;
   for (int i = 0; i < enemy.Count && !attackedWithGain; ++i) {
     const TMove& m = enemy.Moves[i];
-    attackedWithGain = m.To == square && enemy.Position.StaticExchangeEvaluation(m) > 0;
+    attackedWithGain = m.To == square && ExchangePawns(enemy.Position, m) > 0;
   }
   if (!attackedWithGain) return false;
   bool anyMove = false;
@@ -141,7 +147,7 @@ bool IsTrapped(int square, const TMoveSet& own, const TMoveSet& enemy) {
     const TMove& m = own.Moves[i];
     if (m.From != square) continue;
     anyMove = true;
-    if (own.Position.StaticExchangeEvaluation(m) >= 0) return false;
+    if (ExchangePawns(own.Position, m) >= 0) return false;
   }
   if (anyMove) return true;
   const int side = PieceSide(own.Position.Squares[square]);

@@ -136,4 +136,8 @@ TEST(ReviewFeatures, TrappedBishopUnlessTheKingIsInCheck) {
   // A bishop that still has a safe square is not trapped.
   const TSidedBoard free = FromFen("4k3/8/7p/6p1/7B/8/8/4K3 w - - 0 1");
   EXPECT_TRUE(ComputeSideFeatures(free.Board, White, White).TrappedPieces.empty());
+  // The e4 bishop, attacked by the c3 knight and defended by the f6 knight, can
+  // trade itself for the f3 knight: bishop for knight is no loss.
+  const TSidedBoard trade = FromFen("rn1q1rk1/1p3pbp/p2p1np1/2pP4/P3bBP1/2N1PN1P/1P3P2/R2QKB1R w KQ - 1 2");
+  EXPECT_TRUE(ComputeSideFeatures(trade.Board, Black, White).TrappedPieces.empty());
 }
