@@ -1,13 +1,13 @@
 // Starts the real program's windows, plays a few moves against the engine and
 // saves pictures of them: the splash, the window in every board style, the
-// custom colours form, the board seen from Black, and the distraction-free
-// board. With a second folder it also writes the pictures of the help page
-// there: the window, the New game dialog, the side panel, the boards, the
-// crest, and the review, analysis and lesson windows the program binds (the
-// main window at the matching moment while one is not bound). Run under a
+// custom colours form, the board seen from Black, the distraction-free
+// board, the About box and the board with a match's name plates. With a second folder it also writes the pictures of
+// the help page there: the window, the New game dialog, the side panel, the boards, the crest, and the review, analysis
+// and lesson windows the program binds (the main window at the matching moment while one is not bound). Run under a
 // virtual display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/vessick_screenshots docs resources/help
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Crest.h"
@@ -38,6 +39,7 @@
 #include "U_Splash2.h"
 #include "U_Startup.h"
 #include "U_TimeControl.h"
+#include "U_WelcomeTour.h"
 
 namespace {
 
@@ -233,6 +235,26 @@ int main(int argc, char** argv) {
   ok = Save(form, folder, "distraction-free.png") && ok;
   if (!helpFolder.empty()) ok = SaveImage(Shot(form), helpFolder, "focus.jpg") && ok;
   form.ToggleDistractionFree(false);
+  Settle(300);
+  {
+    std::unique_ptr<QDialog> about(MakeAboutBox(&form));
+    about->show();
+    Settle(900);
+    ok = Save(*about, folder, "about.png") && ok;
+  }
+  // The board as the match monitor shows it while an engine match runs:
+  // both players' plates with their last scores.
+  form.Match.ProcessHandle = 1;
+  form.Match.OpponentName = "fairymax";
+  form.Match.GameIndex = 1;
+  form.Match.VessickEval = "+0.35";
+  form.Match.OpponentEval = "-0.20";
+  form.Match.ProcessRuns = [] { return true; };
+  form.UpdateMatchPlates();
+  Settle(800);
+  ok = Save(form, folder, "match-plates.png") && ok;
+  form.Match = TMatchView{};
+  form.UpdateMatchPlates();
   Settle(300);
   if (!helpFolder.empty()) ok = SaveHelpPictures(form, helpFolder) && ok;
   game.CloseQuery();
