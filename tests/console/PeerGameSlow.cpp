@@ -142,9 +142,13 @@ TEST(PeerGames, TwoGamesAgainstAnotherEngineFollowTheRules) {
     const TGameOutcome outcome = game == 0 ? PlayGame(vessick, peer) : PlayGame(peer, vessick);
     EXPECT_GT(outcome.Plies, 10) << outcome.Reason;
     EXPECT_NE(outcome.Reason, vessick.Name + " hung");
-    // The engine is still there after the game.
-    vessick.Process->SendLine("ping 9");
-    EXPECT_TRUE(vessick.Process->WaitForLine("pong 9"));
+    // Both engines are still there after the game, and whatever they said
+    // after its end (a peer may announce the mate it was just given) is read
+    // here, not taken for the first answer of the next game.
+    for (TPlayer* player : {&vessick, &peer}) {
+      player->Process->SendLine("ping 9");
+      EXPECT_TRUE(player->Process->WaitForLine("pong 9")) << player->Name;
+    }
     std::printf("game %d: %s after %d plies (%s), clock left %lld ms\n", game + 1,
                 outcome.Result.empty() ? "*" : outcome.Result.c_str(), outcome.Plies, outcome.Reason.c_str(),
                 static_cast<long long>(vessick.RemainingMs));
