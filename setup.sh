@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only those
 # missing), then configures and builds into ./build. Run by run.sh and
-# test.sh.
+# test.sh. VESSICK_WERROR=ON makes a new build treat warnings as errors.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
 PACKAGES=(
   # The tools; Qt's CMake files call pkg-config.
   g++ cmake ninja-build pkg-config
+  # The formatting check that CI runs.
+  clang-format
   # The window: Qt with its OpenGL headers, and the font the clocks draw with.
   qt6-base-dev qt6-svg-dev libgl-dev fonts-dejavu-core
   # Libraries: text formatting, the course reader's JSON, the review cache's
@@ -43,6 +45,6 @@ if ((${#missing[@]})); then
 fi
 
 if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESSICK_WERROR="${VESSICK_WERROR:-OFF}"
 fi
 cmake --build build --parallel
