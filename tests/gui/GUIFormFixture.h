@@ -52,7 +52,8 @@ class GUIFormTest : public ::testing::Test {
   }
 
   TGUIForm& Create() {
-    form = std::make_unique<TGUIForm>(TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }});
+    form = std::make_unique<TGUIForm>(
+        TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }, nullptr});
     return *form;
   }
 

@@ -20,7 +20,7 @@ class ProgramFormsTest : public GUIFormTest {
   void SetUp() override {
     GUIFormTest::SetUp();
     forms = std::make_unique<TProgramForms>(
-        TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }});
+        TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }, nullptr});
   }
   void TearDown() override {
     if (forms->Main) forms->Main->Game().CloseQuery();
@@ -121,7 +121,7 @@ TEST_F(GUIFormTest, APersonsPerMoveClockWaitsThroughTheSplashForAPieceToBeLifted
   TChessTimeControl startup([this] { return tick; });
   startup.ConfigureFixedPerMove(1000);
   startup.StartGame(White);
-  TProgramForms forms(TGUIServices{engine, startup, queue, computer, &dialogs, [this] { return tick; }});
+  TProgramForms forms(TGUIServices{engine, startup, queue, computer, &dialogs, [this] { return tick; }, nullptr});
   forms.ShowSplash(3000, "");
   ASSERT_TRUE(WaitFor([&] { return forms.Main != nullptr; }));
   TGUIForm& window = *forms.Main;

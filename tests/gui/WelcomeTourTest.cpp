@@ -104,7 +104,9 @@ TEST(AboutBox, EveryLineShowsWholeInEveryFontOfTheMachine) {
       const QLabel& line = *lines[i];
       const std::string what = family.toStdString() + ", line " + std::to_string(i + 1);
       EXPECT_GE(line.height(), line.heightForWidth(line.width())) << what;
-      if (i > 0) EXPECT_GE(line.y(), lines[i - 1]->geometry().bottom() + 1) << what;
+      if (i > 0) {
+        EXPECT_GE(line.y(), lines[i - 1]->geometry().bottom() + 1) << what;
+      }
       EXPECT_LT(line.geometry().bottom(), close->y()) << what;
     }
     EXPECT_LE(close->geometry().bottom(), box->height()) << family.toStdString();

@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   engine.SetSearchNodeLimit(20000);
   TQtMainThreadQueue queue;
   TEngineComputerPlayer computer(engine, clock);
-  TProgramForms forms(TGUIServices{engine, clock, queue, computer, nullptr, {}});
+  TProgramForms forms(TGUIServices{engine, clock, queue, computer, nullptr, {}, nullptr});
   forms.ShowSplash(3000, StartupStatusMessage(engine.TablebaseMaxPieces()));
   Wait([&] { return forms.Main != nullptr; });
   TGUIForm& form = *forms.Main;
