@@ -430,14 +430,7 @@ int main(int argc, char** argv) {
   TReviewOptions options = DefaultReviewOptions(rpStandard);
   options.Backwards = false;
   for (int g = first; g < std::min<int>(first + count, static_cast<int>(games.size())); ++g) {
-    const TPGNGame& pgn = games[g];
-    TReviewGameInput input;
-    input.StartBoard = pgn.StartBoard;
-    input.StartSide = static_cast<int8_t>(pgn.StartSide);
-    input.StartNumber = pgn.StartNumber;
-    input.Moves = pgn.Moves;
-    input.Clocks = ClocksFromPGN(pgn);
-    const TReviewGame game = analyser.Analyse(input, options);
+    const TReviewGame game = analyser.Analyse(ReviewInputFromPGN(games[g]), options);
     for (const TReviewMove& m : game.Moves) std::cout << MoveJson(g, m) << "\n";
     std::cout.flush();
   }

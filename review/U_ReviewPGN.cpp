@@ -408,3 +408,13 @@ std::vector<TMoveClock> ClocksFromPGN(const TPGNGame& game) {
     clocks[i] = ParseClockComment(game.Comments[i]);
   return clocks;
 }
+
+TReviewGameInput ReviewInputFromPGN(const TPGNGame& game) {
+  TReviewGameInput input;
+  input.StartBoard = game.StartBoard;
+  input.StartSide = static_cast<int8_t>(game.StartSide);
+  input.StartNumber = game.StartNumber;
+  input.Moves = game.Moves;
+  input.Clocks = ClocksFromPGN(game);
+  return input;
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "U_ChessTypes.h"
+#include "U_ReviewAnalysis.h"
 #include "U_ReviewCommentary.h"
 #include "U_ReviewTypes.h"
 
@@ -60,6 +61,8 @@ TPGNTags ReadPGNTags(std::string_view text);
 std::vector<std::string> ParsePGNText(std::string_view text, std::vector<TPGNGame>& games, int& failed);
 bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error);
 std::vector<TMoveClock> ClocksFromPGN(const TPGNGame& game);
+// The game as the analysis takes it: start, moves and clocks.
+TReviewGameInput ReviewInputFromPGN(const TPGNGame& game);
 // "[%clk 0:04:58]" gives the time left, a word such as "2.150s" the time used.
 TMoveClock ParseClockComment(std::string_view comment);
 // Standard SAN only, with or without check and annotation marks.

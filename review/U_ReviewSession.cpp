@@ -180,13 +180,7 @@ void TReviewSession::LoadGame(const TPGNGame& game) {
   FDeepening = false;
   FRunner->Cancel();
   FViewPly = -1;
-  TReviewGameInput input;
-  input.StartBoard = game.StartBoard;
-  input.StartSide = static_cast<int8_t>(game.StartSide);
-  input.StartNumber = game.StartNumber;
-  input.Moves = game.Moves;
-  input.Clocks = ClocksFromPGN(game);
-  Prepare(input, rpStandard, game.Tags.White, game.Tags.Black, game.Tags.Outcome);
+  Prepare(ReviewInputFromPGN(game), rpStandard, game.Tags.White, game.Tags.Black, game.Tags.Outcome);
   if (!game.Moves.empty()) FTags = game.Tags;
   FLoaded = true;
 }
