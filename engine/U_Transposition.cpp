@@ -192,7 +192,6 @@ void TTranspositionTable::NewGeneration() {
   const uint8_t generation = Generation();
   if (generation == 255) {
     Clear();
-    FGeneration.store(1, std::memory_order_relaxed);
   } else {
     FGeneration.store(generation + 1, std::memory_order_relaxed);
   }
@@ -206,4 +205,5 @@ void TTranspositionTable::Clear() {
     std::memset(static_cast<void*>(FClusters + first), 0, size_t(count) * sizeof(TTranspositionCluster));
     FWrittenPages[page].store(0, std::memory_order_relaxed);
   }
+  FGeneration.store(1, std::memory_order_relaxed);
 }

@@ -79,8 +79,10 @@ class TTranspositionTable {
 
   // Once per search. After generation 255 the table starts over empty.
   void NewGeneration();
-  // Every slot empty. Only the pages written since the last clear are zeroed;
-  // the others still hold the system's zeros. Not while a search runs.
+  // Every slot empty and the generation back at 1, as in a new table, so that
+  // the searches after a clear do not depend on the searches before it. Only
+  // the pages written since the last clear are zeroed; the others still hold
+  // the system's zeros. Not while a search runs.
   void Clear();
 
   int SizeInMegabytes() const {

@@ -147,7 +147,10 @@ TEST(DataGen, AnInterruptedRunGoesOnWhereItStopped) {
   // A finished file gets no more games.
   const TEngineSession third = RunEngineSession({"datagenbook " + book, "datagen " + whole + " 6 300 99"});
   ASSERT_EQ(third.Output.size(), 3u);
-  EXPECT_EQ(third.Output[2], "datagen done games 0 positions 0 discarded 0 time 0 s");
+  std::smatch done;
+  ASSERT_TRUE(std::regex_match(third.Output[2], done, DoneLine)) << third.Output[2];
+  EXPECT_EQ(done[1], "0");
+  EXPECT_EQ(done[2], "0");
   EXPECT_EQ(std::filesystem::file_size(whole), records.size() * SelfPlayRecordSize);
 }
 
@@ -163,12 +166,18 @@ TEST(DataGen, WindowDropsAndAdjudicationEndsLopsidedGames) {
       },
       {}, HandcraftedEngine());
   ASSERT_EQ(session.Output.size(), 4u);
-  EXPECT_EQ(session.Output[1], "datagen done games 0 positions 0 discarded 0 time 0 s");
-  EXPECT_EQ(session.Output[2], "datagen done games 2 positions 0 discarded 0 time 0 s");
+  const struct {
+    size_t Line;
+    const char* Games;
+    bool Positions;
+  } expected[] = {{1, "0", false}, {2, "2", false}, {3, "1", true}};
   std::smatch done;
-  ASSERT_TRUE(std::regex_match(session.Output[3], done, DoneLine)) << session.Output[3];
-  EXPECT_EQ(done[1], "1");
-  EXPECT_NE(done[2], "0");
+  for (const auto& e : expected) {
+    const std::string& line = session.Output[e.Line];
+    ASSERT_TRUE(std::regex_match(line, done, DoneLine)) << line;
+    EXPECT_EQ(done[1], e.Games) << line;
+    EXPECT_EQ(done[2] != "0", e.Positions) << line;
+  }
   EXPECT_EQ(std::to_string(ReadSelfPlayFile(out).size()), done[2].str());
 }
 

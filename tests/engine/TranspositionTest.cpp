@@ -242,6 +242,19 @@ TEST(Transposition, GenerationWrapsByClearing) {
   EXPECT_FALSE(ProbeOf(table, Base).Found);
 }
 
+// A cleared table starts its generations over as a new one does: searches
+// after the clear keep their entries just as long, whatever came before.
+TEST(Transposition, ClearStartsTheGenerationsOver) {
+  TTranspositionTable fresh(1), cleared(1);
+  for (int i = 0; i < 100; ++i) cleared.NewGeneration();
+  cleared.Clear();
+  for (TTranspositionTable* table : {&fresh, &cleared}) {
+    table->Store(Base, 4, 1, BoundExact, E2E4, 0);
+    for (int i = 0; i < 200; ++i) table->NewGeneration();
+    EXPECT_TRUE(ProbeOf(*table, Base).Found) << (table == &fresh ? "fresh" : "cleared");
+  }
+}
+
 // Writers store, for a small set of keys, a score and move that are functions
 // of key and depth; readers check that every hit is one whole write.
 TEST(Transposition, ConcurrentStoreAndProbeNeverMixWrites) {
