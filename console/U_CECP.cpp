@@ -73,21 +73,23 @@ void TCECPReader::Enqueue(std::string line, TWakeEvent& wake) {
 }
 
 void TCECPReader::Execute(TWakeEvent& wake) {
+  std::vector<char> block(CECPMaxLineBytes);
   std::string collected;
   bool cut = false;
-  uint8_t byte = 0;
-  while (ReadStdinByte(byte)) {
-    if (byte == '\n') {
-      if (cut) DropIncompleteUtf8Tail(collected);
-      const std::string_view line = TrimControlRight(collected);
-      if (!line.empty()) Enqueue(std::string(line), wake);
-      collected.clear();
-      cut = false;
-    } else if (byte != '\r') {
-      if (collected.size() < CECPMaxLineBytes) {
-        collected.push_back(static_cast<char>(byte));
-      } else {
-        cut = true;
+  while (const size_t count = FSource(block.data(), block.size())) {
+    for (const char byte : std::string_view(block.data(), count)) {
+      if (byte == '\n') {
+        if (cut) DropIncompleteUtf8Tail(collected);
+        const std::string_view line = TrimControlRight(collected);
+        if (!line.empty()) Enqueue(std::string(line), wake);
+        collected.clear();
+        cut = false;
+      } else if (byte != '\r') {
+        if (collected.size() < CECPMaxLineBytes) {
+          collected.push_back(byte);
+        } else {
+          cut = true;
+        }
       }
     }
   }

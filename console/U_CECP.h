@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "U_ChessTypes.h"
 #include "U_CECP_SyncWriter.h"
 #include "U_ConsoleAccess.h"
+#include "U_Platform.h"
 
 class TChessTimeControl;
 struct TPosition;
@@ -42,13 +44,19 @@ class TWakeEvent {
   bool FSignalled = false;
 };
 
-// The standard-input reader: blocking one-byte reads, lines split at line
-// feeds (carriage returns dropped, trailing blanks and control characters
-// removed, empty lines dropped). The end of input, or a read error, queues
-// "quit"; bytes after the last line feed are lost.
+// Where the reader takes its bytes: what is waiting, up to size bytes, waiting
+// only while nothing is; 0 at the end of input.
+using TInputSource = std::function<size_t(char* buffer, size_t size)>;
+
+// The standard-input reader: blocking reads of whatever is waiting, lines
+// split at line feeds (carriage returns dropped, trailing blanks and control
+// characters removed, empty lines dropped, a line longer than
+// CECPMaxLineBytes cut there). Every whole line is queued as soon as it has
+// been read. The end of input, or a read error, queues "quit"; bytes after
+// the last line feed are lost.
 class TCECPReader {
  public:
-  TCECPReader() = default;
+  explicit TCECPReader(TInputSource source = ReadStdin) : FSource(std::move(source)) {}
   TCECPReader(const TCECPReader&) = delete;
   TCECPReader& operator=(const TCECPReader&) = delete;
   ~TCECPReader();
@@ -61,6 +69,7 @@ class TCECPReader {
   void Execute(TWakeEvent& wake);
   void Enqueue(std::string line, TWakeEvent& wake);
 
+  TInputSource FSource;
   std::mutex FLock;
   std::deque<std::string> FQueue;
   std::atomic<bool> FFinished{false};

@@ -26,15 +26,12 @@ int CurrentProcessId() { return static_cast<int>(getpid()); }
 
 void ExitProgram(int code) { _exit(code); }
 
-bool ReadStdinByte(uint8_t& b) {
-  b = 0;
+size_t ReadStdin(char* buffer, size_t size) {
   ssize_t n;
   do {
-    n = read(STDIN_FILENO, &b, 1);
+    n = read(STDIN_FILENO, buffer, size);
   } while (n < 0 && errno == EINTR);
-  if (n == 1) return true;
-  b = 0;
-  return false;
+  return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 bool WriteStdout(std::string_view s) {

@@ -20,9 +20,10 @@ int CurrentProcessId();
 // Ends the process at once: no destructors, no flushing of buffered files.
 [[noreturn]] void ExitProgram(int code);
 
-// One byte from standard input; False at end of input or on a read error
-// (b is then 0). A read interrupted by a signal is retried.
-bool ReadStdinByte(uint8_t& b);
+// What standard input holds at once, up to size bytes, waiting only while it
+// holds nothing; 0 at end of input or on a read error. A read interrupted by a
+// signal is retried.
+size_t ReadStdin(char* buffer, size_t size);
 
 // Writes all of s to standard output. Concurrent callers never interleave:
 // each text goes out whole, so each protocol line must be passed as one text.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "EngineProcess.h"
 #include "TestEnvironment.h"
+#include "U_CECP.h"
 #include "U_CECP_Text.h"
 
 namespace {
@@ -44,13 +46,38 @@ TEST(ConsoleInput, VeryLongLineIsCutAtACharacterBoundary) {
   std::string accents;
   for (int i = 0; i < 100000; ++i) accents += "\xC3\xA9";
   const TEngineSession session =
-      RunEngineSession({"result " + accents, "result " + std::string(300000, 'x'), "result ok"});
+      RunEngineSession({"result " + accents, "result " + std::string(1 << 20, 'x'), "ping 1", "result ok"});
   EXPECT_EQ(session.ExitCode, 0);
+  EXPECT_EQ(session.Output, std::vector<std::string>{"pong 1"});
   const std::vector<std::string> results = ResultRecords(session);
   ASSERT_EQ(results.size(), 3u);
   EXPECT_EQ(results[0], "RESULT|" + accents.substr(0, 65528));
   EXPECT_EQ(results[1], "RESULT|" + std::string(65536 - 7, 'x'));
   EXPECT_EQ(results[2], "RESULT|ok");
+}
+
+// Whatever is waiting is taken in one read, not a byte at a time, and every
+// line in it is queued.
+TEST(ConsoleInput, ReaderTakesWaitingInputInBlocks) {
+  const std::string input = "result " + std::string(1 << 20, 'x') + "\r\nping 1\npartial";
+  size_t offset = 0;
+  int reads = 0;
+  TCECPReader reader([&](char* buffer, size_t size) {
+    ++reads;
+    const size_t count = std::min(size, input.size() - offset);
+    std::copy_n(input.data() + offset, count, buffer);
+    offset += count;
+    return count;
+  });
+  TWakeEvent wake;
+  reader.Start(wake);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangLimitMs);
+  while (!reader.Finished() && std::chrono::steady_clock::now() < giveUp) wake.Wait(50);
+  ASSERT_TRUE(reader.Finished());
+  std::vector<std::string> lines;
+  for (std::string line; reader.Dequeue(line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"result " + std::string(CECPMaxLineBytes - 7, 'x'), "ping 1", "quit"}));
+  EXPECT_LT(reads, 100) << "a read per byte would take a million";
 }
 
 TEST(ConsoleInput, QuitWritesEverythingPendingBeforeTheProcessEnds) {

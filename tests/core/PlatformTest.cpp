@@ -145,18 +145,16 @@ TEST(SpawnProcess, FailuresStartNothing) {
   }
 }
 
-TEST(StandardInput, ReadsBytesUntilEndOfInput) {
+TEST(StandardInput, ReadsWhatIsWaitingUntilEndOfInput) {
   PipedDescriptor input(STDIN_FILENO);
-  ASSERT_EQ(write(input.TestEnd(), "xy", 2), 2);
+  ASSERT_EQ(write(input.TestEnd(), "xyz", 3), 3);
   input.CloseTestEnd();
-  uint8_t b = 0;
-  EXPECT_TRUE(ReadStdinByte(b));
-  EXPECT_EQ(b, 'x');
-  EXPECT_TRUE(ReadStdinByte(b));
-  EXPECT_EQ(b, 'y');
-  b = 42;
-  EXPECT_FALSE(ReadStdinByte(b));
-  EXPECT_EQ(b, 0);
+  char buffer[8] = {};
+  ASSERT_EQ(ReadStdin(buffer, 2), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "xy");
+  ASSERT_EQ(ReadStdin(buffer, sizeof buffer), 1u);
+  EXPECT_EQ(buffer[0], 'z');
+  EXPECT_EQ(ReadStdin(buffer, sizeof buffer), 0u);
 }
 
 TEST(StandardInput, SignalDoesNotEndInput) {
@@ -169,10 +167,10 @@ TEST(StandardInput, SignalDoesNotEndInput) {
     usleep(50000);
     EXPECT_EQ(write(input.TestEnd(), "z", 1), 1);
   });
-  uint8_t b = 0;
-  const bool read = ReadStdinByte(b);
+  char b = 0;
+  const size_t read = ReadStdin(&b, 1);
   feeder.join();
-  EXPECT_TRUE(read);
+  EXPECT_EQ(read, 1u);
   EXPECT_EQ(b, 'z');
 }
 
