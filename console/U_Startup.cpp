@@ -124,7 +124,7 @@ void StartupLoadEvalFiles(const TStartupSwitches& switches) {
   std::string line =
       fmt::format("# Vessick: failed to load NNUE \"{}\" - {} - continuing with the handcrafted evaluation.", path,
                   NnueLoadFailure);
-  if (switches.NnueGiven) line += " --nnue needs an absolute path.";
+  if (switches.NnueGiven && fs::path(path).is_relative()) line += " --nnue needs an absolute path.";
   WriteStdout(EscapedText(line) + "\n");
 }
 

@@ -54,6 +54,7 @@ TEST(Startup, OnlyTheEngineSwitchesSelectTheConsole) {
   EXPECT_TRUE(IsEngineMode({"vessick", "-ponder", "-XBoard"}));
 }
 
+// Only a relative path is told that it needs to be absolute.
 TEST(Startup, RejectedNetworkGivenOnTheCommandLineIsReported) {
   const fs::path folder = MakeTempFolder("network");
   WriteBytes(folder / "small.nnue", 1000);
@@ -67,25 +68,25 @@ TEST(Startup, RejectedNetworkGivenOnTheCommandLineIsReported) {
   } cases[] = {
       {{"--nnue=" + missing},
        NetworkFailure + "\"" + missing + "\" - not found: " + missing +
-           " - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+           " - continuing with the handcrafted evaluation."},
       {{"--NNUE", "relative.nnue"},
        NetworkFailure + "\"relative.nnue\" - not found: relative.nnue"
                         " - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
       {{"--nnue=\"" + small + "\""},
        NetworkFailure + "\"" + small + "\" - small.nnue is 1000 bytes, which is no width this build reads (" + sizes +
-           ") - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+           ") - continuing with the handcrafted evaluation."},
       {{"--nnue=" + folder.string()},
        NetworkFailure + "\"" + folder.string() + "\" - " + folder.string() +
-           " is a folder - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+           " is a folder - continuing with the handcrafted evaluation."},
       {{"--nnue=/dev/null"},
        NetworkFailure + "\"/dev/null\" - /dev/null is not a regular file"
-                        " - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+                        " - continuing with the handcrafted evaluation."},
       {{"--nnue=" + missing + "\x1B[2J"},
        NetworkFailure + "\"" + missing + "\\x1B[2J\" - not found: " + missing +
-           "\\x1B[2J - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+           "\\x1B[2J - continuing with the handcrafted evaluation."},
       {{"--nnue=" + missing, "--nnue", small},
        NetworkFailure + "\"" + small + "\" - small.nnue is 1000 bytes, which is no width this build reads (" + sizes +
-           ") - continuing with the handcrafted evaluation. --nnue needs an absolute path."},
+           ") - continuing with the handcrafted evaluation."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args[0]);
