@@ -245,7 +245,11 @@ void TEngine::SetTbConvertSide(int value) {
   ClearHash();
 }
 
-void TEngine::SetThreadCount(int value) { FThreadCount = std::clamp(value, 1, MaxThreadCount); }
+void TEngine::SetThreadCount(int value) {
+  FThreadCount = std::clamp(value, 1, MaxThreadCount);
+  if (FIsHelper) return;
+  while (static_cast<int>(FHelpers.size()) < FThreadCount - 1) FHelpers.push_back(std::make_unique<TEngine>(true));
+}
 
 void TEngine::ApplySearchPriority(bool enabled) {
   const bool wanted = enabled && HighPriorityAvailable();

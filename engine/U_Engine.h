@@ -345,6 +345,8 @@ class TEngine {
   bool NnueVerify() const { return FNnueVerify; }
   void SetNnueVerify(bool value) { FNnueVerify = value; }
   int ThreadCount() const { return FThreadCount; }
+  // 1..16 threads; the helper engines they need are made here, before any
+  // clock runs, so that a timed search does not spend its time making them.
   void SetThreadCount(int value);
   bool SmpStatsEnabled() const { return FSmpStatsEnabled; }
   void SetSmpStatsEnabled(bool value) { FSmpStatsEnabled = value; }

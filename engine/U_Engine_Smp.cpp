@@ -36,7 +36,6 @@ void TEngine::StartHelpers(int side) {
   StopHelpers();
   if (FIsHelper || FThreadCount < 2) return;
   const int helpers = FThreadCount - 1;
-  while (static_cast<int>(FHelpers.size()) < helpers) FHelpers.push_back(std::make_unique<TEngine>(true));
   FHelperThreads.reserve(helpers);
   for (int i = 0; i < helpers; ++i) {
     TEngine& helper = *FHelpers[i];

@@ -116,11 +116,11 @@ TEST(Smp, ProbesMarkOnePositionInAThousandAndTwentyFour) {
 
 TEST(Smp, StatisticsLinesCompareTheThreadsThatSearched) {
   auto master = TEngine::CreateDetached(1);
-  master->SetThreadCount(3);
   master->SetSmpStatsEnabled(true);
   TEngine& h1 = A::AddHelper(*master);
   TEngine& h2 = A::AddHelper(*master);
   TEngine& idle = A::AddHelper(*master);  // kept from a larger thread count
+  master->SetThreadCount(3);
   for (TEngine* e : {&h1, &h2, &idle}) A::CopyStateToHelper(*e, *master);
   h1.*A::WorkerID = 1;
   h2.*A::WorkerID = 2;

@@ -129,6 +129,12 @@ TEST(SmpThreads, HelpersSplitByStartDepthProfileAndRootRank) {
 }
 
 TEST(SmpThreads, ThreadCountDecidesHowManyHelpersSearch) {
+  // The helper engines exist as soon as the count is set: a search's clock
+  // never pays for making them.
+  auto prepared = EngineAt(Middlegame, 5);
+  EXPECT_EQ(A::Helpers(*prepared).size(), 4u);
+  EXPECT_TRUE(A::HelperThreads(*prepared).empty());
+
   auto single = EngineAt(Middlegame, 1);
   A::StartHelpers(*single, White);
   EXPECT_TRUE(A::Helpers(*single).empty());
