@@ -32,6 +32,8 @@ MATE = 100000
 VALUES = {"p": 1, "n": 3, "b": 3, "r": 5, "q": 9, "k": 0}
 # A better move may score this much below the played one at the referee's depth.
 BETTER_NOISE = 25
+# The most nodes a mate search within a claimed distance may take.
+MATE_NODES = 20000000
 KINDS = ["material", "mate", "allows_mate", "promotion", "no_safe_square", "better", "assessment"]
 
 
@@ -154,12 +156,13 @@ class Stockfish:
                 moves.append(words[0][:-1])
 
     def search(self, fen, moves, depth, mate=0):
-        """Score (side to move, cp; mates as +-(MATE - plies)), the line and the mate distance in moves;
-        with Mate, the search ends at the first mate within that many moves."""
+        """Score (side to move, cp; mates as +-(MATE - plies)), the line and the mate distance in moves.
+        Without a depth, a mate search: it looks for a mate within Mate moves, as deep as that takes,
+        up to MATE_NODES nodes, and gives the shortest mate it found."""
         self.send("ucinewgame")
         self.send("position fen " + fen)
-        self.send("go depth %d%s%s" % (depth, " mate %d" % mate if mate else "",
-                                       " searchmoves " + " ".join(moves) if moves else ""))
+        limit = "depth %d" % depth if depth else "mate %d nodes %d" % (mate, MATE_NODES)
+        self.send("go %s%s" % (limit, " searchmoves " + " ".join(moves) if moves else ""))
         score, mate, pv = None, None, []
         while True:
             line = self.proc.stdout.readline()
@@ -214,6 +217,13 @@ class Referee:
 
     def get(self, fen, moves=(), depth=None):
         return self.cache[(fen, tuple(moves), depth or self.depth)]
+
+    def mate_search(self, fen, moves, n):
+        """Stockfish's mate search for a mate within N moves (cached under the depth -N)."""
+        key = (fen, tuple(moves), -n)
+        if key not in self.cache:
+            self.cache[key] = self.engine().search(fen, list(moves), None, mate=n)
+        return self.cache[key]
 
 
 def clamp(cp):
@@ -299,12 +309,16 @@ def judge(check, ref):
         moves = (check["move"],) if check["move"] else ()
         result = ref.get(check["at"], moves, mate_depth(ref))
         found = mate_for(result, check["at"], check["side"])
-        if check["n"] and (found is None or found > check["n"]):
-            # A search to a depth may find a longer mate first: look for one within N.
-            deeper = ref.engine().search(check["at"], list(moves), mate_depth(ref) + 4, mate=check["n"])
-            shorter = mate_for(deeper, check["at"], check["side"])
-            if shorter is not None and shorter <= check["n"]:
-                result, found = deeper, shorter
+        if check["n"] and (found is None or found != check["n"]):
+            # A search to a depth finds a mate, not the shortest: a mate search within N moves settles
+            # whether there is one, and within N - 1 whether there is a shorter one.
+            for n in (check["n"], check["n"] - 1):
+                if n < 1:
+                    continue
+                deeper = ref.mate_search(check["at"], moves, n)
+                shorter = mate_for(deeper, check["at"], check["side"])
+                if shorter is not None and shorter <= n:
+                    result, found = deeper, shorter
         view = "no mate" if found is None else "mate in %d" % found
         if result is not None and found is None:
             view = "%+d cp (side to move)" % result["score"]
@@ -449,6 +463,11 @@ def percent(part, whole):
     return "%5.1f %% (%d of %d)" % (100.0 * part / whole, part, whole) if whole else "  n/a (0 of 0)"
 
 
+def save_cache(ref, path):
+    with open(path, "w") as f:
+        json.dump([[k[0], list(k[1]), k[2], v] for k, v in ref.cache.items()], f)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--games", default=os.path.join(ROOT, "bench", "referee_games.pgn"))
@@ -482,8 +501,7 @@ def main():
             requests += list(check_requests(check, ref))
     ref.run(requests)
     if args.cache:
-        with open(args.cache, "w") as f:
-            json.dump([[k[0], list(k[1]), k[2], v] for k, v in ref.cache.items()], f)
+        save_cache(ref, args.cache)
 
     # Classes against stockfish's loss.
     big = small = big_called = small_called = agree = agree_top = compared = 0
@@ -519,6 +537,8 @@ def main():
             continue
         holds = bool(results) and all(h for h, _ in results)
         verdicts[c["kind"]].append((holds, r, c, [v for _, v in results]))
+    if args.cache:
+        save_cache(ref, args.cache)
 
     lines = []
     out = lines.append

@@ -32,11 +32,24 @@ bool ReplayGameInput(const TReviewGameInput& input, std::vector<TBoard>& boards)
   return true;
 }
 
-TReviewAnalyser::TReviewAnalyser(int hashMegabytes) : FEngine(TEngine::CreateDetached(hashMegabytes)) {
-  FEngine->AutoLevel = false;
-  FEngine->Level = 99;
-  FEngine->TimePerMove = 600000;
-  FEngine->SetThreadCount(1);
+namespace {
+
+constexpr int ProverHashMegabytes = 16;
+
+std::unique_ptr<TEngine> ReviewEngine(int hashMegabytes) {
+  std::unique_ptr<TEngine> engine = TEngine::CreateDetached(hashMegabytes);
+  engine->AutoLevel = false;
+  engine->Level = 99;
+  engine->TimePerMove = 600000;
+  engine->SetThreadCount(1);
+  return engine;
+}
+
+}  // namespace
+
+TReviewAnalyser::TReviewAnalyser(int hashMegabytes)
+    : FEngine(ReviewEngine(hashMegabytes)), FProver(ReviewEngine(ProverHashMegabytes)) {
+  FProver->UseSelectiveSearch = false;
   FBook = LoadDefaultOpeningBook().Book;
 }
 
@@ -115,7 +128,9 @@ void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>&
     const auto reused = std::find_if(move.Best.begin(), move.Best.end(),
                                      [&](const TReviewLine& line) { return SameMove(line.Move, move.Move); });
     move.Played = reused != move.Best.end() ? *reused : AnalyseMove(positions, move.Side, move.Move, options);
+    SettleMates(move, positions, options);
     CheckThatTheMateWasPrevented(move, positions, options);
+    LookForThePlayedMate(move, positions, options);
     move.Analysed = !move.Best.empty() && move.Played.Valid;
     ClassifyMove(move, FThresholds);
     ++done;
@@ -130,6 +145,7 @@ void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>&
 void TReviewAnalyser::Cancel() {
   FCancelled = true;
   FEngine->AbortSearch();
+  FProver->AbortSearch();
 }
 
 void TReviewAnalyser::Arm() {

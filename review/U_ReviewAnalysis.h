@@ -93,6 +93,9 @@ class TReviewAnalyser {
 
  private:
   std::unique_ptr<TEngine> FEngine;
+  // Searches every move to its full depth, so that a mate it finds is proven
+  // and is the shortest; its own table keeps the main search's entries out.
+  std::unique_ptr<TEngine> FProver;
   std::unique_ptr<TOpeningBook> FBook;  // freed before the engine
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FArmed{false};
@@ -107,10 +110,23 @@ class TReviewAnalyser {
   // searched, and takes the mate for those that are mated as well.
   void CheckThatTheMateWasPrevented(TReviewMove& move, const std::vector<TBoard>& positions,
                                     const TReviewOptions& options);
-  void LoadHistory(const std::vector<TBoard>& positions, int side);
+  static void LoadHistory(TEngine& engine, const std::vector<TBoard>& positions, int side);
   int32_t Search(const std::vector<TBoard>& positions, int side, int64_t budget);
   TReviewLine BuildLine(const TBoard& position, int side, const TMove& move, int32_t score,
                         const TReviewOptions& options);
   int32_t ExtendToQuiet(const TBoard& position, int side, TReviewLine& line, const TReviewOptions& options);
   void ProbeTablebase(const TBoard& position, int side, TReviewLine& line) const;
+  // The shortest mate within maxPlies for either side of the last position,
+  // side to move: True with its score and line when the prover found it
+  // within its budget.
+  bool ProveMate(const std::vector<TBoard>& positions, int side, int maxPlies, const TReviewOptions& options,
+                 int32_t& score, std::vector<TMove>& line);
+  // A line whose score is a mate keeps it only as the prover finds it: the
+  // proven distance and its line, else a decisive score that claims no mate.
+  void SettleMate(const std::vector<TBoard>& positions, int side, TReviewLine& line, const TReviewOptions& options);
+  // Settles the mates of the best lines and of the played line.
+  void SettleMates(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // Before a move is said to miss the best line's mate, looks for a mate of
+  // its own as fast or a little slower.
+  void LookForThePlayedMate(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
 };

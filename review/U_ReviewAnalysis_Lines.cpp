@@ -11,10 +11,19 @@ namespace {
 constexpr int SearchWindow = 100000;
 constexpr int MaxQuietPlies = 8;
 constexpr int32_t MateInOneScore = 99998;
+// The score of a line whose mate the prover could not confirm: decided, but
+// no mate.
+constexpr int32_t UnprovenMateScore = 2000;
+// How much slower than the best move's mate the played move's own mate is
+// looked for.
+constexpr int SlowerMatePlies = 2;
 
 int64_t Budget(const TReviewOptions& options) {
   return options.NodesPerPosition > 0 ? options.NodesPerPosition : PresetNodes(options.Preset);
 }
+
+// A proof searches every move, so it gets more nodes than a search.
+int64_t ProofBudget(const TReviewOptions& options) { return 2 * Budget(options); }
 
 int64_t QuietBudget(const TReviewOptions& options) {
   return std::clamp<int64_t>(options.NodesPerPosition / 10, 1000, 5000);
@@ -92,21 +101,21 @@ bool IsQuietPosition(const TBoard& board, int side) {
   return true;
 }
 
-void TReviewAnalyser::LoadHistory(const std::vector<TBoard>& positions, int side) {
+void TReviewAnalyser::LoadHistory(TEngine& engine, const std::vector<TBoard>& positions, int side) {
   int boardSide = positions.size() % 2 == 1 ? side : -side;
-  FEngine->CurrentBoard = positions.front();
-  FEngine->Player = boardSide;
-  FEngine->ResetPositionHistory(boardSide);
+  engine.CurrentBoard = positions.front();
+  engine.Player = boardSide;
+  engine.ResetPositionHistory(boardSide);
   for (size_t i = 1; i < positions.size(); ++i) {
     boardSide = -boardSide;
-    FEngine->CurrentBoard = positions[i];
-    FEngine->RecordCurrentPosition(boardSide);
+    engine.CurrentBoard = positions[i];
+    engine.RecordCurrentPosition(boardSide);
   }
-  FEngine->Player = side;
+  engine.Player = side;
 }
 
 int32_t TReviewAnalyser::Search(const std::vector<TBoard>& positions, int side, int64_t budget) {
-  LoadHistory(positions, side);
+  LoadHistory(*FEngine, positions, side);
   FEngine->SetSearchNodeLimit(budget);
   const int32_t score = FEngine->IterativeSearch(0, side, -SearchWindow, SearchWindow);
   ++FSearchesRun;
@@ -155,6 +164,94 @@ TReviewLine TReviewAnalyser::BuildLine(const TBoard& position, int side, const T
   return line;
 }
 
+bool TReviewAnalyser::ProveMate(const std::vector<TBoard>& positions, int side, int maxPlies,
+                                const TReviewOptions& options, int32_t& score, std::vector<TMove>& line) {
+  if (FCancelled) return false;
+  FProver->ClearHash();
+  LoadHistory(*FProver, positions, side);
+  FProver->Level = std::clamp(maxPlies, 1, 63);
+  FProver->SetSearchNodeLimit(ProofBudget(options));
+  const int32_t found = FProver->IterativeSearch(0, side, -SearchWindow, SearchWindow);
+  FNodesSearched += FProver->TotalSearchNodes();
+  // A full-width search sees every mate up to its completed depth, so the
+  // first it finds is the shortest; one further away may have a shorter rival
+  // the search did not reach.
+  const int plies = MatePlies(found);
+  if (plies < 0 || plies > FProver->CompletedDepth + 1) return false;
+  score = found;
+  TBoard root;
+  line = FProver->LastCommittedPVMoves(root);
+  return true;
+}
+
+void TReviewAnalyser::SettleMate(const std::vector<TBoard>& positions, int side, TReviewLine& line,
+                                 const TReviewOptions& options) {
+  const TReviewScoreBand band = ScoreBand(line.Score);
+  if (!line.Valid || line.PV.empty() || positions.empty() || (band != sbMateFor && band != sbMateAgainst)) return;
+  const TBoard& position = positions.back();
+  TBoard after = position;
+  int opponent = side;
+  PlayMove(after, opponent, line.PV[0]);
+  if (GameStatus(after, opponent, {}) == gsCheckmate) return;
+  std::vector<TBoard> history = positions;
+  history.push_back(after);
+  int32_t score = 0;
+  std::vector<TMove> reply;
+  if (ProveMate(history, opponent, MatePlies(line.Score) - 1, options, score, reply)) {
+    line.Score = NegateMateScore(score);
+    std::vector<TMove> moves{line.PV[0]};
+    moves.insert(moves.end(), reply.begin(), reply.end());
+    line.PV = LegalLine(position, side, moves, options.MaxPVPlies);
+    if (line.PV.empty()) line.PV = LegalLine(position, side, {line.Move}, 1);
+  } else {
+    line.Score = band == sbMateFor ? UnprovenMateScore : -UnprovenMateScore;
+  }
+  if (!line.FromTablebase) line.Expected = ScoreExpectedPercent(line.Score, position);
+}
+
+void TReviewAnalyser::SettleMates(TReviewMove& move, const std::vector<TBoard>& positions,
+                                  const TReviewOptions& options) {
+  for (TReviewLine& line : move.Best) SettleMate(positions, move.Side, line, options);
+  SortLines(move.Best);
+  const auto reused = std::find_if(move.Best.begin(), move.Best.end(),
+                                   [&](const TReviewLine& line) { return SameMove(line.Move, move.Move); });
+  if (reused != move.Best.end()) {
+    move.Played = *reused;
+  } else {
+    SettleMate(positions, move.Side, move.Played, options);
+  }
+}
+
+void TReviewAnalyser::LookForThePlayedMate(TReviewMove& move, const std::vector<TBoard>& positions,
+                                           const TReviewOptions& options) {
+  if (move.Best.empty() || !move.Played.Valid || FCancelled) return;
+  const TReviewLine& best = move.Best[0];
+  if (ScoreBand(best.Score) != sbMateFor || ScoreBand(move.Played.Score) == sbMateFor ||
+      SameMove(best.Move, move.Move)) {
+    return;
+  }
+  // The played line's own search found no mate; a full-width search looks for
+  // one as fast as the best move's, or a little slower.
+  TBoard after = positions.back();
+  int opponent = move.Side;
+  PlayMove(after, opponent, move.Played.PV[0]);
+  std::vector<TBoard> history = positions;
+  history.push_back(after);
+  int32_t score = 0;
+  std::vector<TMove> reply;
+  if (!ProveMate(history, opponent, MatePlies(best.Score) - 1 + SlowerMatePlies, options, score, reply)) return;
+  std::vector<TMove> moves{move.Played.PV[0]};
+  moves.insert(moves.end(), reply.begin(), reply.end());
+  move.Played.Score = NegateMateScore(score);
+  move.Played.PV = LegalLine(positions.back(), move.Side, moves, options.MaxPVPlies);
+  move.Played.QuietPlies = 0;
+  if (!move.Played.FromTablebase) move.Played.Expected = ScoreExpectedPercent(move.Played.Score, positions.back());
+  for (TReviewLine& line : move.Best) {
+    if (SameMove(line.Move, move.Move)) line = move.Played;
+  }
+  SortLines(move.Best);
+}
+
 void TReviewAnalyser::CheckThatTheMateWasPrevented(TReviewMove& move, const std::vector<TBoard>& positions,
                                                    const TReviewOptions& options) {
   if (!move.Played.Valid || ScoreBand(move.Played.Score) != sbMateAgainst) return;
@@ -164,6 +261,7 @@ void TReviewAnalyser::CheckThatTheMateWasPrevented(TReviewMove& move, const std:
     // The played move's mate was found one ply deeper, in a search of its own;
     // the best move is searched the same way before it is said to prevent one.
     TReviewLine own = AnalyseMove(positions, move.Side, line.Move, options);
+    SettleMate(positions, move.Side, own, options);
     if (!own.Valid || ScoreBand(own.Score) != sbMateAgainst) break;
     line = std::move(own);
   }

@@ -187,6 +187,49 @@ TEST_F(ReviewAnalysis, ThePlayedMoveReusesABestLineOrGetsItsOwnSearch) {
   EXPECT_GT(Analyser->NodesSearched(), 0);
 }
 
+TEST_F(ReviewAnalysis, AMateIsStatedAtItsShortestProvenDistance) {
+  // Positions from engine games whose selective search reported a mate longer
+  // than the shortest one, or none for a move that mates as fast as the best.
+  struct Case {
+    const char* Fen;
+    const char* Move;
+    int BestMatePlies;    // -1: the best line does not mate
+    int PlayedMatePlies;  // plies from the position before the move; negative when the mover is mated
+  };
+  const Case cases[] = {
+      {"1Q6/PP6/8/7p/4k3/6PK/8/8 b - - 0 1", "e4f5", -1, -8},
+      {"1r3k2/R3p2p/4P1p1/5p2/2Q1p3/2P1B3/P1P2KPP/7R w - - 1 1", "c4d4", 5, 5},
+  };
+  for (const Case& c : cases) {
+    const TReviewGame game = Analyser->Analyse(GameOf(c.Fen, {c.Move}), DefaultReviewOptions(rpStandard));
+    const TReviewMove& move = game.Moves.at(0);
+    ASSERT_TRUE(move.Analysed) << c.Fen;
+    const int played = MatePlies(move.Played.Score);
+    EXPECT_EQ(move.Played.Score < 0 ? -played : played, c.PlayedMatePlies) << c.Fen;
+    if (c.BestMatePlies > 0) {
+      EXPECT_EQ(MatePlies(move.Best.at(0).Score), c.BestMatePlies) << c.Fen;
+    }
+    EXPECT_FALSE(move.Flags.Contains(mfMissedMate)) << c.Fen;
+    EXPECT_FALSE(move.Flags.Contains(mfSlowerMate)) << c.Fen;
+  }
+}
+
+TEST(ReviewAnalysisMates, AMoveThatMatesAsFastAsTheBestIsNotSaidToMissTheMate) {
+  // Rxf8+ mates in five like Ne7+; its own search, after those of the moves
+  // before it, found no mate.
+  TReviewAnalyser analyser(64);
+  TReviewOptions options = DefaultReviewOptions(rpStandard);
+  options.Backwards = false;
+  const TReviewGame game = analyser.Analyse(
+      GameOf("r2r1n2/p4k1p/1p1R1ppB/2pNp3/2P1P1Q1/3P3P/2P3P1/6K1 w - - 4 1", {"d6f6", "f7g8", "f6f8"}), options);
+  const TReviewMove& move = game.Moves.at(2);
+  ASSERT_TRUE(move.Analysed);
+  EXPECT_EQ(MatePlies(move.Best.at(0).Score), 9);
+  EXPECT_EQ(MatePlies(move.Played.Score), 9);
+  EXPECT_FALSE(move.Flags.Contains(mfMissedMate));
+  EXPECT_EQ(move.Classification, mcBest);
+}
+
 TEST_F(ReviewAnalysis, AMateAllowedIsCheckedAgainstTheBestMoveSearchedTheSameWay) {
   // ...Rh2 allows Qb7 mate; the checks from b1 hold the draw.
   const TReviewGame game = Analyser->Analyse(GameOf("k7/2Q5/1K6/8/8/8/8/7r b - - 0 1", {"h1h2"}), TinyOptions(2));
