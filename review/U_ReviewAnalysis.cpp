@@ -131,6 +131,7 @@ void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>&
     SettleMates(move, positions, options);
     CheckThatTheMateWasPrevented(move, positions, options);
     LookForThePlayedMate(move, positions, options);
+    ConfirmLoss(move, positions, options);
     move.Analysed = !move.Best.empty() && move.Played.Valid;
     ClassifyMove(move, FThresholds);
     ++done;

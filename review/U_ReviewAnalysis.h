@@ -126,6 +126,13 @@ class TReviewAnalyser {
   void SettleMate(const std::vector<TBoard>& positions, int side, TReviewLine& line, const TReviewOptions& options);
   // Settles the mates of the best lines and of the played line.
   void SettleMates(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // A move that is not the first choice and loses enough for its class to be
+  // lowered, by its expected score or by its centipawns in a bad position.
+  bool LossToConfirm(const TReviewMove& move) const;
+  // Searches such a move and the first best line again with a larger budget,
+  // so that the loss the move is classed and described by holds beyond the
+  // first search's horizon.
+  void ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
   // Before a move is said to miss the best line's mate, looks for a mate of
   // its own as fast or a little slower.
   void LookForThePlayedMate(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);

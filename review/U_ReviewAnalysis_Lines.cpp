@@ -14,6 +14,9 @@ constexpr int32_t MateInOneScore = 99998;
 // The score of a line whose mate the prover could not confirm: decided, but
 // no mate.
 constexpr int32_t UnprovenMateScore = 2000;
+// A move said to lose ground is searched again, with its best rival, with
+// this many times the budget.
+constexpr int64_t ConfirmationFactor = 4;
 // How much slower than the best move's mate the played move's own mate is
 // looked for.
 constexpr int SlowerMatePlies = 2;
@@ -248,6 +251,48 @@ void TReviewAnalyser::LookForThePlayedMate(TReviewMove& move, const std::vector<
   if (!move.Played.FromTablebase) move.Played.Expected = ScoreExpectedPercent(move.Played.Score, positions.back());
   for (TReviewLine& line : move.Best) {
     if (SameMove(line.Move, move.Move)) line = move.Played;
+  }
+  SortLines(move.Best);
+}
+
+bool TReviewAnalyser::LossToConfirm(const TReviewMove& move) const {
+  if (move.Best.empty() || !move.Best[0].Valid || !move.Played.Valid || SameMove(move.Best[0].Move, move.Move)) {
+    return false;
+  }
+  const int32_t best = move.Best[0].Score;
+  const int32_t played = move.Played.Score;
+  if (ScoreBand(best) != sbEvaluation || ScoreBand(played) != sbEvaluation) return false;
+  return move.Best[0].Expected - move.Played.Expected >= FThresholds.GoodLoss ||
+         (played < 0 && best - played >= FThresholds.LostGoodCp);
+}
+
+void TReviewAnalyser::ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions,
+                                  const TReviewOptions& options) {
+  if (FCancelled || !LossToConfirm(move)) return;
+  TReviewOptions deeper = options;
+  deeper.NodesPerPosition = ConfirmationFactor * Budget(options);
+  auto confirmed = [&](const TMove& candidate) {
+    TReviewLine line = AnalyseMove(positions, move.Side, candidate, deeper);
+    SettleMate(positions, move.Side, line, deeper);
+    return line;
+  };
+  const TReviewLine played = confirmed(move.Move);
+  if (FCancelled || !played.Valid) return;
+  move.Played = played;
+  std::vector<TMove> searched{move.Move};
+  // The first line must come from the same deeper search as the played one:
+  // a rival that rises above a confirmed line is searched again as well.
+  for (size_t round = 0; round < move.Best.size() && !FCancelled; ++round) {
+    for (TReviewLine& line : move.Best) {
+      if (SameMove(line.Move, move.Move)) line = played;
+    }
+    SortLines(move.Best);
+    TReviewLine& first = move.Best[0];
+    if (std::any_of(searched.begin(), searched.end(), [&](const TMove& m) { return SameMove(m, first.Move); })) return;
+    searched.push_back(first.Move);
+    TReviewLine line = confirmed(first.Move);
+    if (FCancelled || !line.Valid) return;
+    first = std::move(line);
   }
   SortLines(move.Best);
 }

@@ -230,6 +230,22 @@ TEST(ReviewAnalysisMates, AMoveThatMatesAsFastAsTheBestIsNotSaidToMissTheMate) {
   EXPECT_EQ(move.Classification, mcBest);
 }
 
+TEST_F(ReviewAnalysis, ALossIsConfirmedByDeeperSearchesBeforeItLowersTheClass) {
+  // Moves of engine games that the first searches took for a mistake and a
+  // blunder; an outside engine has them within 15 cp of the best move.
+  const std::pair<const char*, const char*> cases[] = {
+      {"r3k2r/1ppb1ppp/p1nbpn2/6B1/8/1BN2N2/PPP2PPP/3R1RK1 b kq - 3 1", "h7h6"},
+      {"2r3k1/1r2bpp1/2n1P1np/p1p4Q/N1Pq4/PP1p2pP/1R4B1/2B2R1K b - - 2 1", "g6h4"},
+  };
+  for (const auto& [fen, text] : cases) {
+    const TReviewGame game = Analyser->Analyse(GameOf(fen, {text}), DefaultReviewOptions(rpStandard));
+    const TReviewMove& move = game.Moves.at(0);
+    ASSERT_TRUE(move.Analysed) << fen;
+    EXPECT_LT(move.Classification, mcMistake) << fen;
+    EXPECT_LT(move.Loss, 10.0f) << fen;
+  }
+}
+
 TEST_F(ReviewAnalysis, AMateAllowedIsCheckedAgainstTheBestMoveSearchedTheSameWay) {
   // ...Rh2 allows Qb7 mate; the checks from b1 hold the draw.
   const TReviewGame game = Analyser->Analyse(GameOf("k7/2Q5/1K6/8/8/8/8/7r b - - 0 1", {"h1h2"}), TinyOptions(2));
