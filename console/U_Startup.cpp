@@ -117,10 +117,16 @@ void StartupLoadEvalFiles(const TStartupSwitches& switches) {
   }
   path = WithoutEnclosingQuotes(path);
   if (LoadNnueNet(path)) {
-    LoadedNnuePath = path;
-    return;
+    const std::string implausible = NnueImplausibility();
+    if (implausible.empty()) {
+      LoadedNnuePath = path;
+      return;
+    }
+    UnloadNnueNet();
+    NnueLoadFailure = fs::path(path).filename().string() + " does not evaluate like a chess network: " + implausible;
+  } else {
+    NnueLoadFailure = RejectionReason(path);
   }
-  NnueLoadFailure = RejectionReason(path);
   std::string line =
       fmt::format("# Vessick: failed to load NNUE \"{}\" - {} - continuing with the handcrafted evaluation.", path,
                   NnueLoadFailure);

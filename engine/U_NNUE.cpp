@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <bit>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 
+#include "U_FEN.h"
 #include "U_Platform.h"
 #include "VessickNnue/VessickNnue.h"
 
@@ -158,11 +160,15 @@ void InitNnue() {
   NnueKernelName = NnueKernelsLoaded ? KernelInstructionSet : "";
 }
 
-bool LoadNnueNet(const std::string& fileName) {
+void UnloadNnueNet() {
   NnueNetLoaded = false;
   NnueNetPath.clear();
   NnueNetSize = 0;
   NnueUseKernels = false;
+}
+
+bool LoadNnueNet(const std::string& fileName) {
+  UnloadNnueNet();
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error)) return false;
   const auto size = static_cast<int64_t>(std::filesystem::file_size(fileName, error));
@@ -265,4 +271,49 @@ int NnueEvaluateBoard(const TBoard& board, int sideToMove) {
   TNnueAccumulator acc;
   NnueRefreshAccumulator(board, acc);
   return NnueOutput(acc, sideToMove, PieceCountOf(board));
+}
+
+namespace {
+
+// Score limits of a trained network on the fixed positions, wide enough for
+// a weak one: the start position within this of 0, a position and its mirror
+// summing to within this of 0 (twice the tempo and the network's error)...
+constexpr int PlausibleLevelScore = 200;
+// ... and a side a queen up at least this far ahead.
+constexpr int PlausibleQueenUpScore = 400;
+
+TBoard PlacementBoard(const std::string& placement) {
+  TBoard board{};
+  ParsePlacement(placement, board);
+  return board;
+}
+
+// The board turned over with the colours swapped.
+TBoard ColourMirror(const TBoard& board) {
+  TBoard mirrored{};
+  for (int square = 0; square < 64; ++square) mirrored[square] = static_cast<int8_t>(-board[square ^ 56]);
+  return mirrored;
+}
+
+}  // namespace
+
+std::string NnueImplausibility() {
+  if (!NnueNetLoaded) return "";
+  const int start = NnueEvaluateBoard(PlacementBoard("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"), White);
+  if (std::abs(start) > PlausibleLevelScore) {
+    return fmt::format("the start position scores {} where about 0 is expected", start);
+  }
+  // White a knight and a pawn up.
+  const TBoard unbalanced = PlacementBoard("r1bqkb1r/pppp1ppp/5n2/4P3/8/5N2/PPPP1PPP/RNBQKB1R");
+  const int original = NnueEvaluateBoard(unbalanced, White);
+  const int mirrored = NnueEvaluateBoard(ColourMirror(unbalanced), White);
+  if (std::abs(original + mirrored) > PlausibleLevelScore) {
+    return fmt::format("a position scores {} and its colour mirror {} where opposite scores are expected", original,
+                       mirrored);
+  }
+  const int queenUp = NnueEvaluateBoard(PlacementBoard("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"), White);
+  if (queenUp < PlausibleQueenUpScore) {
+    return fmt::format("a side a queen up scores {} where {} or more is expected", queenUp, PlausibleQueenUpScore);
+  }
+  return "";
 }

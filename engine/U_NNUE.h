@@ -72,6 +72,13 @@ bool LoadNnueKernelsFrom(const std::string& path);
 
 // Reads a network file; a failed load leaves no network loaded.
 bool LoadNnueNet(const std::string& fileName);
+// Drops the network: the handcrafted evaluation takes over.
+void UnloadNnueNet();
+// Why the loaded network cannot be a chess evaluation, judged on fixed
+// positions: the start position must score near 0, a position and its colour
+// mirror (the same side to move) near opposite, and a side a queen up clearly
+// ahead. Empty when it passes or no network is loaded.
+std::string NnueImplausibility();
 
 // Turns the kernels on or off for the current network; they go on only when
 // loaded and every output weight is within their range.

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "EngineProcess.h"
+#include "NnueTestNetwork.h"
 #include "TestEnvironment.h"
 #include "U_CECP.h"
 #include "U_CommandLine.h"
@@ -248,8 +249,7 @@ TEST(Startup, ParameterFileIsLoadedAndAFileThatCannotBeReadIsIgnored) {
 }
 
 TEST(Startup, StatusMessageFollowsTheStartupNetwork) {
-  const fs::path network = fs::path(MakeTempFolder("status")) / "good.nnue";
-  WriteBytes(network, static_cast<size_t>(NnueFileSize(256)));
+  const fs::path network = SaveNetwork(MaterialNetwork(256));
   StartupLoadEvalFiles(ReadStartupSwitches({"--nnue=" + network.string()}));
   EXPECT_EQ(LoadedNnuePath, network.string());
   EXPECT_TRUE(NnueLoadFailure.empty());
@@ -267,10 +267,30 @@ TEST(Startup, StatusMessageFollowsTheStartupNetwork) {
 }
 
 TEST(Startup, LoadableNetworkIsTakenSilently) {
-  const fs::path network = fs::path(MakeTempFolder("network")) / "good.nnue";
-  WriteBytes(network, static_cast<size_t>(NnueFileSize(512)));
+  const fs::path network = SaveNetwork(MaterialNetwork(512));
   const TEngineSession session = RunEngineSession({"setboard bad"}, {"--nnue", "\"" + network.string() + "\""});
   EXPECT_EQ(session.Output, std::vector<std::string>{"Error (invalid FEN): bad"});
+}
+
+// Random bytes of an accepted size are no network: refused as a file of
+// the wrong size is, with the position they misjudge.
+TEST(Startup, NetworkThatMisjudgesTheStartPositionIsRefused) {
+  const fs::path network = SaveRandomBytes(NnueFileSize(256), 11);
+  StartupLoadEvalFiles(ReadStartupSwitches({"--nnue=" + network.string()}));
+  EXPECT_FALSE(NnueNetLoaded);
+  EXPECT_TRUE(LoadedNnuePath.empty());
+  const std::string failure =
+      network.filename().string() + " does not evaluate like a chess network: the start position scores ";
+  EXPECT_TRUE(StartupStatusMessage(5).starts_with("vessick.nnue rejected: " + failure)) << StartupStatusMessage(5);
+  NnueLoadFailure.clear();
+
+  const TEngineSession session = RunEngineSession({"nnue"}, {"--nnue", network.string()});
+  ASSERT_EQ(session.Output.size(), 2u);
+  EXPECT_TRUE(session.Output[0].starts_with(NetworkFailure + "\"" + network.string() + "\" - " + failure))
+      << session.Output[0];
+  EXPECT_TRUE(session.Output[0].ends_with(" where about 0 is expected - continuing with the handcrafted evaluation."))
+      << session.Output[0];
+  EXPECT_EQ(session.Output[1], "nnue False");
 }
 
 TEST(Startup, NetworkShippedBesideTheExecutablesIsFoundAndRunsOnTheKernels) {

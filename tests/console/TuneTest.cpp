@@ -159,7 +159,7 @@ TEST(Tune, StopsWithItsErrorLineOnFilesWithoutPositions) {
 
 TEST(Tune, WithANetworkNoPassImproves) {
   const std::string input = FixtureCopy("positions.epd");
-  const TEngineSession session = RunEngineSession({"tune " + input}, {"--nnue", SyntheticNetworkFile()});
+  const TEngineSession session = RunEngineSession({"tune " + input}, {"--nnue", SaveNetwork(MaterialNetwork(256))});
   ASSERT_EQ(session.Output.size(), 4u);
   EXPECT_TRUE(session.Output[2].starts_with("tune pass 1 error ")) << session.Output[2];
   EXPECT_TRUE(session.Output[2].ends_with(" improvements 0")) << session.Output[2];

@@ -75,6 +75,36 @@ TEST_F(Nnue, RejectedFilesLeaveNoNetworkLoaded) {
   }
 }
 
+// A file of the right size that holds no chess evaluation is told apart by
+// the first fixed position it misjudges.
+TEST_F(Nnue, ImplausibleNetworksAreNamedByThePositionTheyMisjudge) {
+  EXPECT_EQ(NnueImplausibility(), "") << "no network";
+  // Material, plus a term for a pawn on its fifth rank or beyond that adds
+  // to the score whichever side has it.
+  TTestNetwork advancedPawn = MaterialNetwork(256);
+  for (int square = 32; square < 56; ++square) advancedPawn.Feature(square, 2) = 200;
+  advancedPawn.OutputWeight(2) = 128;
+  advancedPawn.OutputWeight(256 + 2) = 128;
+  const struct {
+    std::string Path;
+    std::string Problem;  // its beginning
+  } cases[] = {
+      {SaveNetwork(MaterialNetwork(256)), ""},
+      {SaveRandomBytes(NnueFileSize(256), 3), "the start position scores "},
+      {SaveNetwork(advancedPawn), "a position scores "},
+      {SaveBytes(NnueFileSize(512)), "a side a queen up scores 0 where 400 or more is expected"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(LoadNnueNet(c.Path));
+    for (bool kernels : KernelSettings()) {
+      SetNnueUseKernels(kernels);
+      const std::string problem = NnueImplausibility();
+      EXPECT_TRUE(problem.starts_with(c.Problem) && (problem.empty() == c.Problem.empty()))
+          << c.Problem << " / " << problem;
+    }
+  }
+}
+
 TEST_F(Nnue, SizesTextListsEachWidthWithItsFileSize) {
   EXPECT_EQ(NnueNetSizesText(), "256:394754, 512:789506, 1024:1579010, 1536:2368514, 2048:3158018");
 }

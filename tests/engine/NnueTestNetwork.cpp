@@ -22,6 +22,22 @@ TTestNetwork RandomNetwork(int width, uint32_t seed, int outputRange) {
   return net;
 }
 
+TTestNetwork MaterialNetwork(int width) {
+  constexpr int16_t Values[] = {6, 18, 18, 30, 54, 0};  // pawn .. king
+  TTestNetwork net(width);
+  for (int kind = 0; kind < 6; ++kind) {
+    for (int square = 0; square < 64; ++square) {
+      net.Feature(kind * 64 + square, 0) = Values[kind];
+      net.Feature(384 + kind * 64 + square, 1) = Values[kind];
+    }
+  }
+  net.OutputWeight(0) = 128;
+  net.OutputWeight(1) = -128;
+  net.OutputWeight(width) = -128;
+  net.OutputWeight(width + 1) = 128;
+  return net;
+}
+
 namespace {
 
 std::string FreshFile() {

@@ -25,6 +25,12 @@ struct TTestNetwork {
 // -outputRange..outputRange.
 TTestNetwork RandomNetwork(int width, uint32_t seed, int outputRange);
 
+// A network that counts material for the side to move: unit 0 sums the
+// perspective's own pieces, unit 1 the opponent's (pawn 6 .. queen 54), and
+// the output is the difference of their squares, about 550 for a queen up.
+// It evaluates like a chess network and runs on the kernels.
+TTestNetwork MaterialNetwork(int width);
+
 // Writes the network to a fresh file, followed by extraBytes zero bytes.
 std::string SaveNetwork(const TTestNetwork& net, int extraBytes = 0);
 // A file of exactly Size zero bytes.
