@@ -126,8 +126,8 @@ class TCECPController {
  private:
   friend struct TCECPControllerTestAccess;
   using TCommandHandler = void (TCECPController::*)(const std::string& args);
-  // The one table of command words; a word not in it is ignored (or read as
-  // a bare move).
+  // The one table of command words; a word not in it is read as a bare
+  // move, or answered as an unknown command.
   static TCommandHandler FindCommand(const std::string& word);
 
   // Lines arriving while the engine searches for its own move: True when the
@@ -138,7 +138,8 @@ class TCECPController {
   // the harmless words are taken at once; the predicted reply turns the
   // search into the real one; anything else ends it and is parked.
   void TakeLineDuringPonder(const std::string& word, const std::string& args, const std::string& line);
-  void Dispatch(const std::string& word, const std::string& args);
+  // False for a word that is no command.
+  bool Dispatch(const std::string& word, const std::string& args);
   void ReplayPendingCommands();
   void HandleCommandException(const std::string& line, const std::exception& e);
   void NewGame(bool sendSync);

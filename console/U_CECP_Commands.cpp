@@ -32,6 +32,10 @@ const std::unordered_set<std::string_view> TakenDuringThink = {"time", "otim",  
 const std::unordered_set<std::string_view> StopThink = {"force",  "quit", "new",   "setboard", "undo",    "remove",
                                                         "result", "go",   "white", "black",    "usermove"};
 
+// Known words that ask for nothing: no answer, not even to an unknown command.
+const std::unordered_set<std::string_view> Unanswered = {"xboard", "?",      "accepted", "rejected", "computer",
+                                                         "name",   "rating", "random",   "hint",     "."};
+
 // Harmless while pondering: neither answered nor ending the ponder search.
 const std::unordered_set<std::string_view> IgnoredDuringPonder = {"accepted", "rejected", "computer", "name",
                                                                   "rating",   "random",   ".",        "?"};
@@ -95,16 +99,19 @@ void TCECPController::ProcessCommand(const std::string& line) {
     TakeLineDuringPonder(word, args, line);
     return;
   }
-  Dispatch(word, args);
+  if (!Dispatch(word, args)) SendLine("Error (unknown command): " + std::string(trimmed.substr(0, blank)));
   if (word != "xboard" && FPonderRequested && !FThinkActive && !FReplayingCommands) RunPonderLoop();
 }
 
-void TCECPController::Dispatch(const std::string& word, const std::string& args) {
+bool TCECPController::Dispatch(const std::string& word, const std::string& args) {
   if (const TCommandHandler handler = FindCommand(word)) {
     (this->*handler)(args);
   } else if (IsBareMove(word)) {
     PlayOpponentMove(word, word);
+  } else {
+    return IsOneOf(word, Unanswered);
   }
+  return true;
 }
 
 bool TCECPController::TakeLineDuringThink(const std::string& word, const std::string& line) {

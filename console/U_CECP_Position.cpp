@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "U_BitboardPosition.h"
@@ -11,14 +12,53 @@
 
 namespace {
 
-// The search takes a king that stands attacked with its opponent to move, and
-// expects one king a side: such boards are refused.
-bool SearchCanPlay(const TBoard& board, int side) {
-  const int whiteKings = static_cast<int>(std::count(board.begin(), board.begin() + 64, King));
-  const int blackKings = static_cast<int>(std::count(board.begin(), board.begin() + 64, -King));
-  if (whiteKings > 1 || blackKings > 1) return false;
+// A position that no game reaches, or that the search cannot play, is
+// refused: not one king a side (the search takes a king that stands attacked
+// with its opponent to move), the side not to move in check, a pawn on the
+// first or last rank, or more men than a side's sixteen can become: more than
+// eight pawns, or more promoted pieces than pawns missing. That also keeps
+// every move list within its 256 entries.
+bool PositionCanArise(const TBoard& board, int side) {
+  for (const int colour : {White, Black}) {
+    std::array<int, King + 1> count{};
+    for (int square = 0; square < 64; ++square) {
+      if (board[square] * colour > 0) ++count[PieceKind(board[square])];
+    }
+    const int promoted = std::max(count[Knight] - 2, 0) + std::max(count[Bishop] - 2, 0) +
+                         std::max(count[Rook] - 2, 0) + std::max(count[Queen] - 1, 0);
+    if (count[King] != 1 || count[Pawn] + promoted > 8) return false;
+  }
+  for (int file = 0; file < 8; ++file) {
+    if (PieceKind(board[file]) == Pawn || PieceKind(board[56 + file]) == Pawn) return false;
+  }
   const int waitingKing = board[side == White ? BoardBlackKing : BoardWhiteKing];
-  return waitingKing < 0 || !TPosition::FromMailbox(board, side).IsSquareAttacked(-side, waitingKing);
+  return !TPosition::FromMailbox(board, side).IsSquareAttacked(-side, waitingKing);
+}
+
+// An en-passant square holds only where a pawn of the side not to move has
+// just stepped two squares past it and a pawn of the side to move stands
+// beside that pawn.
+bool EnPassantPossible(const TBoard& board, int side, int square) {
+  if (square < 0 || RankOf(square) != (side == White ? 5 : 2)) return false;
+  const int pushed = square - 8 * side;
+  if (board[square] != Empty || board[square + 8 * side] != Empty || board[pushed] != -side * Pawn) return false;
+  const int file = FileOf(square);
+  return (file > 0 && board[pushed - 1] == side * Pawn) || (file < 7 && board[pushed + 1] == side * Pawn);
+}
+
+// Drops what the pieces contradict: a castling right without its king and
+// rook at home, and an impossible en-passant square.
+void DropImpossibleRights(TBoard& board, int side) {
+  const struct {
+    int Flag, King, Rook, Piece;
+  } rights[] = {{BoardWhiteShort, 4, 7, White},
+                {BoardWhiteLong, 4, 0, White},
+                {BoardBlackShort, 60, 63, Black},
+                {BoardBlackLong, 60, 56, Black}};
+  for (const auto& right : rights) {
+    if (board[right.King] != right.Piece * King || board[right.Rook] != right.Piece * Rook) board[right.Flag] = 0;
+  }
+  if (!EnPassantPossible(board, side, board[BoardEnPassant])) board[BoardEnPassant] = -1;
 }
 
 }  // namespace
@@ -45,13 +85,11 @@ void TCECPController::PlayOpponentMove(const std::string& moveText, const std::s
 }
 
 bool TCECPController::ApplyUserMove(const std::string& moveText) {
-  int from = NoSquare;
-  int to = NoSquare;
-  if (moveText.size() < 4 || !TryParseSquare(moveText.substr(0, 2), from) ||
-      !TryParseSquare(moveText.substr(2, 2), to)) {
-    return false;
-  }
-  const int promotion = moveText.size() > 4 ? PromotionFromLetter(moveText[4]) : int8_t{Empty};
+  TCoordMove coordinates;
+  if (!TryParseCoordMove(moveText, coordinates)) return false;
+  const int from = coordinates.FromSquare;
+  const int to = coordinates.ToSquare;
+  const int promotion = coordinates.Promotion;
   TEngine& engine = *GlobalEngine;
   const int mover = FSideToMove;
   const TBoard before = engine.CurrentBoard;
@@ -74,7 +112,7 @@ bool TCECPController::ApplyUserMove(const std::string& moveText) {
   if (played.IsNone()) return false;
   GlobalTimeControl().CompleteMoveFromExternalClock(mover);
   PlayOnBoard(played);
-  FinishPlayedMove(mover, played, moveText.substr(0, 5));
+  FinishPlayedMove(mover, played, moveText);
   return true;
 }
 
@@ -99,7 +137,8 @@ void TCECPController::FinishPlayedMove(int mover, TMove move, std::string_view t
 bool TCECPController::SetBoardFromFEN(const std::string& fen) {
   TBoard board{};
   int side = White;
-  if (!ParseFEN(fen, board, side, true) || !SearchCanPlay(board, side)) return false;
+  if (!ParseFEN(fen, board, side, true) || !PositionCanArise(board, side)) return false;
+  DropImpossibleRights(board, side);
   TEngine& engine = *GlobalEngine;
   FSideToMove = side;
   engine.CurrentBoard = board;

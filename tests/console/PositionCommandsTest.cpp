@@ -22,6 +22,11 @@ TEST(PositionCommands, SetboardRefusesWhatTheSearchCannotPlay) {
       "8/8/8/8/8/8/1q6/K6k b - - 0 1",  // White, not to move, in check
       "k7/1Q6/8/8/8/8/8/7K w - - 0 1",  // Black, not to move, in check
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+      "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",            // a pawn on the first rank
+      "4k2p/8/8/8/8/8/8/4K3 b - - 0 1",            // and on the last
+      "4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1",     // nine pawns
+      "k7/8/8/8/8/8/QQQQQQQQ/QQQQQQ1K b - - 0 1",  // more queens than pawns to make them
+      "k7/8/8/8/8/8/PPPPPPP1/RRRRRR1K b - - 0 1",  // five rooks and seven pawns
   };
   std::vector<std::string> input;
   for (const char* fen : refused) input.push_back(std::string("setboard ") + fen);
@@ -93,7 +98,9 @@ TEST(PositionCommands, MovesAreMatchedByTheirCoordinatesAndPromotion) {
       {"usermove E7E8N", "", 60, 2},
       {"e7e8r", "", 60, 4},
       {"E7E8B", "", 60, 3},
-      {"usermove e7e8k", "", 60, 5},
+      {"usermove e7e8k", "Illegal move: e7e8k", 0, 0},
+      {"usermove a2a4xyz", "Illegal move: a2a4xyz", 0, 0},
+      {"a2a4q5", "Illegal move: a2a4q5", 0, 0},
       {"usermove a2a4", "", 24, 1},
       {"usermove a2a4q", "Illegal move: a2a4q", 0, 0},
       {"usermove A2A5", "Illegal move: A2A5", 0, 0},
@@ -123,6 +130,35 @@ TEST(PositionCommands, MovesAreMatchedByTheirCoordinatesAndPromotion) {
     EXPECT_EQ(BoardValue(moves[played++], c.Target), c.Piece);
   }
   EXPECT_EQ(played, moves.size());
+}
+
+// What the pieces contradict is dropped, and the position taken: castling
+// without the king and rook at home, an en-passant square that no pawn can
+// take on, a negative halfmove clock and move number 0.
+TEST(PositionCommands, SetboardDropsRightsThePiecesContradict) {
+  const struct {
+    const char* Fen;
+    int Rights[5];  // White short, White long, Black short, Black long, en passant
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", {0, 0, 0, 0, -1}},
+      {"r3k2r/8/8/8/8/8/8/R3K1R1 w KQkq - 0 1", {0, 1, 1, 1, -1}},
+      {"r3k2r/8/8/8/8/8/8/R4K1R b KQkq - 0 1", {0, 0, 1, 1, -1}},
+      {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2", {1, 1, 1, 1, -1}},
+      {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", {1, 1, 1, 1, 43}},
+      {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR b KQkq d6 0 3", {1, 1, 1, 1, -1}},
+      {"4k3/8/8/8/8/8/8/4K3 w - e3 -5 0", {0, 0, 0, 0, -1}},
+  };
+  std::vector<std::string> input;
+  for (const auto& c : cases) input.push_back(std::string("setboard ") + c.Fen);
+  const TEngineSession session = RunEngineSession(input);
+  EXPECT_TRUE(session.Output.empty());
+  const std::vector<std::string> positions = LinesStartingWith(session.Sync, "POSITION|");
+  ASSERT_EQ(positions.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    for (int byte = 0; byte < 5; ++byte) {
+      EXPECT_EQ(BoardValue(positions[i], 66 + byte), cases[i].Rights[byte]) << cases[i].Fen << " byte " << 66 + byte;
+    }
+  }
 }
 
 TEST(PositionCommands, MovesAreAcceptedForEitherSideAndTakenBack) {

@@ -44,15 +44,18 @@ TEST(Protocol, HandshakeAndPingsAreAnsweredInOrder) {
   ASSERT_TRUE(feature);
   EXPECT_EQ(*feature, FeatureLine);
   EXPECT_EQ(Exchange(engine, {"protover 1"}), TLines{FeatureLine});
-  // Words the engine does not know, and those it takes without a reply, keep
-  // the order of the pongs.
+  // A word the engine does not know is answered as the protocol asks, in
+  // the order of the pongs; the words it takes without a reply get none.
   engine.Send("ping a");
   engine.Send("frobnicate now");
   engine.Send("PING b");
   engine.Send("accepted usermove");
   engine.Send("hint");
+  engine.Send("Variant  suicide");
+  engine.Send("computer");
   engine.Send("ping c d");
-  EXPECT_EQ(engine.ReadUntil("pong c"), (TLines{"pong a", "pong b", "pong c d"}));
+  EXPECT_EQ(engine.ReadUntil("pong c"), (TLines{"pong a", "Error (unknown command): frobnicate", "pong b",
+                                                "Error (unknown command): Variant", "pong c d"}));
   EXPECT_EQ(engine.Quit(), 0);
 }
 
