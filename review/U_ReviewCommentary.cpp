@@ -11,6 +11,9 @@ namespace {
 
 constexpr int QuietPliesFollowed = 4;
 constexpr int MostPliesFollowed = 10;
+// A gain is counted this far into the line, and on through its captures.
+constexpr int SettlePlies = 8;
+constexpr int MostSettlePlies = 14;
 
 bool IsCaptureOn(const TBoard& board, const TMove& move) {
   if (board[move.To] != 0) return true;
@@ -25,6 +28,23 @@ bool FindSameLegalMove(const TBoard& board, int side, const TMove& move, TMove& 
     }
   }
   return false;
+}
+
+// Plays Line from First on Board, at least QuietPlies plies of it and then
+// only while it captures, at most MostPlies, stopping before the no-move or a
+// move that is not legal; answers the plies played.
+int FollowLine(TBoard& board, int side, const std::vector<TMove>& line, int first, int quietPlies, int mostPlies) {
+  int played = 0;
+  for (size_t i = std::max(first, 0); i < line.size(); ++i) {
+    const TMove& move = line[i];
+    if (IsNoMove(move) || played >= mostPlies) break;
+    if (played >= quietPlies && !IsCaptureOn(board, move)) break;
+    TMove legal;
+    if (!FindSameLegalMove(board, side, move, legal)) break;
+    PlayMove(board, side, legal);
+    ++played;
+  }
+  return played;
 }
 
 bool IsSliderOf(int piece, int side) {
@@ -105,17 +125,16 @@ int CapturedValue(const TReviewMove& move) {
 
 TBoard PlayOutLine(const TBoard& board, int side, const std::vector<TMove>& line, int first) {
   TBoard current = board;
-  int played = 0;
-  for (size_t i = std::max(first, 0); i < line.size(); ++i) {
-    const TMove& move = line[i];
-    if (IsNoMove(move) || played >= MostPliesFollowed) break;
-    if (played >= QuietPliesFollowed && !IsCaptureOn(current, move)) break;
-    TMove legal;
-    if (!FindSameLegalMove(current, side, move, legal)) break;
-    PlayMove(current, side, legal);
-    ++played;
-  }
+  FollowLine(current, side, line, first, QuietPliesFollowed, MostPliesFollowed);
   return current;
+}
+
+bool SettledLineGain(const TBoard& start, const TBoard& board, int side, const std::vector<TMove>& line, int first,
+                     int gainer, int& gain, TBoard& end) {
+  end = board;
+  FollowLine(end, side, line, first, SettlePlies, MostSettlePlies);
+  gain = MaterialBalance(end, gainer) - MaterialBalance(start, gainer);
+  return CaptureGain(end, -gainer, DefaultMotifOptions().CapturePlies) == 0;
 }
 
 int ReplyLineGain(const TReviewMove& move, TBoard& endBoard) {

@@ -122,6 +122,12 @@ int CapturedValue(const TReviewMove& move);
 // Follows Line from First for four plies, then only while it captures, at
 // most ten plies, stopping before a move that is not legal.
 TBoard PlayOutLine(const TBoard& board, int side, const std::vector<TMove>& line, int first);
+// Gainer's material gain from Start along Line, followed from First on Board
+// (Side to move there) eight plies deep and on through its captures; End is
+// the board reached. The gain is settled, and the answer True, only when the
+// other side can take nothing back there by captures, whoever is to move.
+bool SettledLineGain(const TBoard& start, const TBoard& board, int side, const std::vector<TMove>& line, int first,
+                     int gainer, int& gain, TBoard& end);
 // The opponent's material gain along the played line from the reply on,
 // measured from the board before the move.
 int ReplyLineGain(const TReviewMove& move, TBoard& endBoard);

@@ -28,6 +28,11 @@ struct TFactContext {
   bool LineAvailable = false;
   int LineGain = 0;
   TBoard LineEnd{};
+  // What the played line wins for the mover and keeps: the line gain, as far
+  // as it lasts until the line is settled (see SettledLineGain).
+  bool Settled = false;
+  int KeptGain = 0;
+  TBoard KeptEnd{};
   bool DrawnAfter = false;
   bool MateAfter = false;
   TGameStatus Status = gsPlaying;
@@ -55,6 +60,16 @@ int KindOn(const TBoard& board, int square) { return OnBoard(square) ? PieceKind
 
 int MateDistance(int score) { return std::max(1, (MatePlies(score) + 1) / 2); }
 
+// Whether the search bears out that Gainer wins Gain pawns: the line's
+// outcome is settled and at least that large, and the search does not score
+// the gainer as worse while that material would put it ahead.
+bool GainBorneOut(const TReviewMove& m, int gainer, int gain, bool settled, int settledGain) {
+  if (!settled || gain < 1 || settledGain < gain) return false;
+  const int score = gainer == m.Side ? m.Played.Score : -m.Played.Score;
+  if (ScoreBand(score) == sbMateAgainst || ScoreBand(score) == sbTablebaseLoss) return false;
+  return ScoreBand(score) != sbEvaluation || score >= 0 || MaterialBalance(m.Before, gainer) + gain <= 0;
+}
+
 // The SAN of a move that is legal on Board; empty for one that is not, so
 // that a damaged line never stops the commentary.
 std::string LegalSAN(const TBoard& board, int side, const TMove& move) {
@@ -78,6 +93,11 @@ void BuildContext(TFactContext& c) {
   if (c.LineAvailable) {
     c.LineEnd = PlayOutLine(m.Before, c.Mover, c.Line, 0);
     c.LineGain = MaterialBalance(c.LineEnd, c.Mover) - MaterialBalance(m.Before, c.Mover);
+    int settledGain = 0;
+    TBoard settledEnd;
+    c.Settled = SettledLineGain(m.Before, m.Before, c.Mover, c.Line, 0, c.Mover, settledGain, settledEnd);
+    c.KeptGain = std::min(c.LineGain, settledGain);
+    c.KeptEnd = settledGain <= c.LineGain ? settledEnd : c.LineEnd;
   }
   c.Status = GameStatus(m.After, c.Opponent, {});
   c.MateAfter = c.Status == gsCheckmate;
@@ -110,14 +130,17 @@ void AddCaptureFacts(const TFactContext& c, std::vector<TFact>& facts) {
   } else if (R == C) {
     fact = NewFact(fkEvenTrade, c.Mover);
     fact.Variant = KindOn(m.Before, c.To) == KindOn(m.After, c.To) || enPassant ? 1 : 0;
-  } else {
+  } else if (C < R || GainBorneOut(m, c.Mover, C - R, c.Settled, c.KeptGain)) {
     fact = NewFact(fkUnevenTrade, c.Mover);
     fact.Variant = C < R ? 1 : 0;
+  } else {
+    // What the trade seems to win is not kept: say only what the move takes.
+    fact = NewFact(m.IsRecapture ? fkRecapture : fkCapture, c.Mover);
   }
   fact.Squares = {c.To};
   fact.Piece = static_cast<int8_t>(enPassant ? Pawn : KindOn(m.Before, c.To));
   fact.Piece2 = static_cast<int8_t>(KindOn(m.After, c.To));
-  fact.Number = C - R;
+  fact.Number = fact.Kind == fkCapture || fact.Kind == fkRecapture ? C : C - R;
   fact.SAN = m.SAN;
   facts.push_back(Caused(fact, R > 0));
 }
@@ -132,13 +155,14 @@ void AddMaterialWon(const TFactContext& c, std::vector<TFact>& facts) {
   fact.HasBoards = true;
   fact.FromBoard = m.Before;
   if (C < 1 || R != 0) {
-    if (c.LineGain < 3 || m.InCheckBefore || m.Played.Score < 100) return;
+    if (c.KeptGain < 3 || m.InCheckBefore || m.Played.Score < 100) return;
+    if (!GainBorneOut(m, c.Mover, c.KeptGain, c.Settled, c.KeptGain)) return;
     fact.Variant = 1;
-    fact.Number = c.LineGain;
-    fact.ToBoard = c.LineEnd;
-    fact.Impact = static_cast<float>(std::min(4 * c.LineGain, 30));
+    fact.Number = c.KeptGain;
+    fact.ToBoard = c.KeptEnd;
+    fact.Impact = static_cast<float>(std::min(4 * c.KeptGain, 30));
   } else {
-    if (C > c.LineGain) return;
+    if (!GainBorneOut(m, c.Mover, C, c.Settled, c.KeptGain)) return;
     std::erase_if(facts, [](const TFact& f) { return f.Kind == fkCapture; });
     fact.Variant = 0;
     fact.Number = C;
@@ -194,6 +218,16 @@ void AddMateAndResultFacts(const TFactContext& c, std::vector<TFact>& facts) {
   facts.push_back(Caused(fact, true));
 }
 
+// Whether the search scores the move as costing at least the Gain pawns that
+// the reply is said to win (a pawn taken as 100 of the search's centipawns),
+// with half a pawn to spare for what the position gives in return.
+bool CostsWhatItGives(const TReviewMove& m, int gain) {
+  const int best = m.Best[0].Score;
+  const int played = m.Played.Score;
+  if (ScoreBand(best) != sbEvaluation || ScoreBand(played) != sbEvaluation) return true;
+  return best - played >= 100 * gain + 50;
+}
+
 void AddRefutation(const TFactContext& c, std::vector<TFact>& facts) {
   const TReviewMove& m = c.Move;
   const bool allowsMate = m.Flags.Contains(mfAllowsMate);
@@ -206,8 +240,16 @@ void AddRefutation(const TFactContext& c, std::vector<TFact>& facts) {
     fact.Number = MateDistance(-m.Played.Score);
   } else {
     TBoard end;
-    const int gain = ReplyLineGain(m, end);
-    if (gain < 1) {
+    const int lineGain = ReplyLineGain(m, end);
+    int gain = 0;
+    TBoard settledEnd;
+    const bool settled = SettledLineGain(m.Before, m.After, c.Opponent, c.Line, 1, c.Opponent, gain, settledEnd);
+    if (gain <= lineGain) {
+      end = settledEnd;
+    } else {
+      gain = lineGain;
+    }
+    if (!GainBorneOut(m, c.Opponent, gain, settled, gain) || !CostsWhatItGives(m, gain)) {
       fact = NewFact(fkRefutationHolds, c.Opponent);
     } else {
       fact = NewFact(fkRefutationWinsMaterial, c.Opponent);
@@ -270,6 +312,11 @@ struct TMotifMarks {
   bool HasHanging = false;
 };
 
+bool ClaimsGain(TMotifKind kind) {
+  return kind == mkFork || kind == mkPin || kind == mkSkewer || kind == mkDiscoveredAttack ||
+         kind == mkRemovingTheDefender;
+}
+
 TFact MotifFact(const TMotif& motif, TFactKind kind, int side) {
   TFact fact = NewFact(kind, side);
   fact.Motif = motif;
@@ -303,6 +350,12 @@ TMotifMarks AddMotifFacts(const TFactContext& c, const std::vector<TMotif>& moti
   }
   TMotif best;
   if (!c.MateAfter && BestVerifiedMotif(created, best)) {
+    // A motif is said to win material only when the settled line bears its
+    // gain out, not on the motif's own short verification.
+    if (best.Ply == 0 && best.GainPawns > 0 && best.GainPawns < 100 && ClaimsGain(best.Kind) &&
+        !GainBorneOut(c.Move, c.Mover, best.GainPawns, c.Settled, c.KeptGain)) {
+      best.GainPawns = 0;
+    }
     TFact fact = MotifFact(best, MotifFactKind(best, true), c.Mover);
     fact.Squares = best.Squares;
     facts.push_back(fact);

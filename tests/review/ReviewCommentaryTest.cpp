@@ -129,7 +129,7 @@ TEST(CommentaryModel, ReplyGainOpenedLineAndDefence) {
 
 TEST(CollectFacts, QuietMoveWhoseReplyWinsARook) {
   TReviewMove m = ReviewMoveFrom(LooseRookFen, "b3c5");
-  Analyse(m, {"a1a2"}, 0, 50, {"b3c5", "g7a1"}, -300, 38, mcMistake);
+  Analyse(m, {"a1a2"}, 0, 50, {"b3c5", "g7a1"}, -600, 38, mcMistake);
   const std::vector<TFact> facts = FactsOf(m);
   const TFact* better = Find(facts, fkBetterMove);
   ASSERT_NE(better, nullptr);
