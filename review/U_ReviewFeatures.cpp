@@ -133,6 +133,26 @@ int ExchangePawns(const TPosition& position, const TMove& move) {
   return position.StaticExchangeEvaluation(move) / 100;
 }
 
+// A move that uncovers an attack of another own piece on an enemy piece worth
+// at least as much as the one that moves (or on the king): the opponent has
+// no time to take the moving piece, so its square is not lost.
+bool UncoversAttack(const TPosition& position, const TMove& move) {
+  const int side = PieceSide(position.Squares[move.From]);
+  const int value = PieceValuePawns(position.Squares[move.From]);
+  TPosition after = position;
+  TPositionUndo undo;
+  if (!after.MakeMove(move, undo)) return false;
+  const uint64_t enemy = after.SideOccupancy(-side);
+  for (uint64_t own = after.SideOccupancy(side) & ~SquareBit[move.To]; own != 0;) {
+    const int s = PopLowestSquare(own);
+    for (uint64_t hit = after.AttackMaskFrom(s) & ~position.AttackMaskFrom(s) & enemy; hit != 0;) {
+      const int target = position.Squares[PopLowestSquare(hit)];
+      if (PieceKind(target) == King || PieceValuePawns(target) >= value) return true;
+    }
+  }
+  return false;
+}
+
 // Attacked with gain, no safe move, and either some move or no free square in
 // sight: a pinned piece that still sees the board is not trapped.
 bool IsTrapped(int square, const TMoveSet& own, const TMoveSet& enemy) {
@@ -147,7 +167,7 @@ bool IsTrapped(int square, const TMoveSet& own, const TMoveSet& enemy) {
     const TMove& m = own.Moves[i];
     if (m.From != square) continue;
     anyMove = true;
-    if (ExchangePawns(own.Position, m) >= 0) return false;
+    if (ExchangePawns(own.Position, m) >= 0 || UncoversAttack(own.Position, m)) return false;
   }
   if (anyMove) return true;
   const int side = PieceSide(own.Position.Squares[square]);

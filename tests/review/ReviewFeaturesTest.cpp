@@ -140,4 +140,11 @@ TEST(ReviewFeatures, TrappedBishopUnlessTheKingIsInCheck) {
   // trade itself for the f3 knight: bishop for knight is no loss.
   const TSidedBoard trade = FromFen("rn1q1rk1/1p3pbp/p2p1np1/2pP4/P3bBP1/2N1PN1P/1P3P2/R2QKB1R w KQ - 1 2");
   EXPECT_TRUE(ComputeSideFeatures(trade.Board, Black, White).TrappedPieces.empty());
+  // The b5 knight is taken wherever it goes, but leaving b5 uncovers the b3
+  // queen on the b6 queen: Black has no time to take it. With the queen on e2
+  // nothing is uncovered and the knight is trapped.
+  const TSidedBoard uncovering = FromFen("3r2r1/4p3/pqp1k1p1/1Np1p1bp/2P5/PQB3P1/1P3P1P/3R2K1 w - - 2 2");
+  EXPECT_TRUE(ComputeSideFeatures(uncovering.Board, White, White).TrappedPieces.empty());
+  const TSidedBoard nothingBehind = FromFen("3r2r1/4p3/pqp1k1p1/1Np1p1bp/2P5/P1B3P1/1P2QP1P/3R2K1 w - - 2 2");
+  EXPECT_EQ(ComputeSideFeatures(nothingBehind.Board, White, White).TrappedPieces, (Squares{Sq("b5")}));
 }
