@@ -204,6 +204,8 @@ TCheck OwnerToMove(const char* type, const TBoard& board, int toMove, int owner,
       .Number("square", square)
       .Number("side", owner)
       .Raw("moves", MovesOf(b, owner, square));
+  // The position as it stands, when the other side is to move there.
+  if (toMove != owner) check.Text("now", Fen(board, toMove));
   // A null move out of check is no position: the check cannot be made.
   if (toMove != owner && InCheck(board, toMove)) check.Number("illegal", 1);
   return check;
@@ -392,8 +394,8 @@ std::string MoveJson(int gameIndex, const TReviewMove& m) {
       << ",\"fen\":" << Quoted(Fen(m.Before, m.Side)) << ",\"move\":" << Quoted(Uci(m.Before, m.Move))
       << ",\"san\":" << Quoted(m.SAN) << ",\"class\":" << Quoted(std::string(MoveClassTitles[m.Classification]))
       << ",\"book\":" << (m.InBook ? "true" : "false") << ",\"analysed\":" << (m.Analysed ? "true" : "false")
-      << ",\"legal\":" << m.LegalMoveCount << ",\"loss\":" << m.Loss << ",\"played_score\":" << m.Played.Score
-      << ",\"best\":[";
+      << ",\"pv\":" << UciList(m.Before, m.Side, m.Played.PV) << ",\"legal\":" << m.LegalMoveCount
+      << ",\"loss\":" << m.Loss << ",\"played_score\":" << m.Played.Score << ",\"best\":[";
   for (size_t i = 0; i < m.Best.size(); ++i) {
     out << (i ? "," : "") << "{\"move\":" << Quoted(Uci(m.Before, m.Best[i].Move)) << ",\"score\":" << m.Best[i].Score
         << "}";

@@ -259,6 +259,8 @@ def check_requests(check, ref):
         yield (check["at"], (check["played"],), ref.depth)
     elif t == "assess":
         yield (check["at"], (check["move"],), ref.depth)
+    elif t == "trapped" and "now" in check:
+        yield (check["now"], (), ref.depth)
     elif t in ("promote", "trapped") and not check.get("illegal"):
         for move in check["moves"]:
             if t == "trapped" or len(move) == 5:
@@ -398,8 +400,8 @@ def judge_promotion(check, ref):
 
 
 def judge_trapped(check, ref):
-    if check.get("illegal"):
-        return None, "the piece's side cannot move: the other side is in check"
+    """The piece is lost: with its side to move, wherever it goes; with the other
+    side to move, in stockfish's line from the position as it stands."""
     board = parse_fen(check["at"])[0]
     sq = (check["square"] % 8, check["square"] // 8)
     piece = board.get(sq)
@@ -408,17 +410,57 @@ def judge_trapped(check, ref):
     side = check["side"]
     if not attacked(board, sq, by_white=side < 0):
         return False, "the piece is not attacked"
+    if "now" in check:
+        result = ref.get(check["now"])
+        if result is None:
+            return False, "no legal move"
+        net = exchange_of_piece(check["now"], result["pv"], sq)
+        line = " ".join(result["pv"][:SETTLE_PLIES + 2])
+        if net >= 0:
+            return False, "the other side to move does not win it: %s along %s" % (exchange_text(net), line)
+        return True, "lost (exchange %+d) along %s" % (net, line)
     safe = []
     for move in check["moves"]:
         result = ref.get(check["at"], (move,))
         if result is None:
             continue
-        gain = line_material(check["at"], [move], result["pv"][1:], side)
-        if gain >= 0:
-            safe.append("%s (gain %d)" % (move, gain))
+        net = exchange_of_piece(check["at"], [move] + result["pv"][1:], sq)
+        if net >= 0:
+            safe.append("%s (%s)" % (move, exchange_text(net)))
     if safe:
         return False, "safe: " + ", ".join(safe)
-    return True, "every move loses material"
+    return True, "the piece is lost on every square it can go to"
+
+
+def exchange_text(net):
+    return "not taken" if net == NOT_TAKEN else "exchange %+d" % net
+
+
+NOT_TAKEN = 1000
+
+
+def exchange_of_piece(fen, line, at):
+    """What the captures on the square of the piece on At come to for its side
+    once the other side takes it there (NOT_TAKEN when it is not taken), the
+    piece followed where it moves: it is lost there when this is below 0. The
+    line is followed as far as line_material follows it; what is won elsewhere
+    on the board does not save the piece."""
+    board = parse_fen(fen)[0]
+    owner_white = board[at].isupper()
+    where, taken = at, False
+    net = 0
+    for i, move in enumerate(line):
+        src, dst = square(move[0:2]), square(move[2:4])
+        victim = board.get(dst)
+        if i >= MOST_PLIES or (i >= SETTLE_PLIES and victim is None) or not play(board, move):
+            break
+        if src == where and not taken:
+            where, net = dst, 0
+        if dst == where and victim is not None:
+            value = VALUES[victim.lower()]
+            net += value if victim.isupper() != owner_white else -value
+            taken = taken or victim.isupper() == owner_white
+    return net if taken else NOT_TAKEN
 
 
 # ---------------------------------------------------------------------------
@@ -550,7 +592,9 @@ def main():
         os.path.relpath(args.games, ROOT), len({r["game"] for r in rows}), len(rows), len(scored)))
     out("stockfish depth %d (mate claims %d, then a mate search within the claimed distance), loss = best - played "
         "with scores clamped to +-1000 cp; material counted %d plies into stockfish's line and through its "
-        "captures" % (args.depth, mate_depth(ref), SETTLE_PLIES))
+        "captures; a piece with no safe square must be lost, by the captures on its square, wherever it goes (with "
+        "its side to move) or in stockfish's line (with the other side to move)" % (args.depth, mate_depth(ref),
+                                                                                    SETTLE_PLIES))
     out("")
     out("moves losing >= 300 cp called Mistake or Blunder: " + percent(big_called, big))
     out("moves losing <= 20 cp called Mistake or Blunder:  " + percent(small_called, small) + "   goal <= 2 %")
@@ -574,6 +618,8 @@ def main():
             out("  [%s] game %d ply %d %s (%s) %s" % (kind, r["game"], r["ply"], r["san"], r["move"], r["fen"]))
             out("    says: %s" % c["text"])
             out("    stockfish: %s" % " | ".join(views))
+            if kind == "material" and "pv" in r:
+                out("    the review's line: %s" % " ".join(r["pv"][:SETTLE_PLIES + 2]))
     for r, c, views in unjudged:
         out("  [%s, not judged] game %d ply %d %s (%s) %s" % (c["kind"], r["game"], r["ply"], r["san"], r["move"],
                                                             r["fen"]))
