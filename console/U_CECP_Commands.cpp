@@ -170,7 +170,9 @@ void TCECPController::HandleCommandException(const std::string& line, const std:
   const std::string error = ErrorText(e);
   DropSearchDebug();
   WriteSyncLine(fmt::format("CECP|COMMAND_EXCEPTION|command={}|error={}", command, error));
-  if (!EngineToMove()) {
+  // A command taken during a search leaves the move to that search: the
+  // engine's board is then the search's own, no position of the game.
+  if (SearchRuns() || !EngineToMove()) {
     SendLine(fmt::format("Error ({}): {}", error, command));
     return;
   }

@@ -39,6 +39,10 @@ struct TCECPControllerTestAccess {
     return true;
   }
   static void TakePonderHit(TCECPController& c) { c.TakePonderHit(); }
+  static void SetForegroundActive(TCECPController& c, bool active) { c.FForegroundActive = active; }
+  static void HandleCommandException(TCECPController& c, const std::string& line, const std::exception& e) {
+    c.HandleCommandException(line, e);
+  }
   static void CommandLevel(TCECPController& c, const std::string& args) { c.CommandLevel(args); }
   static void SendEngineMove(TCECPController& c, TMove move) { c.SendEngineMove(move); }
   static void PlayEmergencyMove(TCECPController& c, int side) {
@@ -174,6 +178,31 @@ TEST_F(ControllerTest, LoopRecoveryNeverMovesOnTheOpponentsTurn) {
   Controller->HandleApplicationException(std::runtime_error("boom"));
   EXPECT_TRUE(output.Text().starts_with("move "));
   EXPECT_EQ(TAccess::SideToMove(*Controller), Black);
+}
+
+// A command that fails inside a search (from the engine's poll) gets its
+// error line; the search, whose board is not the game's, still owes the move.
+TEST_F(ControllerTest, ACommandFailingDuringASearchLeavesTheMoveToTheSearch) {
+  for (const bool pondering : {false, true}) {
+    SCOPED_TRACE(pondering ? "pondering" : "thinking");
+    SetUp();
+    if (pondering) {
+      TAccess::SetUp(*Controller, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", White);
+      ASSERT_TRUE(TAccess::BeginPonder(*Controller, TMove{60, 59, -King, 0}));
+    } else {
+      TAccess::SetUp(*Controller, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", White);
+      TAccess::BeginThink(*Controller);
+      TAccess::SetForegroundActive(*Controller, true);
+    }
+    // The search stands a few plies deep, the rook on h5.
+    Engine->CurrentBoard[0] = Empty;
+    Engine->CurrentBoard[39] = Rook;
+    TCapturedOutput output;
+    TAccess::HandleCommandException(*Controller, "draw", std::runtime_error("boom"));
+    EXPECT_EQ(output.Text(), "Error (std::runtime_error: boom): draw\n");
+    EXPECT_FALSE(TAccess::ResponseSent(*Controller));
+    TAccess::SetForegroundActive(*Controller, false);
+  }
 }
 
 TEST_F(ControllerTest, APredictedReplyCountsOnTheOpponentsClock) {
