@@ -1,6 +1,7 @@
 #include "U_TutorialJson.h"
 
 #include <charconv>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -63,6 +64,10 @@ class TDocumentBuilder : public nlohmann::json_sax<nlohmann::json> {
     return Add(std::move(v));
   }
   bool Open(TJsonValue::TType type) {
+    if (Stack.size() >= JsonMaxDepth) {
+      Error = fmt::format("arrays and objects are nested deeper than {} levels", JsonMaxDepth);
+      return false;
+    }
     TJsonValue* slot = Slot();
     slot->Type = type;
     Stack.push_back(slot);
@@ -89,6 +94,25 @@ bool IsWholeText(const std::string& text) {
 void AppendQuoted(std::string& out, const std::string& text) { out += nlohmann::json(text).dump(); }
 
 }  // namespace
+
+TJsonValue::~TJsonValue() {
+  if (Items.empty() && Members.empty()) return;
+  // Children are moved into a flat list before they go, so that each one is
+  // destroyed with no children of its own left.
+  std::vector<TJsonValue> pending;
+  const auto adopt = [&pending](TJsonValue& value) {
+    for (TJsonValue& item : value.Items) pending.push_back(std::move(item));
+    for (auto& member : value.Members) pending.push_back(std::move(member.second));
+    value.Items.clear();
+    value.Members.clear();
+  };
+  adopt(*this);
+  while (!pending.empty()) {
+    TJsonValue value = std::move(pending.back());
+    pending.pop_back();
+    adopt(value);
+  }
+}
 
 const TJsonValue* TJsonValue::Find(std::string_view name) const {
   for (const auto& [key, value] : Members) {

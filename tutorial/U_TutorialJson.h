@@ -1,6 +1,8 @@
 // A JSON document read for strict checking: object members stay in file
 // order with repeated names kept, and numbers keep the text they were
 // written with, so that 3.0 is not taken for 3 and no member is lost.
+// Reading refuses texts nested deeper than JsonMaxDepth, and a value is
+// destroyed without recursion, however deep it is.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +11,17 @@
 #include <utility>
 #include <vector>
 
+inline constexpr int JsonMaxDepth = 256;
+
 struct TJsonValue {
   enum TType { jtNull, jtBool, jtNumber, jtString, jtArray, jtObject };
+
+  TJsonValue() = default;
+  TJsonValue(const TJsonValue&) = default;
+  TJsonValue(TJsonValue&&) noexcept = default;
+  TJsonValue& operator=(const TJsonValue&) = default;
+  TJsonValue& operator=(TJsonValue&&) noexcept = default;
+  ~TJsonValue();
 
   TType Type = jtNull;
   bool Bool = false;
@@ -27,7 +38,8 @@ struct TJsonValue {
   std::string ToJsonText() const;
 };
 
-// False with the parser's message when the text is not JSON.
+// False with the parser's message when the text is not JSON or is nested
+// deeper than JsonMaxDepth arrays and objects.
 bool ParseJsonDocument(std::string_view text, TJsonValue& document, std::string& error);
 
 // A number written without fraction or exponent that fits Value.
