@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view SectionName = "The_Vessick";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view text) {
   const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
@@ -107,6 +108,10 @@ class TIniText {
     std::ifstream in(fileName, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (ini.lines_.empty() && line.starts_with(ByteOrderMark)) {
+        line.erase(0, ByteOrderMark.size());
+        ini.byteOrderMark_ = true;
+      }
       ini.lines_.push_back(std::move(line));
     }
     return ini;
@@ -147,7 +152,7 @@ class TIniText {
 
   void SaveWhenChanged() const {
     if (!changed_) return;
-    std::string text;
+    std::string text = byteOrderMark_ ? std::string(ByteOrderMark) : std::string();
     for (const std::string& line : lines_) {
       text += line;
       text += '\n';
@@ -200,6 +205,7 @@ class TIniText {
   std::string fileName_;
   std::string section_;
   std::vector<std::string> lines_;
+  bool byteOrderMark_ = false;
   bool changed_ = false;
 };
 

@@ -143,6 +143,13 @@ TEST_F(Settings, KilledWriterNeverLeavesABrokenFile) {
   }
 }
 
+TEST_F(Settings, AByteOrderMarkBeforeTheSectionIsReadPastAndKept) {
+  WriteFile(File(), "\xEF\xBB\xBF[The_Vessick]\r\nAlpha=1\r\n");
+  EXPECT_EQ(ReadIntegerSetting("Alpha", 0), 1);
+  WriteStringSetting("Beta", "two");
+  EXPECT_EQ(ReadWholeFile(File()), "\xEF\xBB\xBF[The_Vessick]\nAlpha=1\nBeta=two\n");
+}
+
 TEST_F(Settings, UnsavableFileRaisesAndLeavesNothing) {
   fs::create_directories(File());  // a folder where the file should be
   EXPECT_THROW(WriteStringSetting("Alpha", "one"), fs::filesystem_error);
