@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <vector>
+
+#include "U_TextFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -69,11 +72,41 @@ void WriteAll(int fd, const std::string& text, const fs::path& path) {
   }
 }
 
+// Earlier saves wrote to the file's name followed by "." and six letters or
+// digits; one that old is left over from a save that was killed.
+constexpr size_t LegacyTemporaryLetters = 6;
+constexpr auto LegacyTemporaryAge = std::chrono::minutes(1);
+
+bool IsLegacyTemporary(const fs::directory_entry& entry, const std::string& fileName) {
+  const std::string name = entry.path().filename().string();
+  if (name.size() != fileName.size() + 1 + LegacyTemporaryLetters || !name.starts_with(fileName + ".")) return false;
+  const bool letters = std::all_of(name.end() - LegacyTemporaryLetters, name.end(), [](char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+  });
+  std::error_code error;
+  const fs::file_time_type written = entry.last_write_time(error);
+  return letters && !error && entry.is_regular_file(error) &&
+         written < fs::file_time_type::clock::now() - LegacyTemporaryAge;
+}
+
+// Temporaries of earlier saves of this file whose writer was killed.
+void RemoveStaleTemporariesOf(const fs::path& path) {
+  const std::string fileName = path.filename().string();
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  RemoveStaleTemporaries(folder.string(), [&](std::string_view target) { return target == fileName; });
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (IsLegacyTemporary(*it, fileName)) fs::remove(it->path(), ignored);
+  }
+}
+
 // Writes text to a fresh file beside path and renames it over path, so that
 // the file on disk is at every moment either the old or the new one whole.
 void ReplaceFile(const fs::path& path, const std::string& text) {
-  std::string temp = path.string() + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
+  RemoveStaleTemporariesOf(path);
+  std::string temp;
+  const int fd = CreateTemporaryFor(path.string(), 0600, temp);
   if (fd < 0) RaiseFileError("cannot create the file", path, errno);
   try {
     WriteAll(fd, text, path);

@@ -1,12 +1,15 @@
 #include "U_TextFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
@@ -93,13 +96,53 @@ bool WriteAll(int descriptor, const std::string& bytes) {
   return true;
 }
 
-// A name beside the file that no other writer of this process or another uses.
-std::string TemporaryNameFor(const std::string& fileName) {
-  static std::atomic<unsigned> counter{0};
-  return fileName + "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+constexpr std::string_view TemporaryExtension = ".tmp";
+constexpr int MostTemporaryAttempts = 1000;
+
+// Cuts ".<digits>" off the end of the name; False when it does not end so.
+bool CutNumber(std::string_view& name, int64_t& number) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 == name.size()) return false;
+  const char* first = name.data() + dot + 1;
+  const char* last = name.data() + name.size();
+  const auto [end, error] = std::from_chars(first, last, number);
+  if (error != std::errc() || end != last || *first == '-' || *first == '+') return false;
+  name = name.substr(0, dot);
+  return true;
+}
+
+bool ProcessIsGone(int64_t pid) {
+  return pid > 0 && pid <= INT32_MAX && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
+
+int CreateTemporaryFor(const std::string& fileName, int mode, std::string& temporaryName) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < MostTemporaryAttempts; ++attempt) {
+    temporaryName = fileName + "." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1)) +
+                    std::string(TemporaryExtension);
+    const int descriptor = ::open(temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+  }
+  return -1;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, const std::function<bool(std::string_view fileName)>& ours) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    std::string_view target = name;
+    int64_t serial = 0;
+    int64_t pid = 0;
+    if (!target.ends_with(TemporaryExtension)) continue;
+    target.remove_suffix(TemporaryExtension.size());
+    if (!CutNumber(target, serial) || !CutNumber(target, pid) || !ours(target) || !ProcessIsGone(pid)) continue;
+    std::error_code ignored;
+    if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+  }
+}
 
 std::string DecodeGameFile(const std::string& bytes) {
   const std::string_view view(bytes);
@@ -134,8 +177,8 @@ bool ReadFileWhole(const std::string& fileName, std::string& bytes, std::string&
 }
 
 bool WriteFileWhole(const std::string& fileName, const std::string& bytes, std::string& error) {
-  const std::string temporary = TemporaryNameFor(fileName);
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  std::string temporary;
+  const int descriptor = CreateTemporaryFor(fileName, 0666, temporary);
   if (descriptor < 0) {
     error = ReasonOf(errno);
     return false;

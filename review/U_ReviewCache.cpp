@@ -255,6 +255,7 @@ bool TReviewCache::Save(const std::string& key, const TReviewGame& game) const {
       text += '\n';
     }
     fs::create_directories(FFolder);
+    RemoveStaleTemporaries(FFolder, [](std::string_view name) { return name.ends_with(EntryExtension); });
     std::string reason;
     return WriteFileWhole(EntryPath(key), text, reason);
   } catch (...) {

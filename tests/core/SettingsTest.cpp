@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,30 @@ TEST_F(Settings, KilledWriterNeverLeavesABrokenFile) {
     }
     ASSERT_GE(ReadIntegerSetting("Counter", -1), 0) << "round " << round;
   }
+  WriteStringSetting("After", "kills");
+  EXPECT_EQ(FolderEntries(Folder()), std::vector<std::string>{"The_Vessick.ini"})
+      << "a killed save's temporary is left";
+}
+
+TEST_F(Settings, ASaveRemovesOnlyTheTemporariesKilledSavesLeft) {
+  const std::string ended = std::to_string(EndedProcessId());
+  const std::string running = std::to_string(getpid());
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"The_Vessick.ini." + ended + ".3.tmp", false},
+      {"The_Vessick.ini." + running + ".0.tmp", true},
+      {"The_Vessick.ini.aB3xY9", false},
+      {"The_Vessick.ini.Qw12er", true},
+      {"Other.ini." + ended + ".0.tmp", true},
+      {"The_Vessick.ini.x" + ended + ".0.tmp", true},
+      {"The_Vessick.ini." + ended + ".tmp", true},
+      {"The_Vessick.ini.notes", true},
+  };
+  const auto save = [&] {
+    fs::last_write_time(Folder() / "The_Vessick.ini.aB3xY9", fs::file_time_type::clock::now() - std::chrono::hours(2));
+    WriteStringSetting("Alpha", "one");
+  };
+  EXPECT_EQ(FilesMisjudgedBySave(Folder(), files, save), std::vector<std::string>{});
+  EXPECT_EQ(ReadStringSetting("Alpha", ""), "one");
 }
 
 TEST_F(Settings, AByteOrderMarkBeforeTheSectionIsReadPastAndKept) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <unistd.h>
 
 #include "TestEnvironment.h"
 #include "U_CoordinateText.h"
@@ -184,7 +185,23 @@ TEST_F(ReviewCache, RefusedFiles) {
     const std::string key = "refused" + std::to_string(serial++);
     if (!bytes.empty()) WriteEntry(key, bytes);
     TReviewGame game = Skeleton();
-    EXPECT_FALSE(Cache.TryLoad(key, game)) << name;
+    EXPECT_FALSE(Cache.TryLoad(key, gamTEST_F(ReviewCache, ASaveRemovesOnlyTheTemporariesKilledSavesLeft) {
+  const std::string ended = std::to_string(EndedProcessId());
+  const std::string running = std::to_string(getpid());
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"0123abcd.review." + ended + ".0.tmp", false},
+      {"other.review." + ended + ".17.tmp", false},
+      {"0123abcd.review." + running + ".1.tmp", true},
+      {"notes.txt." + ended + ".0.tmp", true},
+      {"0123abcd.review.tmp", true},
+      {"0123abcd.review", true},
+  };
+  const TReviewGame game = Skeleton();
+  EXPECT_EQ(FilesMisjudgedBySave(Cache.Folder(), files, [&] { EXPECT_TRUE(Cache.Save("fresh", game)); }),
+            std::vector<std::string>{});
+}
+
+e)) << name;
   }
 }
 

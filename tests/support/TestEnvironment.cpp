@@ -1,5 +1,9 @@
 #include "TestEnvironment.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,4 +38,32 @@ std::string ReadWholeFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> FilesMisjudgedBySave(const std::string& folder,
+                                              const std::vector<std::pair<std::string, bool>>& files,
+                                              const std::function<void()>& save) {
+  std::filesystem::create_directories(folder);
+  for (const auto& [name, left] : files) std::ofstream(std::filesystem::path(folder) / name) << "x";
+  save();
+  std::vector<std::string> misjudged;
+  for (const auto& [name, left] : files) {
+    if (std::filesystem::exists(std::filesystem::path(folder) / name) != left) misjudged.push_back(name);
+  }
+  return misjudged;
+}
+
+int EndedProcessId() {
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("cannot start a child process");
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
 }
