@@ -21,6 +21,9 @@ namespace {
 constexpr const char* FormatTag = "vessick-review-1";
 constexpr const char* ByteOrderMark = "\xEF\xBB\xBF";
 constexpr const char* EntryExtension = ".review";
+// The last line of an entry: this prefix and the SHA-256 of every line before
+// it, each ended by a line feed.
+constexpr std::string_view DigestPrefix = "sha256:";
 constexpr int32_t LargestScore = 100000;
 constexpr int32_t LargestDepth = 1000;
 
@@ -87,6 +90,42 @@ bool ParsePV(const std::string& field, std::vector<TMove>& pv) {
   return true;
 }
 
+// Lowercase hexadecimal SHA-256 of the text; empty when the digest fails.
+std::string Sha256Hex(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  static constexpr char Hex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += Hex[digest[i] >> 4];
+    hex += Hex[digest[i] & 15];
+  }
+  return hex;
+}
+
+std::string DigestLine(const std::string& covered) { return std::string(DigestPrefix) + Sha256Hex(covered); }
+
+// The lines without the digest line; False when that line is missing or
+// does not match them.
+bool CutDigest(std::vector<std::string>& lines) {
+  if (lines.empty()) return false;
+  const std::string stored = std::move(lines.back());
+  lines.pop_back();
+  std::string covered;
+  for (const std::string& line : lines) covered += line + "\n";
+  return stored == DigestLine(covered);
+}
+
+// The line's move is one of the position's legal moves (its piece bytes
+// only come back from the PV).
+bool MoveIsLegal(const TMove& move, const TBoard& position, int side) {
+  for (const TMove& candidate : LegalMoves(position, side)) {
+    if (candidate.From == move.From && candidate.To == move.To) return true;
+  }
+  return false;
+}
+
 // Every move of the line is legal in turn from the position.
 bool ReplaysLegally(const std::vector<TMove>& pv, const TBoard& position, int side) {
   TBoard board = position;
@@ -105,7 +144,8 @@ bool ReplaysLegally(const std::vector<TMove>& pv, const TBoard& position, int si
 }
 
 bool LineFitsMove(const TReviewLine& line, const TReviewMove& move) {
-  return line.Valid && ReplaysLegally(line.PV, move.Before, move.Side);
+  return line.Valid && MoveIsLegal(line.Move, move.Before, move.Side) &&
+         ReplaysLegally(line.PV, move.Before, move.Side);
 }
 
 // Lines end at a line feed, a carriage return or both; a byte-order mark is skipped.
@@ -209,23 +249,15 @@ std::string TReviewCache::KeyOf(const TBoard& startBoard, int startSide, const s
     text += ';';
   }
   text += "|" + signature;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-  static constexpr char Hex[] = "0123456789abcdef";
-  std::string key;
-  for (unsigned int i = 0; i < 16 && i < length; ++i) {
-    key += Hex[digest[i] >> 4];
-    key += Hex[digest[i] & 15];
-  }
-  return key;
+  return Sha256Hex(text).substr(0, 32);
 }
 
 bool TReviewCache::TryLoad(const std::string& key, TReviewGame& game) const {
   try {
     std::error_code error;
     if (!fs::is_regular_file(EntryPath(key), error)) return false;
-    const std::vector<std::string> lines = ReadLines(EntryPath(key));
+    std::vector<std::string> lines = ReadLines(EntryPath(key));
+    if (!CutDigest(lines)) return false;
     int64_t count = -1;
     if (lines.size() < 5 || lines[0] != FormatTag || !ParseInteger(lines[3], 0, INT32_MAX, count)) return false;
     if (count != static_cast<int64_t>(game.Moves.size()) || lines.size() < game.Moves.size() + 5) return false;
@@ -242,8 +274,7 @@ bool TReviewCache::TryLoad(const std::string& key, TReviewGame& game) const {
 
 bool TReviewCache::Save(const std::string& key, const TReviewGame& game) const {
   try {
-    std::string text = ByteOrderMark;
-    text +=
+    std::string text =
         std::string(FormatTag) + "\n" + game.Signature + "\n" + BoardToFEN(game.StartBoard, game.StartSide, 1) + "\n";
     AppendInteger(text, static_cast<int64_t>(game.Moves.size()));
     text += game.Complete ? "\n1\n" : "\n0\n";
@@ -254,10 +285,11 @@ bool TReviewCache::Save(const std::string& key, const TReviewGame& game) const {
       for (const TReviewLine& line : move.Best) text += "|" + LineToText(line);
       text += '\n';
     }
+    text += DigestLine(text) + "\n";
     fs::create_directories(FFolder);
     RemoveStaleTemporaries(FFolder, [](std::string_view name) { return name.ends_with(EntryExtension); });
     std::string reason;
-    return WriteFileWhole(EntryPath(key), text, reason);
+    return WriteFileWhole(EntryPath(key), ByteOrderMark + text, reason);
   } catch (...) {
     return false;
   }

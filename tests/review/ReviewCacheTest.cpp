@@ -22,18 +22,20 @@ constexpr const char* ExampleLine =
     "1|1|52/36/48.3387/-12/18/0/52.36.-1 6.21.2|51/35/50.6924/5/18/0/51.35.-1 28.35.1|52/36/48.3387/-12/18/0/52.36.-1 "
     "6.21.2";
 
-std::string Sha256Prefix(const std::string& text) {
+std::string Sha256(const std::string& text) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
   std::string hex;
-  for (unsigned int i = 0; i < 16; ++i) {
+  for (unsigned int i = 0; i < length; ++i) {
     const char* digits = "0123456789abcdef";
     hex += digits[digest[i] >> 4];
     hex += digits[digest[i] & 15];
   }
   return hex;
 }
+
+std::string Sha256Prefix(const std::string& text) { return Sha256(text).substr(0, 32); }
 
 struct TGameOf {
   TBoard Board{};
@@ -80,11 +82,27 @@ class ReviewCache : public ::testing::Test {
     std::ofstream(Cache.EntryPath(key), std::ios::binary) << bytes;
   }
 
+  // An entry of these lines ended by the digest of them, each line ended by a line feed.
+  static std::string Entry(const std::vector<std::string>& lines, const std::string& eol = "\n") {
+    std::string text = "\xEF\xBB\xBF";
+    std::string covered;
+    for (const std::string& line : lines) {
+      text += line + eol;
+      covered += line + "\n";
+    }
+    return text + "sha256:" + Sha256(covered) + eol;
+  }
+
+  static std::vector<std::string> LinesOf(const std::vector<std::string>& moveLines, const std::string& count = "2",
+                                          const std::string& tag = "vessick-review-1") {
+    std::vector<std::string> lines = {tag, "sig", StartPositionFEN, count, "1"};
+    lines.insert(lines.end(), moveLines.begin(), moveLines.end());
+    return lines;
+  }
+
   static std::string FileOf(const std::vector<std::string>& moveLines, const std::string& eol = "\n",
                             const std::string& count = "2", const std::string& tag = "vessick-review-1") {
-    std::string text = "\xEF\xBB\xBF" + tag + eol + "sig" + eol + StartPositionFEN + eol + count + eol + "1" + eol;
-    for (const std::string& line : moveLines) text += line + eol;
-    return text;
+    return Entry(LinesOf(moveLines, count, tag), eol);
   }
 };
 TReviewAnalyser* ReviewCache::Analyser = nullptr;
@@ -178,14 +196,40 @@ TEST_F(ReviewCache, RefusedFiles) {
       {"played line of another move",
        FileOf({FirstLine, "1|1|51/35/50.6924/5/18/0/51.35.-1|51/35/50.6924/5/18/0/51.35.-1"})},
       {"cut after the played line", FileOf({FirstLine, "1|1|52/36/48.3387/-12/18/0/52.36.-1 6.21.2"})},
+      {"best move a1-h8 without a PV", FileOf({FirstLine, played + "0/63/50.6924/5/18/0/"})},
+      {"best move a1-h8 before a legal PV", FileOf({FirstLine, played + "0/63/50.6924/5/18/0/51.35.-1"})},
+      {"played line from an empty square", FileOf({"0|0|20/28/51.6613/12/18/0/", ExampleLine})},
       {"no file at all", ""},
   };
   int serial = 0;
+  const std::string good = FileOf({FirstLine, ExampleLine});
+  const std::string covered = std::string(good).erase(good.rfind("sha256:")).substr(3);
+  std::string flipped = good;
+  flipped[good.find("48.3387")] = '5';
+  const std::pair<const char*, std::string> damaged[] = {
+      {"written before entries carried a digest", "\xEF\xBB\xBF" + covered},
+      {"one digit changed", flipped},
+      {"digest cut short", good.substr(0, good.size() - 3)},
+      {"digest line cut off", good.substr(0, good.rfind("sha256:"))},
+      {"digest of other lines", covered + "sha256:" + Sha256("x\n") + "\n"},
+      {"digest in capitals", covered + "SHA256:" + Sha256(covered) + "\n"},
+      {"bytes cut inside a move line", good.substr(0, good.find("48.3387")) + good.substr(good.find("48.3387") + 2)},
+  };
+  for (const auto& [name, bytes] : damaged) {
+    const std::string key = "damaged" + std::to_string(serial++);
+    WriteEntry(key, bytes);
+    TReviewGame game = Skeleton();
+    EXPECT_FALSE(Cache.TryLoad(key, game)) << name;
+  }
   for (const auto& [name, bytes] : cases) {
     const std::string key = "refused" + std::to_string(serial++);
     if (!bytes.empty()) WriteEntry(key, bytes);
     TReviewGame game = Skeleton();
-    EXPECT_FALSE(Cache.TryLoad(key, gamTEST_F(ReviewCache, ASaveRemovesOnlyTheTemporariesKilledSavesLeft) {
+    EXPECT_FALSE(Cache.TryLoad(key, game)) << name;
+  }
+}
+
+TEST_F(ReviewCache, ASaveRemovesOnlyTheTemporariesKilledSavesLeft) {
   const std::string ended = std::to_string(EndedProcessId());
   const std::string running = std::to_string(getpid());
   const std::vector<std::pair<std::string, bool>> files = {
@@ -199,10 +243,6 @@ TEST_F(ReviewCache, RefusedFiles) {
   const TReviewGame game = Skeleton();
   EXPECT_EQ(FilesMisjudgedBySave(Cache.Folder(), files, [&] { EXPECT_TRUE(Cache.Save("fresh", game)); }),
             std::vector<std::string>{});
-}
-
-e)) << name;
-  }
 }
 
 TEST_F(ReviewCache, SaveReplacesEntriesAndFailsCleanly) {
