@@ -67,6 +67,12 @@ bool LegalMovesWanted(const std::vector<TCourse>& courses, int courseIndex, int 
   return id == "course1" || id == "course2" || id == "samples";
 }
 
+std::string HomeNotice(const TTutorialProgress& progress) {
+  if (!progress.Damaged()) return {};
+  return progress.DamagedCopy().empty() ? std::string(SProgressNotCopied)
+                                        : fmt::sprintf(SProgressDamaged, progress.DamagedCopy());
+}
+
 THomePage BuildHomePage(const std::vector<TCourse>& courses, const TTutorialProgress& progress, bool skipBasics) {
   THomePage page;
   const std::string next = NextLessonToContinue(courses, progress, skipBasics);

@@ -54,4 +54,8 @@ struct THomePage {
   bool SkipVisible = false;
 };
 
+// What the home page tells the learner when the window opens: that the
+// progress file was damaged (and where its copy is); empty when all was read.
+std::string HomeNotice(const TTutorialProgress& progress);
+
 THomePage BuildHomePage(const std::vector<TCourse>& courses, const TTutorialProgress& progress, bool skipBasics);

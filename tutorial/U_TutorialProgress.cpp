@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unistd.h>
 
 #include "U_Settings.h"
+#include "U_TextFiles.h"
 #include "U_TutorialJson.h"
 
 namespace fs = std::filesystem;
@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// Copies of damaged files made within one second get a serial number.
+constexpr int MostCopiesPerSecond = 100;
 
 int ClampStars(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, 0, 3)); }
 
@@ -34,8 +36,8 @@ int StarsOf(const TJsonValue& value) {
                              std::error_code(error, std::generic_category()));
 }
 
-void WriteWhole(const std::string& path, const std::string& text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+void WriteWhole(const std::string& path, std::string_view text, int createFlags = O_TRUNC) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | createFlags | O_CLOEXEC, 0644);
   if (fd < 0) RaiseSaveError(path, errno);
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -56,6 +58,50 @@ void WriteWhole(const std::string& path, const std::string& text) {
   if (close(fd) != 0) RaiseSaveError(path, errno);
 }
 
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The one member a line of the file holds ("name": value, with or without
+// the comma after it), or null when the line is no such member. A line that
+// opens an object ("lessons": {) reads as that member with an empty object.
+const std::pair<std::string, TJsonValue>* MemberOfLine(std::string_view line, TJsonValue& document) {
+  std::string_view member = Trimmed(line);
+  if (member.ends_with(',')) member = Trimmed(member.substr(0, member.size() - 1));
+  std::string text = "{" + std::string(member) + (member.ends_with('{') ? "}}" : "}");
+  std::string error;
+  if (!ParseJsonDocument(text, document, error) || document.Members.size() != 1) return nullptr;
+  return &document.Members.front();
+}
+
+// A copy of the damaged file's bytes beside the progress file, named
+// "<name>.damaged-<local date and time><extension>"; empty when none could be made.
+std::string KeepDamagedCopy(const std::string& fileName, std::string_view bytes) {
+  const fs::path path(fileName);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &local);
+  for (int serial = 1; serial <= MostCopiesPerSecond; ++serial) {
+    const std::string name = path.stem().string() + ".damaged-" + date +
+                             (serial > 1 ? "-" + std::to_string(serial) : std::string()) + path.extension().string();
+    const std::string copy = (path.parent_path() / name).string();
+    try {
+      WriteWhole(copy, bytes, O_EXCL);
+      return copy;
+    } catch (const fs::filesystem_error& e) {
+      if (e.code() == std::errc::file_exists) continue;
+      unlink(copy.c_str());
+      return {};
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string ProgressFileName() { return (fs::path(SettingsFolder()) / "TutorialProgress.json").string(); }
@@ -66,20 +112,37 @@ TTutorialProgress::TTutorialProgress(std::string fileName)
 void TTutorialProgress::Load() {
   FStars.clear();
   LastLesson.clear();
+  FDamagedCopy.clear();
+  FUncopied.clear();
   if (!LoadFrom(FFileName)) LoadFrom(FFileName + ".tmp");
 }
 
+// False when the file is missing or damaged.
 bool TTutorialProgress::LoadFrom(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return false;
-  std::string_view text = content.view();
-  if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark) text.remove_prefix(ByteOrderMark.size());
+  std::error_code missing;
+  if (!fs::exists(fileName, missing)) return false;
+  std::string bytes;
+  std::string reason;
+  if (!ReadFileWhole(fileName, bytes, reason)) {
+    FUncopied = fileName;
+    return false;
+  }
+  std::string_view text = bytes;
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+  if (ReadDocument(text)) return true;
+  Salvage(text);
+  const std::string copy = KeepDamagedCopy(FFileName, bytes);
+  if (copy.empty()) FUncopied = fileName;
+  if (FDamagedCopy.empty()) FDamagedCopy = copy;
+  return false;
+}
+
+bool TTutorialProgress::ReadDocument(std::string_view text) {
   TJsonValue document;
   std::string error;
   if (!ParseJsonDocument(text, document, error) || !document.IsObject()) return false;
+  FStars.clear();
+  LastLesson.clear();
   if (const TJsonValue* last = document.Find("lastLesson"); last && last->IsString()) LastLesson = last->Text;
   if (const TJsonValue* lessons = document.Find("lessons"); lessons && lessons->IsObject()) {
     for (const auto& [id, value] : lessons->Members) {
@@ -90,7 +153,35 @@ bool TTutorialProgress::LoadFrom(const std::string& fileName) {
   return true;
 }
 
+// Every line of a damaged file that still reads as one member: the last
+// lesson, and the lesson records (whole-number members; one named "version"
+// only between the line that opens "lessons" and the line that closes it).
+void TTutorialProgress::Salvage(std::string_view text) {
+  bool inLessons = false;
+  TJsonValue document;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::string_view bare = Trimmed(line);
+    if (bare == "}" || bare == "},") inLessons = false;
+    const std::pair<std::string, TJsonValue>* member = MemberOfLine(line, document);
+    if (!member) continue;
+    const auto& [name, value] = *member;
+    if (name == "lessons" && value.IsObject()) {
+      inLessons = true;
+    } else if (!inLessons && name == "lastLesson" && value.IsString()) {
+      LastLesson = value.Text;
+    } else if (const int stars = StarsOf(value); stars >= 0 && (inLessons || name != "version")) {
+      FStars[name] = stars;
+    }
+  }
+}
+
 void TTutorialProgress::Save() const {
+  if (!FUncopied.empty())
+    throw fs::filesystem_error("the damaged progress file could not be copied, so it is left as it was", FUncopied,
+                               std::make_error_code(std::errc::io_error));
   nlohmann::json document = {{"version", 1}, {"lastLesson", LastLesson}, {"lessons", nlohmann::json::object()}};
   for (const auto& [id, stars] : FStars) document["lessons"][id] = stars;
   const std::string temp = FFileName + ".tmp";

@@ -96,6 +96,12 @@ inline constexpr char SHomeTitle[] = "Learn to play chess";
 inline constexpr char SSettings[] = "Settings";
 inline constexpr char SGo[] = "Go";
 inline constexpr char SSkipBasics[] = "I already know how the pieces move";
+inline constexpr char SProgressDamaged[] =
+    "Your progress file could not be read. A copy of it is kept as %s, and every lesson record that could still be "
+    "read is kept.";
+inline constexpr char SProgressNotCopied[] =
+    "Your progress file could not be read, and no copy of it could be made, so it is left as it is and your progress "
+    "is not saved.";
 inline constexpr char SCourseStars[] = "%d of %d stars";
 inline constexpr char SCardNew[] = "New";
 inline constexpr char SCardStarted[] = "In progress";

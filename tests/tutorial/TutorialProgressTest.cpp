@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "TestEnvironment.h"
@@ -121,6 +124,79 @@ TEST(TutorialProgress, SavingIntoAnUnwritableFolderThrows) {
     EXPECT_EQ(Loaded(path).Stars("a"), 3);
   }
   fs::permissions(folder, fs::perms::owner_all);
+}
+
+TEST(TutorialProgress, ADamagedFileIsCopiedBeforeASaveAndItsReadableRecordsKept) {
+  const std::string path = ProgressPath();
+  TTutorialProgress written(path);
+  written.RecordStars("a", 3);
+  written.RecordStars("b", 2);
+  written.RecordStars("c", 1);
+  written.LastLesson = "b";
+  written.Save();
+  const std::string good = ReadWholeFile(path);
+  const auto cut = [&](const std::string& from, size_t count) {
+    return std::string(good).erase(good.find(from), count);
+  };
+  const struct {
+    const char* damage;
+    std::string bytes;
+    std::vector<std::string> kept;
+    const char* last;
+  } cases[] = {
+      {"the comma after b turned into a semicolon",
+       std::string(good).replace(good.find("2,"), 2, "2;"),
+       {"a", "c"},
+       "b"},
+      {"the last two bytes cut", good.substr(0, good.size() - 2), {"a", "b", "c"}, "b"},
+      {"two bytes cut inside the lessons line", cut("\"lessons", 2), {"a", "b", "c"}, "b"},
+      {"the first lines cut", good.substr(good.find("\"a\"")), {"a", "b", "c"}, ""},
+      {"a version line kept without its lessons line", "{\n\"version\": 1,\n\"a\": 3,\n", {"a"}, ""},
+      {"nested a million deep", std::string(1000000, '['), {}, ""},
+      {"empty", "", {}, ""},
+  };
+  for (const auto& c : cases) {
+    WriteFile(path, c.bytes);
+    TTutorialProgress progress(path);
+    progress.Load();
+    EXPECT_TRUE(progress.Damaged()) << c.damage;
+    for (const char* id : {"a", "b", "c", "version"}) {
+      const bool kept = std::find(c.kept.begin(), c.kept.end(), id) != c.kept.end();
+      EXPECT_EQ(progress.Started(id), kept) << c.damage << ": " << id;
+      EXPECT_EQ(progress.Stars(id), kept ? written.Stars(id) : 0) << c.damage << ": " << id;
+    }
+    EXPECT_EQ(progress.LastLesson, c.last) << c.damage;
+    const fs::path copy = progress.DamagedCopy();
+    ASSERT_FALSE(copy.empty()) << c.damage;
+    EXPECT_EQ(copy.parent_path(), fs::path(path).parent_path());
+    EXPECT_TRUE(
+        std::regex_match(copy.filename().string(), std::regex(R"(TutorialProgress\.damaged-\d{8}-\d{6}(-\d+)?\.json)")))
+        << copy;
+    EXPECT_EQ(ReadWholeFile(copy), c.bytes) << c.damage;
+    progress.Save();
+    EXPECT_EQ(ReadWholeFile(copy), c.bytes) << c.damage;
+    const TTutorialProgress again = Loaded(path);
+    EXPECT_FALSE(again.Damaged()) << c.damage;
+    EXPECT_EQ(again.Started("a"), progress.Started("a")) << c.damage;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()),
+            std::ssize(cases) + 1)
+      << "one copy per damaged file";
+  EXPECT_FALSE(Loaded(path).Damaged());
+}
+
+TEST(TutorialProgress, AFileThatCannotBeReadIsNeverReplaced) {
+  const std::string path = ProgressPath();
+  fs::create_directory(path);
+  WriteFile(path + "/inside", "kept");
+  TTutorialProgress progress(path);
+  progress.Load();
+  EXPECT_TRUE(progress.Damaged());
+  EXPECT_EQ(progress.DamagedCopy(), "");
+  progress.RecordStars("a", 1);
+  EXPECT_THROW(progress.Save(), fs::filesystem_error);
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_EQ(ReadWholeFile(path + "/inside"), "kept");
 }
 
 TEST(TutorialProgress, AnEmptyNameMeansTheSettingsFolder) {

@@ -6,10 +6,14 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <fmt/printf.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "TestEnvironment.h"
 #include "TutorialFormFixture.h"
 #include "U_TutorialHome.h"
 #include "U_TutorialLesson.h"
@@ -33,6 +37,43 @@ TEST_F(TutorialFormTest, OpensHomeWithTheLoadedCoursesAndTracesReaderErrors) {
   ASSERT_FALSE(Trace.empty());
   for (const std::string& line : Trace) EXPECT_EQ(line.rfind("Tutorial: TUTORIAL_COURSE2", 0), 0u) << line;
   EXPECT_TRUE(Dialogs->Told.empty());
+}
+
+TEST_F(TutorialFormTest, ADamagedProgressFileIsNamedOnceAndItsReadableRecordsKept) {
+  const std::string damaged =
+      "\xEF\xBB\xBF{\n    \"lastLesson\": \"b.find\",\n    \"lessons\": {\n        \"b.find\": 2,\n"
+      "        \"b.judge\": 1;\n";
+  { std::ofstream(ProgressFileName(), std::ios::binary) << damaged; }
+  Open();
+  EXPECT_EQ(Form->Progress().Stars("b.find"), 2);
+  const std::string copy = Form->Progress().DamagedCopy();
+  ASSERT_FALSE(copy.empty());
+  EXPECT_EQ(ReadWholeFile(copy), damaged);
+  EXPECT_EQ(Form->Home()->NoticeLabel->text().toStdString(),
+            fmt::sprintf(SProgressDamaged, copy));
+  EXPECT_FALSE(Form->Home()->NoticeLabel->isHidden());
+
+  Form->Home()->OnOpenLesson("b.demo");
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(Form->Home()->isHidden());
+  EXPECT_TRUE(Form->Home()->NoticeLabel->isHidden());
+  TTutorialProgress saved;
+  saved.Load();
+  EXPECT_FALSE(saved.Damaged());
+  EXPECT_EQ(saved.Stars("b.find"), 2);
+  EXPECT_TRUE(saved.Started("b.demo"));
+  EXPECT_EQ(ReadWholeFile(copy), damaged);
+}
+
+TEST_F(TutorialFormTest, AProgressFileThatCannotBeReadIsLeftAsItIsAndSaid) {
+  fs::create_directories(ProgressFileName());
+  Open();
+  EXPECT_EQ(Form->Home()->NoticeLabel->text().toStdString(), SProgressNotCopied);
+  Form->Home()->OnOpenLesson("b.find");
+  ASSERT_NE(Form->Runner(), nullptr);
+  EXPECT_EQ(Trace.back().rfind("Tutorial: progress not saved: ", 0), 0u) << Trace.back();
+  EXPECT_TRUE(fs::is_directory(ProgressFileName()));
+  fs::remove(ProgressFileName());
 }
 
 TEST_F(TutorialFormTest, ALessonAnsweredOnTheBoardKeepsItsStars) {

@@ -94,6 +94,7 @@ TTutorialForm::TTutorialForm(TTutorialSeams seams, QWidget* parent) : QDialog(pa
   LoadCourses();
   FProgress = std::make_unique<TTutorialProgress>(FSeams.ProgressFile);
   FProgress->Load();
+  FNotice = HomeNotice(*FProgress);
   FEngine = FSeams.MakeEngine();
   ShowHome();
 }
@@ -201,6 +202,7 @@ void TTutorialForm::ShowHome() {
   }
   FHome->SetContinue(page.ContinueId, page.ContinueCaption);
   FHome->SetSkipVisible(page.SkipVisible);
+  FHome->SetNotice(FNotice);
   FPanel->hide();
   FHome->show();
 }
@@ -211,6 +213,7 @@ void TTutorialForm::StartLesson(const std::string& id) {
   const TLesson lesson = *place.Lesson;
   FLessonId = id;
   FCourseIndex = place.CourseIndex;
+  FNotice.clear();
   FProgress->MarkStarted(id);
   FProgress->LastLesson = id;
   SaveProgress();

@@ -153,6 +153,8 @@ class TTutorialForm : public QDialog {
   QAction* FCoachItem = nullptr;
   std::vector<TCourse> FCourses;
   std::unique_ptr<TTutorialProgress> FProgress;
+  // Shown on the home page until the first lesson opens.
+  std::string FNotice;
   TTutorialEngineHandle FEngine;
   // Adapters whose worker would not stop when a close was refused; kept
   // until the window goes, so that the refusal costs no second wait.

@@ -133,6 +133,9 @@ TTutorialHomeFrame::TTutorialHomeFrame(QWidget* parent) : QFrame(parent) {
   QVBoxLayout* layout = MakeSidePanel(this, Panel, 10, 8, 10, 8);
   layout->setSpacing(8);
   BuildHeader(layout);
+  NoticeLabel = MakeLabel(Panel, "", 12, true, LightText);
+  NoticeLabel->setWordWrap(true);
+  layout->addWidget(NoticeLabel);
   BuildContinueCard(layout);
   SkipButton = MakeButton(Panel, SSkipBasics);
   SkipButton->setFixedHeight(28);
@@ -148,6 +151,7 @@ TTutorialHomeFrame::TTutorialHomeFrame(QWidget* parent) : QFrame(parent) {
     if (OnSkipBasics) OnSkipBasics();
   });
   SetContinue("", "");
+  SetNotice("");
   ApplyPalette();
 }
 
@@ -245,3 +249,8 @@ void TTutorialHomeFrame::SetContinue(const std::string& id, const std::string& c
 }
 
 void TTutorialHomeFrame::SetSkipVisible(bool visible) { SkipButton->setVisible(visible); }
+
+void TTutorialHomeFrame::SetNotice(const std::string& text) {
+  NoticeLabel->setText(QString::fromStdString(text));
+  NoticeLabel->setVisible(!text.empty());
+}

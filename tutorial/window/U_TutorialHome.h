@@ -1,5 +1,6 @@
 // The side panel of the tutorial window while no lesson is open: a title
-// with a settings button, a card offering the lesson to continue, a button
+// with a settings button, a notice when something could not be read, a card
+// offering the lesson to continue, a button
 // to skip the basic courses, and a scrolling list of courses, each a header
 // (title and stars earned) over a grid of lesson cards. It shows what the
 // window gives it and reports clicks; it reads neither courses nor progress.
@@ -93,6 +94,8 @@ class TTutorialHomeFrame : public QFrame {
   // The continue card shows Caption for lesson Id; an empty Id hides it.
   void SetContinue(const std::string& id, const std::string& caption);
   void SetSkipVisible(bool visible);
+  // The notice shows Text; an empty Text hides it.
+  void SetNotice(const std::string& text);
 
   // Raised only when assigned.
   std::function<void(const std::string& lessonId)> OnOpenLesson;
@@ -104,6 +107,7 @@ class TTutorialHomeFrame : public QFrame {
   QFrame* Panel;
   QLabel* TitleLabel;
   QPushButton* SettingsButton;
+  QLabel* NoticeLabel;
   QFrame* ContinueCard;
   TFittedLabel* ContinueLabel;
   QPushButton* ContinueButton;
