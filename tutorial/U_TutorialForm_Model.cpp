@@ -67,10 +67,13 @@ bool LegalMovesWanted(const std::vector<TCourse>& courses, int courseIndex, int 
   return id == "course1" || id == "course2" || id == "samples";
 }
 
-std::string HomeNotice(const TTutorialProgress& progress) {
-  if (!progress.Damaged()) return {};
-  return progress.DamagedCopy().empty() ? std::string(SProgressNotCopied)
-                                        : fmt::sprintf(SProgressDamaged, progress.DamagedCopy());
+std::string HomeNotice(const TTutorialProgress& progress, bool coursesFailed) {
+  std::string notice;
+  if (progress.Damaged())
+    notice = progress.DamagedCopy().empty() ? std::string(SProgressNotCopied)
+                                            : fmt::sprintf(SProgressDamaged, progress.DamagedCopy());
+  if (coursesFailed) notice += (notice.empty() ? "" : "\n") + std::string(SCoursesNotLoaded);
+  return notice;
 }
 
 THomePage BuildHomePage(const std::vector<TCourse>& courses, const TTutorialProgress& progress, bool skipBasics) {

@@ -55,7 +55,8 @@ struct THomePage {
 };
 
 // What the home page tells the learner when the window opens: that the
-// progress file was damaged (and where its copy is); empty when all was read.
-std::string HomeNotice(const TTutorialProgress& progress);
+// progress file was damaged (and where its copy is), and that some lessons
+// could not be loaded; empty when all was read.
+std::string HomeNotice(const TTutorialProgress& progress, bool coursesFailed);
 
 THomePage BuildHomePage(const std::vector<TCourse>& courses, const TTutorialProgress& progress, bool skipBasics);

@@ -102,6 +102,7 @@ inline constexpr char SProgressDamaged[] =
 inline constexpr char SProgressNotCopied[] =
     "Your progress file could not be read, and no copy of it could be made, so it is left as it is and your progress "
     "is not saved.";
+inline constexpr char SCoursesNotLoaded[] = "Some lessons could not be loaded.";
 inline constexpr char SCourseStars[] = "%d of %d stars";
 inline constexpr char SCardNew[] = "New";
 inline constexpr char SCardStarted[] = "In progress";

@@ -37,6 +37,8 @@ TEST_F(TutorialFormTest, OpensHomeWithTheLoadedCoursesAndTracesReaderErrors) {
   ASSERT_FALSE(Trace.empty());
   for (const std::string& line : Trace) EXPECT_EQ(line.rfind("Tutorial: TUTORIAL_COURSE2", 0), 0u) << line;
   EXPECT_TRUE(Dialogs->Told.empty());
+  EXPECT_FALSE(Form->Home()->NoticeLabel->isHidden());
+  EXPECT_EQ(Form->Home()->NoticeLabel->text().toStdString(), SCoursesNotLoaded);
 }
 
 TEST_F(TutorialFormTest, ADamagedProgressFileIsNamedOnceAndItsReadableRecordsKept) {
@@ -50,7 +52,7 @@ TEST_F(TutorialFormTest, ADamagedProgressFileIsNamedOnceAndItsReadableRecordsKep
   ASSERT_FALSE(copy.empty());
   EXPECT_EQ(ReadWholeFile(copy), damaged);
   EXPECT_EQ(Form->Home()->NoticeLabel->text().toStdString(),
-            fmt::sprintf(SProgressDamaged, copy));
+            fmt::sprintf(SProgressDamaged, copy) + "\n" + SCoursesNotLoaded);
   EXPECT_FALSE(Form->Home()->NoticeLabel->isHidden());
 
   Form->Home()->OnOpenLesson("b.demo");
@@ -68,7 +70,8 @@ TEST_F(TutorialFormTest, ADamagedProgressFileIsNamedOnceAndItsReadableRecordsKep
 TEST_F(TutorialFormTest, AProgressFileThatCannotBeReadIsLeftAsItIsAndSaid) {
   fs::create_directories(ProgressFileName());
   Open();
-  EXPECT_EQ(Form->Home()->NoticeLabel->text().toStdString(), SProgressNotCopied);
+  EXPECT_EQ(Form->Home()->NoticeLabel->text().toStdString(),
+            std::string(SProgressNotCopied) + "\n" + SCoursesNotLoaded);
   Form->Home()->OnOpenLesson("b.find");
   ASSERT_NE(Form->Runner(), nullptr);
   EXPECT_EQ(Trace.back().rfind("Tutorial: progress not saved: ", 0), 0u) << Trace.back();

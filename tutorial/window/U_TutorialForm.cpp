@@ -91,10 +91,10 @@ TTutorialForm::TTutorialForm(TTutorialSeams seams, QWidget* parent) : QDialog(pa
   connect(FTimer, &QTimer::timeout, this, [this] { Guarded([this] { TimerTick(); }); });
   FTimer->start();
   BuildSettingsMenu();
-  LoadCourses();
+  const bool coursesFailed = !LoadCourses();
   FProgress = std::make_unique<TTutorialProgress>(FSeams.ProgressFile);
   FProgress->Load();
-  FNotice = HomeNotice(*FProgress);
+  FNotice = HomeNotice(*FProgress, coursesFailed);
   FEngine = FSeams.MakeEngine();
   ShowHome();
 }
@@ -155,11 +155,12 @@ void TTutorialForm::CreateFrames() {
   WirePanel();
 }
 
-void TTutorialForm::LoadCourses() {
+bool TTutorialForm::LoadCourses() {
   std::vector<std::string> errors;
   FCourses = LoadAllCourses(FSeams.Courses, errors);
   if (FSeams.Trace)
     for (const std::string& line : errors) FSeams.Trace("Tutorial: " + line);
+  return errors.empty();
 }
 
 void TTutorialForm::Prepare(int boardStyle, int pieceSet, TAlphaColor light, TAlphaColor dark) {

@@ -106,7 +106,8 @@ class TTutorialForm : public QDialog {
   void BuildLayout();
   void CreateBoard();
   void CreateFrames();
-  void LoadCourses();
+  // False when some course or lesson could not be loaded.
+  bool LoadCourses();
   void ShowHome();
   void StartLesson(const std::string& id);
   void OpenNextLesson();
