@@ -297,7 +297,7 @@ TEST(Startup, NetworkShippedBesideTheExecutablesIsFoundAndRunsOnTheKernels) {
   StartupLoadEvalFiles(ReadStartupSwitches({}));
   EXPECT_TRUE(NnueLoadFailure.empty()) << NnueLoadFailure;
   ASSERT_TRUE(NnueNetLoaded);
-  EXPECT_TRUE(fs::equivalent(LoadedNnuePath, BuiltExecutable("vessick.nnue")));
+  EXPECT_TRUE(fs::equivalent(LoadedNnuePath, fs::path(TestExecutableFolder()) / "vessick.nnue"));
   EXPECT_EQ(NnueUseKernels, NnueKernelsLoaded) << "output weights beyond the kernels' range";
   if (NnueKernelsLoaded) {
     EXPECT_EQ(StartupStatusMessage(5), "");

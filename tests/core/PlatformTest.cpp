@@ -226,7 +226,7 @@ TEST(StandardOutput, ConcurrentLinesArriveWhole) {
 // folder the search passes, are found from the executable's folder and three
 // above it, and no further.
 TEST(Folders, ExecutableDirAndUpwardSearch) {
-  const fs::path bin = fs::canonical(VESSICK_BIN_DIR);
+  const fs::path bin = TestExecutableFolder();
   EXPECT_EQ(ExecutableDir(), bin.string() + "/");
   const fs::path self = fs::read_symlink("/proc/self/exe");
   EXPECT_EQ(FindUpwards(self.filename().string()), self.string());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MatchFixtures.h"
+#include "TestEnvironment.h"
 #include "U_Settings.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST(MatchArguments, FilesAreNamedAfterTheStartTime) {
 }
 
 TEST(MatchArguments, OwnEngineIsTheEngineBesideTheProgram) {
-  EXPECT_EQ(OwnEngineCommand(), std::string(VESSICK_BIN_DIR) + "/VessickEngine");
+  EXPECT_EQ(OwnEngineCommand(), TestExecutableFolder() + "/VessickEngine");
 }
 
 TEST(MatchArguments, StockfishStrengthIsZeroOrWithinTheRange) {
@@ -237,7 +238,7 @@ TEST_F(MatchCommandTest, RefusesOpponentsThatAreNoOutsideEngine) {
   const std::pair<std::string, std::string> cases[] = {
       {OwnEngineCommand(), refusalOwn},
       {RunningExecutable(), refusalOwn},
-      {std::string(VESSICK_BIN_DIR) + "/../bin/VESSICKENGINE", refusalOwn},
+      {TestExecutableFolder() + "/../bin/VESSICKENGINE", refusalOwn},
       {StandInTool(), refusalTool},
   };
   for (const auto& [opponent, refusal] : cases) {

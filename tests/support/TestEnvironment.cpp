@@ -40,6 +40,8 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
+std::string TestExecutableFolder() { return std::filesystem::canonical("/proc/self/exe").parent_path().string(); }
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());

@@ -16,6 +16,10 @@ std::string MakeTempFolder(const std::string& stem);
 // The whole content of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 
+// The folder of the running test executable, wherever the build folder was
+// copied to.
+std::string TestExecutableFolder();
+
 // The names of the folder's entries, sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 

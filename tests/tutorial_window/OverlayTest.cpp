@@ -77,8 +77,13 @@ TEST(OverlayStyleTest, ColoursAndPulse) {
   const struct {
     TOverlayStyle Style;
     TAlphaColor Colour;
-  } cases[] = {{osHint, 0xFFF0A830},  {osGood, 0xFF2FA84F},     {osDanger, 0xFFE0413A},         {osTarget, 0xFFFFC933},
-               {osMotif, 0xFF3F7BE0}, {osLastMove, 0xFFE9D84A}, {TOverlayStyle(17), 0xFFF0A830}};
+  } cases[] = {{osHint, 0xFFF0A830},
+               {osGood, 0xFF2FA84F},
+               {osDanger, 0xFFE0413A},
+               {osTarget, 0xFFFFC933},
+               {osMotif, 0xFF3F7BE0},
+               {osLastMove, 0xFFE9D84A},
+               {TOverlayStyle(osLastMove + 1), 0xFFF0A830}};
   for (const auto& c : cases) EXPECT_EQ(StyleColor(c.Style), c.Colour) << int(c.Style);
 
   TOverlayItem item = Item(okStar, osTarget, {e4});

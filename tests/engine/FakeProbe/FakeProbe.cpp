@@ -2,8 +2,8 @@
 // counts the calls that reach it, so a test can see what the engine passed
 // on and what it kept back. Loading a folder named "refuse" fails; a folder
 // named "empty" loads with no tables.
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "FathomProbe/FathomProbe.h"
@@ -61,7 +61,7 @@ FAKE_EXPORT void fake_tb_set_wdl(uint32_t answer) { State.WdlAnswer = answer; }
 FAKE_EXPORT void fake_tb_set_root(uint32_t answer, const uint32_t* words, int count) {
   State.RootAnswer = answer;
   State.RootWordCount = count < FathomProbeMaxResults ? count : FathomProbeMaxResults;
-  std::memcpy(State.RootWords, words, sizeof(uint32_t) * State.RootWordCount);
+  std::copy_n(words, State.RootWordCount, State.RootWords);
 }
 
 uint32_t vessick_tb_init(const char* path) {
