@@ -1,7 +1,8 @@
 // Search speed: quiescence nodes per second over positions full of captures
 // (the quiescence search alone, as a leaf sees it), and the bench: the
 // sixteen bench positions at a fixed depth, single-threaded, on the
-// handcrafted evaluation and on the network that ships beside the program.
+// handcrafted evaluation and on the network that ships beside the program,
+// with a table of 16 MB and of the default 256 MB.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -52,7 +53,7 @@ bool SelectEvaluation(benchmark::State& state) {
 }
 
 void BenchNodesPerSecond(benchmark::State& state) {
-  auto engine = TEngine::CreateDetached(DefaultHashMegabytes);
+  auto engine = TEngine::CreateDetached(static_cast<int>(state.range(2)));
   if (!SelectEvaluation(state)) return;
   TBenchResult result;
   for (auto _ : state) {
@@ -68,8 +69,8 @@ void BenchNodesPerSecond(benchmark::State& state) {
   state.counters["nps"] = static_cast<double>(result.NodesPerSecond());
 }
 BENCHMARK(BenchNodesPerSecond)
-    ->ArgNames({"depth", "network"})
-    ->ArgsProduct({{6, 9}, {0, 1}})
+    ->ArgNames({"depth", "network", "megabytes"})
+    ->ArgsProduct({{6, 9}, {0, 1}, {16, DefaultHashMegabytes}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -216,7 +216,10 @@ void TCECPController::NewGame(bool sendSync) {
   if (sendSync) WriteSyncRecord("NEW", "");
 }
 
-void TCECPController::CommandProtover(const std::string&) { SendLine(FeatureLine); }
+void TCECPController::CommandProtover(const std::string&) {
+  SendLine(FeatureLine);
+  GlobalEngine->TouchTablePagesInBackground();
+}
 
 void TCECPController::CommandNew(const std::string&) { NewGame(true); }
 

@@ -3,12 +3,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <mutex>
 
 extern char** environ;
@@ -110,9 +113,42 @@ bool PollProcess(TProcessHandle handle, int& exitCode) {
 
 void ReleaseProcess(TProcessHandle& handle) { handle = 0; }
 
-void* AllocLargePages(size_t) { return nullptr; }
+namespace {
 
-void FreeLargePages(void*) {}
+// Whether the kernel hands out 2 MB pages to a mapping that asks for them.
+bool KernelOffersLargePages() {
+  static const bool offered = [] {
+    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(file, modes);
+    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+  }();
+  return offered;
+}
+
+}  // namespace
+
+void* AllocLargePages(size_t size) {
+  constexpr size_t LargePage = size_t{2} << 20;
+  if (size == 0 || !KernelOffersLargePages()) return nullptr;
+  // Map one large page more than asked, keep the aligned stretch and give the
+  // ends back.
+  const size_t mapped = size + LargePage;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + LargePage - 1) & ~uintptr_t{LargePage - 1};
+  if (aligned > start) munmap(raw, aligned - start);
+  const size_t tail = start + mapped - (aligned + size);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
+  return reinterpret_cast<void*>(aligned);
+}
+
+bool AdviseLargePages(void* p, size_t size) { return madvise(p, size, MADV_HUGEPAGE) == 0; }
+
+void FreeLargePages(void* p, size_t size) {
+  if (p != nullptr) munmap(p, size);
+}
 
 TLibraryHandle OpenLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 

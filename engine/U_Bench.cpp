@@ -51,6 +51,8 @@ bool RunBench(TEngine& engine, int depth, const TBenchSetUp& setUp, TBenchResult
   result.Depth = std::clamp(depth, 1, 30);
   rejectedPosition = -1;
   TClock::duration elapsed{};
+  // The bench times the search, not the first touch of the table's memory.
+  engine.TouchTablePages();
   for (int i = 0; i < BenchPositionCount; ++i) {
     if (!setUp(BenchPositions[i])) {
       rejectedPosition = i;

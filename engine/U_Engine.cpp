@@ -135,6 +135,19 @@ void TEngine::SetHashSize(int megabytes) {
   if (FPonderHelper) FPonderHelper->FTranspositionTable = table.get();
   FTranspositionTable = table.get();
   FOwnedTable = std::move(table);
+  if (FTouchTablePages) FOwnedTable->TouchPagesInBackground();
+}
+
+void TEngine::TouchTablePagesInBackground() {
+  if (!FOwnedTable) return;
+  FTouchTablePages = true;
+  FOwnedTable->TouchPagesInBackground();
+}
+
+void TEngine::TouchTablePages() {
+  if (!FOwnedTable) return;
+  FOwnedTable->TouchPagesInBackground();
+  FOwnedTable->WaitForTouchedPages();
 }
 
 bool TEngine::SetSmpOption(const std::string& name, const std::string& value) {

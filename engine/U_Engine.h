@@ -125,7 +125,14 @@ class TEngine {
   void ClearHash();
   // A new table of 1..1024 MB; helpers and pondering are stopped first and
   // every helper is pointed at the new table before the old one is freed.
+  // After TouchTablePagesInBackground the new table's pages are touched too.
   void SetHashSize(int megabytes);
+  // Brings the table's pages into memory on a thread of its own while the
+  // engine waits for its first search, so that no search pays for them; the
+  // searches need not wait for it. Nothing for a helper.
+  void TouchTablePagesInBackground();
+  // Touches the table's pages and returns when all of them are in memory.
+  void TouchTablePages();
   // The SMP options by name; False for an unknown name or value.
   bool SetSmpOption(const std::string& name, const std::string& value);
   // Stop request from any thread; the search sees it at its next poll.
@@ -540,6 +547,7 @@ class TEngine {
   int FDetachedHashMegabytes = 0;
   std::unique_ptr<TTranspositionTable> FOwnedTable;  // nil in a helper
   TTranspositionTable* FTranspositionTable = nullptr;
+  bool FTouchTablePages = false;  // every table of this engine gets its pages touched
   bool FBookEnabled = true;
   std::unique_ptr<TOpeningBook> FOpeningBook;  // the global engine's only
   std::string FOpeningBookSource;

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+
+#include "U_CommandLine.h"
+#include "U_Platform.h"
 
 std::array<std::array<uint64_t, 64>, 13> ZobristPieceKeys{};
 std::array<uint64_t, 4> ZobristCastlingKeys{};
@@ -44,6 +48,13 @@ uint64_t ComputeZobristKey(const TBoard& board) {
 }
 
 namespace {
+
+bool LargePagesRefused() {
+  for (const std::string& argument : CommandLineArguments()) {
+    if (SameTextAscii(argument, "-no-large-pages") || SameTextAscii(argument, "--no-large-pages")) return true;
+  }
+  return false;
+}
 
 constexpr uint32_t GenerationShift = 24;
 constexpr uint32_t CheckedBits = (1u << GenerationShift) - 1;  // depth and bound byte
@@ -115,14 +126,49 @@ TTranspositionTable::TTranspositionTable(int sizeInMegabytes) : FClusterCount(Cl
   // Anonymous pages read as zero, so every slot starts empty; they are page
   // aligned, which keeps each cluster on one cache line.
   FMappedBytes = size_t(FClusterCount) * sizeof(TTranspositionCluster);
-  void* memory = mmap(nullptr, FMappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) throw std::bad_alloc();
+  void* memory = LargePagesRefused() ? nullptr : AllocLargePages(FMappedBytes);
+  FLargePages = memory != nullptr;
+  if (!FLargePages) {
+    memory = mmap(nullptr, FMappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+  }
   FClusters = static_cast<TTranspositionCluster*>(memory);
   FMask = static_cast<uint32_t>(FClusterCount - 1);
   FWrittenPages = std::make_unique<std::atomic<uint8_t>[]>(PageCount());
 }
 
-TTranspositionTable::~TTranspositionTable() { munmap(FClusters, FMappedBytes); }
+TTranspositionTable::~TTranspositionTable() {
+  FStopTouching.store(true, std::memory_order_relaxed);
+  WaitForTouchedPages();
+  if (FLargePages) {
+    FreeLargePages(FClusters, FMappedBytes);
+  } else {
+    munmap(FClusters, FMappedBytes);
+  }
+}
+
+void TTranspositionTable::TouchPagesInBackground() {
+  if (!FToucher.joinable()) FToucher = std::thread([this] { TouchPages(); });
+}
+
+void TTranspositionTable::WaitForTouchedPages() {
+  if (FToucher.joinable()) FToucher.join();
+}
+
+void TTranspositionTable::TouchPages() {
+  // One word of every small page. Large pages are asked for stretch by
+  // stretch just before the stretch is touched, so that a search never
+  // faults where the kernel may have to assemble a large page first.
+  constexpr int PagesPerStretch = LargePageBytes / 4096;
+  for (int page = 0; page < PageCount() && !FStopTouching.load(std::memory_order_relaxed); ++page) {
+    if (FLargePages && page % PagesPerStretch == 0) {
+      const size_t offset = size_t(page) * 4096;
+      AdviseLargePages(reinterpret_cast<char*>(FClusters) + offset,
+                       std::min(size_t{LargePageBytes}, FMappedBytes - offset));
+    }
+    std::atomic_ref<uint64_t>(FClusters[page * ClustersPerPage].Words[7]).fetch_or(0, std::memory_order_relaxed);
+  }
+}
 
 void TTranspositionTable::MarkWritten(uint32_t clusterIndex) {
   std::atomic<uint8_t>& flag = FWrittenPages[clusterIndex / ClustersPerPage];

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "U_ChessTypes.h"
 
@@ -60,8 +61,12 @@ class TTranspositionTable {
   // Clusters of three entries, one cache line each; the cluster count is the
   // largest power of two that fits the size (at least one cluster). The
   // memory comes straight from the system as zero pages, so a table costs
-  // neither time nor resident memory until its entries are written.
+  // neither time nor resident memory until its pages are touched. It is laid
+  // out for 2 MB pages where the kernel gives them, unless the command line
+  // holds -no-large-pages (one or two dashes, any letter case); the page
+  // toucher asks for them.
   explicit TTranspositionTable(int sizeInMegabytes);
+  // Stops the page toucher and returns the memory.
   ~TTranspositionTable();
   static int ClusterCountFor(int sizeInMegabytes);
   TTranspositionTable(const TTranspositionTable&) = delete;
@@ -85,10 +90,20 @@ class TTranspositionTable {
   // the system's zeros. Not while a search runs.
   void Clear();
 
+  // Brings every page of the table into memory on a thread of its own, in
+  // large pages where the table is laid out for them, so that the searches
+  // pay neither the first touch of each page nor an address-translation miss
+  // per small page. The toucher changes no entry (it adds nothing to a word
+  // of each page with an atomic operation), so searches may run meanwhile.
+  // Only the first call starts it.
+  void TouchPagesInBackground();
+  // Returns once the toucher, when one was started, has finished.
+  void WaitForTouchedPages();
+
   int SizeInMegabytes() const {
     return static_cast<int>(static_cast<uint64_t>(FClusterCount) * sizeof(TTranspositionCluster) / 1048576);
   }
-  bool UsesLargePages() const { return false; }
+  bool UsesLargePages() const { return FLargePages; }
   int Capacity() const { return FClusterCount * EntriesPerCluster; }
   int ClusterCount() const { return FClusterCount; }
   uint8_t Generation() const { return FGeneration.load(std::memory_order_relaxed); }
@@ -108,14 +123,20 @@ class TTranspositionTable {
   static_assert(sizeof(TTranspositionCluster) == 64);
   // A page of clusters is the unit of the written-page record.
   static constexpr int ClustersPerPage = 4096 / sizeof(TTranspositionCluster);
+  static constexpr int LargePageBytes = 2 << 20;
 
   TTranspositionCluster& ClusterOf(uint64_t key) const { return FClusters[ClusterIndexOf(key)]; }
   uint32_t ClusterIndexOf(uint64_t key) const { return static_cast<uint32_t>(key) & FMask; }
   void MarkWritten(uint32_t clusterIndex);
   int PageCount() const { return (FClusterCount + ClustersPerPage - 1) / ClustersPerPage; }
 
+  void TouchPages();
+
   TTranspositionCluster* FClusters = nullptr;
   size_t FMappedBytes = 0;
+  bool FLargePages = false;
+  std::thread FToucher;
+  std::atomic<bool> FStopTouching{false};
   int FClusterCount = 0;
   uint32_t FMask = 0;
   std::atomic<uint8_t> FGeneration{1};

@@ -71,6 +71,7 @@ int RunWindowProgram(int argc, char** argv, const TWindowServices& services) {
   InitFormTheme();
   const std::unique_ptr<TEngine> made = making.get();
   TEngine& engine = *made;
+  engine.TouchTablePagesInBackground();
   GlobalEngine = &engine;
   TChessTimeControl& clock = GlobalTimeControl();
   clock.ConfigureFixedPerMove(1000);

@@ -42,6 +42,7 @@ std::unique_ptr<TEngine> ReviewEngine(int hashMegabytes) {
   engine->Level = 99;
   engine->TimePerMove = 600000;
   engine->SetThreadCount(1);
+  engine->TouchTablePagesInBackground();
   return engine;
 }
 

@@ -8,7 +8,9 @@ namespace {
 
 class TEngineSearcher : public ITutorialSearcher {
  public:
-  explicit TEngineSearcher(int hashMegabytes) : FEngine(TEngine::CreateDetached(hashMegabytes)) {}
+  explicit TEngineSearcher(int hashMegabytes) : FEngine(TEngine::CreateDetached(hashMegabytes)) {
+    FEngine->TouchTablePagesInBackground();
+  }
 
   TSearchAnswer Run(const TSearchRequest& request) override {
     TEngine& engine = *FEngine;

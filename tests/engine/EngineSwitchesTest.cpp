@@ -291,7 +291,7 @@ TEST(EngineSwitches, GlobalOnlySwitches) {
   TCommandLineScope scope({"--hash=3", "--no-book", "--ASYMMETRIC-TT=restricted", "--asymmetric-smp-mix=aggressive",
                            "--asymmetric-smp=off", "--root-diversification=on"});
   TEngine global(false);
-  EXPECT_EQ(global.HashTableInfo(), "2 MB, 4 KB pages");
+  EXPECT_EQ(global.HashTableInfo(), TableInfo(2));
   EXPECT_FALSE(global.*A::BookEnabled);
   EXPECT_TRUE(global.*A::RestrictAggressiveBounds);
   EXPECT_EQ(global.*A::ProfileMix, smAggressive);

@@ -77,15 +77,15 @@ TEST(Engine, EveryKindStartsAtItsDefaults) {
   EXPECT_FALSE(global.*A::Detached);
   EXPECT_FALSE(global.*A::IsHelper);
   EXPECT_EQ(global.*A::DetachedHashMegabytes, 0);
-  EXPECT_EQ(global.HashTableInfo(), "256 MB, 4 KB pages");
+  EXPECT_EQ(global.HashTableInfo(), TableInfo(256));
   EXPECT_TRUE(detached.get()->*A::Detached);
-  EXPECT_EQ(detached->HashTableInfo(), "2 MB, 4 KB pages");
+  EXPECT_EQ(detached->HashTableInfo(), TableInfo(2));
   EXPECT_TRUE(helper.*A::IsHelper);
   EXPECT_EQ(helper.HashTableInfo(), "absent");
 }
 
 TEST(Engine, DetachedTableSizeIsClamped) {
-  EXPECT_EQ(TEngine::CreateDetached(0)->HashTableInfo(), "1 MB, 4 KB pages");
+  EXPECT_EQ(TEngine::CreateDetached(0)->HashTableInfo(), TableInfo(1));
   EXPECT_EQ(TEngine::CreateDetached(-7).get()->*A::DetachedHashMegabytes, 1);
 }
 
@@ -102,7 +102,7 @@ TEST(Engine, SetHashSizeRefusesSizesOutsideTheRange) {
   }
   EXPECT_EQ(A::Table(*engine), before);
   engine->SetHashSize(3);
-  EXPECT_EQ(engine->HashTableInfo(), "2 MB, 4 KB pages");
+  EXPECT_EQ(engine->HashTableInfo(), TableInfo(2));
   EXPECT_FALSE(HoldsSomething(*engine));
 }
 
@@ -115,7 +115,7 @@ TEST(Engine, SetHashSizeLeavesNoHelperOnTheOldTable) {
   engine->SetHashSize(2);
   EXPECT_EQ(A::Table(helper), A::Table(*engine));
   EXPECT_EQ(A::Table(ponder), A::Table(*engine));
-  EXPECT_EQ(helper.HashTableInfo(), "2 MB, 4 KB pages");
+  EXPECT_EQ(helper.HashTableInfo(), TableInfo(2));
   StoreSomething(helper);
   EXPECT_TRUE(HoldsSomething(*engine));
 }

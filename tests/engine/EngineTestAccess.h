@@ -209,6 +209,13 @@ class TCommandLineScope {
   TCommandLineScope& operator=(const TCommandLineScope&) = delete;
 };
 
+// HashTableInfo of a table of that many megabytes: large pages wherever the
+// kernel gives them.
+inline std::string TableInfo(int megabytes) {
+  const bool large = TTranspositionTable(1).UsesLargePages();
+  return std::to_string(megabytes) + (large ? " MB, large pages" : " MB, 4 KB pages");
+}
+
 // A detached engine with a 1 MB table under the given switches.
 inline std::unique_ptr<TEngine> DetachedEngineWith(std::vector<std::string> arguments) {
   TCommandLineScope scope(std::move(arguments));

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "EngineTestAccess.h"
+#include "U_Platform.h"
 #include "U_Transposition.h"
 
 struct TTranspositionTableTestAccess {
@@ -60,8 +62,42 @@ TEST(Transposition, SizingRoundsDownToPowerOfTwoClusters) {
   EXPECT_EQ(table.ClusterCount(), 32768);
   EXPECT_EQ(table.SizeInMegabytes(), 2);
   EXPECT_EQ(table.Capacity(), 3 * 32768);
-  EXPECT_FALSE(table.UsesLargePages());
   EXPECT_EQ(table.Generation(), 1);
+}
+
+// Large pages unless the command line refuses them, and then only where the
+// kernel hands them out.
+TEST(Transposition, LargePagesUnlessRefused) {
+  const bool offered = TTranspositionTable(2).UsesLargePages();
+  void* probe = AllocLargePages(size_t{2} << 20);
+  EXPECT_EQ(offered, probe != nullptr);
+  FreeLargePages(probe, size_t{2} << 20);
+  for (const char* refusal : {"-no-large-pages", "--No-Large-Pages"}) {
+    TCommandLineScope scope({refusal});
+    TTranspositionTable table(2);
+    EXPECT_FALSE(table.UsesLargePages()) << refusal;
+    table.Store(Base, 5, 7, BoundExact, E2E4, 0);
+    EXPECT_TRUE(ProbeOf(table, Base).Found) << refusal;
+  }
+}
+
+// The toucher brings every page in and changes no entry, also while entries
+// are written beside it; a clear afterwards still empties the table.
+TEST(Transposition, TouchingPagesKeepsEntries) {
+  constexpr int64_t Megabyte = 1048576;
+  const int64_t before = ResidentBytes();
+  TTranspositionTable table(64);
+  table.Store(Base, 5, 7, BoundExact, E2E4, 0);
+  table.TouchPagesInBackground();
+  table.TouchPagesInBackground();
+  for (int i = 1; i < 3; ++i) table.Store(SameCluster(i), 6, i, BoundLower, G1F3, 1);
+  table.WaitForTouchedPages();
+  EXPECT_GE(ResidentBytes() - before, 60 * Megabyte);
+  EXPECT_EQ(ProbeOf(table, Base).Score, 7);
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(ProbeOf(table, SameCluster(i)).Score, i) << i;
+  EXPECT_FALSE(ProbeOf(table, SameCluster(3)).Found);
+  table.Clear();
+  EXPECT_FALSE(ProbeOf(table, Base).Found);
 }
 
 // The table's memory is only taken as entries are written, and a clear zeroes
