@@ -1,86 +1,108 @@
 #!/usr/bin/env bash
-# Perft speed of ours against the peer engine's on the same positions and
-# depths, in one run: our leaf-making perft, our bulk-counting perft and the
-# peer's perft (which counts the last ply in bulk too), in millions of nodes
-# per second, and the ratio of our bulk count to the peer. Each figure is the
-# best of ROUNDS runs (default 3), ours and the peer's taken in turn position
-# by position so that both see the same load.
-# Usage: bench/compare_perft.sh [path of vessick_bench]; PEER_ENGINE names the
-# peer (default /usr/games/stockfish); without it only our figures are shown.
+# Perft speed of ours beside the peer engine's on the six reference positions,
+# like with like: both count the last ply in bulk, both run in a process that
+# is already up, and both are timed the same way, as the wall time from the
+# request written to the answer read. The two runs of a position alternate,
+# ROUNDS pairs of them (default 11), the first of a pair taken by each engine
+# in turn, so that both see the same load. Printed per position: the median
+# wall time and speed of each, and the median, lowest and highest of the
+# pairs' speed ratios (ours / peer's, above 1 when ours is faster).
+# Usage: bench/compare_perft.sh [path of perft_driver]; PEER_ENGINE names the
+# peer (default /usr/games/stockfish).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bench=${1:-$here/../build/bin/vessick_bench}
+driver=${1:-$here/../build/bin/perft_driver}
 peer=${PEER_ENGINE:-/usr/games/stockfish}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-11}
 
-if [[ ! -x $bench ]]; then
-  echo "no benchmark binary at $bench: build the project first" >&2
+if [[ ! -x $driver ]]; then
+  echo "no perft driver at $driver: build the project first" >&2
+  exit 1
+fi
+if [[ ! -x $peer ]]; then
+  echo "peer engine $peer not found" >&2
   exit 1
 fi
 
-have_peer=0
-if [[ -x $peer ]]; then
-  coproc PEER { "$peer"; }
-  printf 'uci\nisready\n' >&"${PEER[1]}"
-  while IFS= read -r line <&"${PEER[0]}"; do [[ $line == readyok* ]] && break; done
-  have_peer=1
-else
-  echo "peer engine $peer not found: showing our figures only"
-fi
+# Ours on a pair of named pipes (the shell keeps one coprocess, the peer's).
+pipes=$(mktemp -d)
+trap 'rm -rf "$pipes"' EXIT
+mkfifo "$pipes/in" "$pipes/out"
+"$driver" <"$pipes/in" >"$pipes/out" &
+exec {ours_in}>"$pipes/in" {ours_out}<"$pipes/out"
+names=() depths=() fens=()
+while IFS= read -r line <&"$ours_out"; do
+  [[ $line == ready ]] && break
+  read -r _ name depth fen <<<"$line"
+  names+=("$name") depths+=("$depth") fens+=("$fen")
+done
 
-# The peer's node count and its speed in Mnps for a FEN and a depth.
-peer_perft() {
-  local start end nodes=0 line
-  printf 'position fen %s\nisready\n' "$1" >&"${PEER[1]}"
+coproc PEER { "$peer"; }
+printf 'uci\nisready\n' >&"${PEER[1]}"
+while IFS= read -r line <&"${PEER[0]}"; do [[ $line == readyok* ]] && break; done
+
+now() { date +%s%N; }
+
+# Each prints "nodes nanoseconds" for a depth and a FEN.
+ours_run() {
+  local start line
+  start=$(now)
+  printf '%s %s\n' "$1" "$2" >&"$ours_in"
+  IFS= read -r line <&"$ours_out"
+  echo "${line#nodes } $(($(now) - start))"
+}
+
+peer_run() {
+  local start line nodes=0
+  printf 'position fen %s\nisready\n' "$2" >&"${PEER[1]}"
   while IFS= read -r line <&"${PEER[0]}"; do [[ $line == readyok* ]] && break; done
-  start=$(date +%s%N)
-  printf 'go perft %s\n' "$2" >&"${PEER[1]}"
+  start=$(now)
+  printf 'go perft %s\n' "$1" >&"${PEER[1]}"
   while IFS= read -r line <&"${PEER[0]}"; do
     if [[ $line == "Nodes searched:"* ]]; then
       nodes=${line##* }
       break
     fi
   done
-  end=$(date +%s%N)
-  awk -v n="$nodes" -v ns=$((end - start)) 'BEGIN { printf "%d %.1f", n, n / ns * 1000 }'
+  echo "$nodes $(($(now) - start))"
 }
 
-# Our rows for one benchmark: the label (position|depth|nodes|fen) and the
-# best speed in Mnps over the repetitions.
-ours() {
-  "$bench" --benchmark_filter="^$1\$" --benchmark_repetitions="$rounds" --benchmark_format=csv 2>/dev/null |
-    awk -F'"' 'NR > 1 && $2 !~ /_(mean|median|stddev|cv)$/ {
-      n = split($0, f, ","); v = f[n] / 1e6; if (v > best) best = v; label = $4
-    } END { printf "%s\n%.1f\n", label, best }'
-}
-
-max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
-
-printf '%-12s %5s %11s %10s %10s %10s %9s\n' position depth nodes leaf-Mnps bulk-Mnps peer-Mnps bulk/peer
-index=0
-while true; do
-  { read -r label; read -r leaf; } < <(ours "BM_Perft/position:$index")
-  [[ -z $label ]] && break
-  { read -r _; read -r bulk; } < <(ours "BM_PerftBulk/position:$index")
-  IFS='|' read -r position depth nodes fen <<<"$label"
-  peer_nps="-"
-  ratio="-"
-  if ((have_peer)); then
-    peer_nps=0
-    for ((round = 0; round < rounds; ++round)); do
-      read -r peer_nodes speed <<<"$(peer_perft "$fen" "$depth")"
-      if [[ $peer_nodes != "$nodes" ]]; then
-        echo "node counts differ on $position: ours $nodes, peer $peer_nodes" >&2
-      fi
-      peer_nps=$(max "$peer_nps" "$speed")
-    done
-    ratio=$(awk -v a="$bulk" -v b="$peer_nps" 'BEGIN { printf "%.2f", a / b }')
-  fi
-  printf '%-12s %5s %11s %10s %10s %10s %9s\n' "$position" "$depth" "$nodes" "$leaf" "$bulk" "$peer_nps" "$ratio"
-  index=$((index + 1))
+printf '%-12s %5s %11s %8s %8s %9s %9s %7s %13s\n' position depth nodes ours-ms peer-ms ours-Mnps peer-Mnps ratio "ratio-spread"
+for i in "${!names[@]}"; do
+  ours_ns=() peer_ns=()
+  for ((round = 0; round < rounds; ++round)); do
+    if ((round % 2 == 0)); then
+      read -r ours_nodes t <<<"$(ours_run "${depths[i]}" "${fens[i]}")"
+      ours_ns+=("$t")
+      read -r peer_nodes t <<<"$(peer_run "${depths[i]}" "${fens[i]}")"
+      peer_ns+=("$t")
+    else
+      read -r peer_nodes t <<<"$(peer_run "${depths[i]}" "${fens[i]}")"
+      peer_ns+=("$t")
+      read -r ours_nodes t <<<"$(ours_run "${depths[i]}" "${fens[i]}")"
+      ours_ns+=("$t")
+    fi
+    if [[ $ours_nodes != "$peer_nodes" ]]; then
+      echo "node counts differ on ${names[i]}: ours $ours_nodes, peer $peer_nodes" >&2
+      exit 1
+    fi
+  done
+  printf '%s\n' "${ours_ns[*]}" "${peer_ns[*]}" | awk -v name="${names[i]}" -v depth="${depths[i]}" -v nodes="$ours_nodes" '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; ++i) for (j = i; j > 1 && a[j - 1] > a[j]; --j) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    NR == 1 { n = split($0, ours, " ") }
+    NR == 2 {
+      split($0, peer, " ")
+      lo = 1e9; hi = 0
+      for (k = 1; k <= n; ++k) { r[k] = peer[k] / ours[k]; if (r[k] < lo) lo = r[k]; if (r[k] > hi) hi = r[k] }
+      o = median(ours, n); p = median(peer, n)
+      printf "%-12s %5d %11d %8.0f %8.0f %9.1f %9.1f %7.2f %6.2f-%-6.2f\n", name, depth, nodes, o / 1e6, p / 1e6,
+             nodes / o * 1e3, nodes / p * 1e3, median(r, n), lo, hi
+    }'
 done
 
-if ((have_peer)); then
-  printf 'quit\n' >&"${PEER[1]}"
-  wait "$PEER_PID" 2>/dev/null || true
-fi
+printf 'quit\n' >&"${PEER[1]}"
+exec {ours_in}>&-
+wait 2>/dev/null || true

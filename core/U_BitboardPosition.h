@@ -209,6 +209,9 @@ struct TPosition {
   void GenerateSearchLegalMoves(TListMoves& moves, int& tacticalCount) const;
   void GenerateSearchLegalTacticalMoves(TListMoves& moves, int& tacticalCount) const;
   bool HasAtMostLegalMoves(int maximumMoves) const;
+  // The number of legal moves, counted by target sets without listing the
+  // moves (a list holds at most 255 of them).
+  int CountLegalMoves() const;
   uint64_t Perft(int depth);
 
  private:

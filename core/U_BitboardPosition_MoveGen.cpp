@@ -15,6 +15,8 @@ constexpr uint64_t Rank1 = 0xFFULL;
 constexpr uint64_t Rank3 = Rank1 << 16;
 constexpr uint64_t Rank6 = Rank1 << 40;
 constexpr uint64_t Rank8 = Rank1 << 56;
+constexpr uint64_t FileA = 0x0101010101010101ULL;
+constexpr uint64_t FileH = FileA << 7;
 
 static_assert(sizeof(TMove) == 4);
 
@@ -246,9 +248,99 @@ void TPosition::GenerateSearchLegalTacticalMoves(TListMoves& moves, int& tactica
 }
 
 bool TPosition::HasAtMostLegalMoves(int maximumMoves) const {
-  if (maximumMoves < 0) return false;
-  TMoveListStorage storage;
-  return GenerateLegal<false>(storage.Moves().data()) <= maximumMoves;
+  return maximumMoves >= 0 && CountLegalMoves() <= maximumMoves;
+}
+
+// The legal filter of Generate applied to whole target sets: the unpinned
+// pawns step and take all at once, each other piece counts its allowed
+// targets, and only pinned pawns, en passant, king steps and castling are
+// taken one by one.
+int TPosition::CountLegalMoves() const {
+  const int side = SideToMove;
+  const int king = KingSquare(side);
+  if (!OnBoard(king)) {
+    TMoveListStorage storage;
+    return Generate<false, false>(storage.Moves().data());
+  }
+  const uint64_t own = SideOccupancy(side);
+  const uint64_t enemy = SideOccupancy(-side);
+  const uint64_t empty = ~Occupied;
+  const uint64_t checkers = AttackersOf(-side, king, Occupied);
+  const bool inCheck = checkers != 0;
+  const uint64_t pinned = PinnedPieces(king);
+  uint64_t evasions = ~uint64_t{0};
+  if (inCheck) evasions = std::has_single_bit(checkers) ? checkers | BetweenSquares[king][LowestSquare(checkers)] : 0;
+  const auto allowedFrom = [&](int from) {
+    if ((pinned & SquareBit[from]) == 0) return evasions;
+    return inCheck ? uint64_t{0} : LineThrough[king][from];
+  };
+  const auto forward = [side](uint64_t set) { return side > 0 ? set << 8 : set >> 8; };
+  const uint64_t lastRank = side > 0 ? Rank8 : Rank1;
+  const auto moves = [lastRank](uint64_t targetSet) {
+    return std::popcount(targetSet & ~lastRank) + 4 * std::popcount(targetSet & lastRank);
+  };
+
+  int n = 0;
+  const TPieceBitboards& pb = PieceBitboards;
+  const uint64_t pawns = pb[side * Pawn];
+  const uint64_t singles = forward(pawns) & empty;
+  const uint64_t doubles = forward(singles & (side > 0 ? Rank3 : Rank6)) & empty;
+  const uint64_t free = pawns & ~pinned;
+  const uint64_t towardA = free & ~FileA;
+  const uint64_t towardH = free & ~FileH;
+  const uint64_t takes = enemy & evasions;
+  n += moves(forward(free) & singles & evasions) + std::popcount(forward(forward(free)) & doubles & evasions);
+  n +=
+      moves((side > 0 ? towardA << 7 : towardA >> 9) & takes) + moves((side > 0 ? towardH << 9 : towardH >> 7) & takes);
+  for (uint64_t held = pawns & pinned; held;) {
+    const int from = PopLowestSquare(held);
+    const uint64_t allowed = allowedFrom(from);
+    const uint64_t oneBit = forward(SquareBit[from]);
+    n += moves(oneBit & singles & allowed) + std::popcount(forward(oneBit) & doubles & allowed);
+    n += moves(PawnAttacks[ColourIndex(side)][from] & enemy & allowed);
+  }
+  if (OnBoard(EnPassantSquare) && Squares[EnPassantSquare] == 0) {
+    const int behind = EnPassantSquare - 8 * side;
+    if (OnBoard(behind) && Squares[behind] == -side * Pawn) {
+      for (uint64_t takers = PawnAttackers[ColourIndex(side)][EnPassantSquare] & pawns; takers;) {
+        n += EnPassantIsLegal(PopLowestSquare(takers));
+      }
+    }
+  }
+
+  const uint64_t targets = ~own;
+  for (uint64_t knights = pb[side * Knight]; knights;) {
+    const int from = PopLowestSquare(knights);
+    n += std::popcount(KnightAttacks[from] & targets & allowedFrom(from));
+  }
+  for (uint64_t diagonal = pb[side * Bishop] | pb[side * Queen]; diagonal;) {
+    const int from = PopLowestSquare(diagonal);
+    n += std::popcount(BishopAttackSet(from, Occupied) & targets & allowedFrom(from));
+  }
+  for (uint64_t straight = pb[side * Rook] | pb[side * Queen]; straight;) {
+    const int from = PopLowestSquare(straight);
+    n += std::popcount(RookAttackSet(from, Occupied) & targets & allowedFrom(from));
+  }
+
+  const int homeRank = side > 0 ? 0 : 56;
+  const int rightShift = side > 0 ? 0 : 2;
+  for (uint64_t kings = pb[side * King]; kings;) {
+    const int from = PopLowestSquare(kings);
+    uint64_t steps = KingAttacks[from] & targets;
+    const uint64_t without = Occupied & ~SquareBit[from];
+    for (uint64_t candidates = steps; candidates;) {
+      const int to = PopLowestSquare(candidates);
+      if (AttackersOf(-side, to, without | SquareBit[to]) & ~SquareBit[to]) steps &= ~SquareBit[to];
+    }
+    n += std::popcount(steps);
+    if (from != homeRank + 4) continue;
+    const int rook = side * Rook;
+    n += (CastlingRights >> rightShift) & 1 && Squares[homeRank + 5] == 0 && Squares[homeRank + 6] == 0 &&
+         Squares[homeRank + 7] == rook && CastlingIsSafe(from, homeRank + 6, inCheck, steps);
+    n += (CastlingRights >> rightShift) & 2 && Squares[homeRank + 3] == 0 && Squares[homeRank + 2] == 0 &&
+         Squares[homeRank + 1] == 0 && Squares[homeRank] == rook && CastlingIsSafe(from, homeRank + 2, inCheck, steps);
+  }
+  return n;
 }
 
 uint64_t TPosition::Perft(int depth) {

@@ -214,6 +214,47 @@ TEST(BitboardMoveGen, SearchListsPutTacticalMovesFirst) {
   }
 }
 
+// The count without a list agrees with the legal list at every node of the
+// reference trees, and in the positions where the filter works hardest.
+void ExpectCountMatchesList(TPosition& p, int depth, const char* name) {
+  TListMoves moves;
+  const int listed = p.GenerateLegalMoves(moves);
+  ASSERT_EQ(p.CountLegalMoves(), listed) << name << " " << MoveText(p, moves[0]);
+  if (depth == 0) return;
+  for (int i = 0; i < listed; ++i) {
+    TPositionUndo undo;
+    p.MakeMove(moves[i], undo);
+    ExpectCountMatchesList(p, depth - 1, name);
+    p.UnmakeMove(undo);
+  }
+}
+
+TEST(BitboardMoveGen, CountingAgreesWithTheLegalList) {
+  for (const TPerftCase& c : PerftCases()) {
+    TPosition p = PositionFromFen(c.Fen);
+    ExpectCountMatchesList(p, 3, c.Name);
+  }
+  const char* const special[] = {
+      "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1",    // en passant would uncover the king
+      "8/8/3k4/2pP4/8/8/8/3K4 w - c6 0 1",   // en passant takes the checker
+      "4k3/8/8/8/8/3n4/8/R3K2R w KQ - 0 1",  // check: no castling
+      "4k3/8/8/8/1b6/8/3P4/4K3 w - - 0 1",   // a pinned pawn may not step
+      "4k3/8/8/8/8/8/4r3/4K2r w - - 0 1",    // double check
+      "r1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1",  // promotions, pushed and taken
+      "4k3/8/8/8/8/8/1p6/R1Q1K3 b - - 0 1",  // Black promotes
+      "4k3/8/8/b7/8/8/3P4/4K3 w - - 0 1",    // a pinned pawn's capture on the pin line
+  };
+  for (const char* fen : special) {
+    TPosition p = PositionFromFen(fen);
+    ExpectCountMatchesList(p, 2, fen);
+  }
+  int side = White;
+  TBoard board = BoardFromFen("4k3/8/8/8/8/8/r7/R3K3 w Q - 0 1", side);
+  board[4] = 0;
+  TPosition kingless = TPosition::FromMailbox(board, White);
+  ExpectCountMatchesList(kingless, 1, "without a White king");
+}
+
 TEST(BitboardMoveGen, SideWithoutKingKeepsEveryPseudoLegalMove) {
   int side = White;
   TBoard board = BoardFromFen("4k3/8/8/8/8/8/r7/R3K3 w Q - 0 1", side);
