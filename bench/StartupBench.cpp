@@ -1,54 +1,86 @@
-// How soon a freshly launched engine can talk: launch to the end of our
-// feature line ("protover 2"), beside Debian's stockfish from launch to
-// "uciok", timed in the same run. A peer that is not installed is skipped.
-// Run: bench_startup
-#include <benchmark/benchmark.h>
-
+// How soon a freshly launched engine can talk: launch to its first protocol
+// answer, ours (launch to the end of our feature line after "protover 2")
+// beside the Debian engines that are installed, timed in the same run. Every
+// round launches each engine once, in an order that rotates from round to
+// round, so that all see the same load. Printed per engine: the median,
+// lowest and highest time, and the median of the rounds' ratios of our time
+// to that engine's (below 1 when ours answers sooner).
+// Run: bench_startup [rounds, default 21]
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "EngineProcess.h"
 
 namespace {
 
-constexpr int HangLimitMs = 30000;
-const char* const PeerEngine = "/usr/games/stockfish";
+struct TLaunch {
+  std::string Name;
+  std::string Exe;
+  std::string Request;
+  std::string Answer;  // the awaited line begins so
+  std::vector<double> Ms;
+};
 
-// Each iteration times one launch up to the awaited line; ending the process
-// is not timed.
-void TimeLaunch(benchmark::State& state, const std::string& exe, std::string_view request, std::string_view answer,
-                std::string_view quit) {
-  if (access(exe.c_str(), X_OK) != 0) {
-    state.SkipWithError((exe + " is not installed").c_str());
-    return;
-  }
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    TEngineProcess engine(exe, {});
-    engine.Send(request);
-    const auto line = engine.WaitForLine(answer, HangLimitMs);
-    const auto stop = std::chrono::steady_clock::now();
-    if (!line) {
-      state.SkipWithError(("no answer from " + exe).c_str());
-      return;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-    engine.Send(quit);
-    engine.WaitExit(HangLimitMs);
-  }
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_LaunchToFeatureLine(benchmark::State& state) {
-  TimeLaunch(state, BuiltExecutable("VessickEngine"), "xboard\nprotover 2\n", "feature ", "quit\n");
+// Launch to the awaited line; ending the process is not timed. A negative
+// time when the engine gave no answer.
+double TimeLaunch(const TLaunch& launch) {
+  const auto start = std::chrono::steady_clock::now();
+  TEngineProcess engine(launch.Exe, {});
+  engine.Send(launch.Request);
+  const bool answered = engine.WaitForLine(launch.Answer).has_value();
+  const auto stop = std::chrono::steady_clock::now();
+  engine.Send("quit\n");
+  engine.WaitExit();
+  return answered ? std::chrono::duration<double, std::milli>(stop - start).count() : -1;
 }
-
-void BM_PeerLaunchToUciok(benchmark::State& state) { TimeLaunch(state, PeerEngine, "uci\n", "uciok", "quit\n"); }
 
 }  // namespace
 
-BENCHMARK(BM_LaunchToFeatureLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PeerLaunchToUciok)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+  std::vector<TLaunch> launches = {
+      {"vessick", BuiltExecutable("VessickEngine"), "xboard\nprotover 2\n", "feature ", {}},
+      {"toga2", "/usr/games/toga2", "uci\n", "uciok", {}},
+      {"phalanx", "/usr/games/phalanx", "xboard\nprotover 2\n", "tellics set 1", {}},
+      {"ethereal-chess", "/usr/games/ethereal-chess", "uci\n", "uciok", {}},
+      {"stockfish", "/usr/games/stockfish", "uci\n", "uciok", {}},
+  };
+  std::erase_if(launches, [](const TLaunch& l) {
+    const bool present = access(l.Exe.c_str(), X_OK) == 0;
+    if (!present) fmt::print("{}: not installed, skipped\n", l.Exe);
+    return !present;
+  });
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t k = 0; k < launches.size(); ++k) {
+      TLaunch& launch = launches[(round + k) % launches.size()];
+      const double ms = TimeLaunch(launch);
+      if (ms < 0) {
+        fmt::print("{}: no answer\n", launch.Exe);
+        return 1;
+      }
+      launch.Ms.push_back(ms);
+    }
+  }
+  const std::vector<double>& ours = launches.front().Ms;
+  fmt::print("{:<16} {:>9} {:>9} {:>9} {:>12}\n", "engine", "median-ms", "lowest", "highest", "ours/engine");
+  for (const TLaunch& launch : launches) {
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) ratios.push_back(ours[round] / launch.Ms[round]);
+    fmt::print("{:<16} {:>9.1f} {:>9.1f} {:>9.1f} {:>12.2f}\n", launch.Name, Median(launch.Ms),
+               *std::min_element(launch.Ms.begin(), launch.Ms.end()),
+               *std::max_element(launch.Ms.begin(), launch.Ms.end()), Median(ratios));
+  }
+}

@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <mutex>
+#include <new>
+#include <vector>
 
 extern char** environ;
 
@@ -148,6 +152,30 @@ bool AdviseLargePages(void* p, size_t size) { return madvise(p, size, MADV_HUGEP
 
 void FreeLargePages(void* p, size_t size) {
   if (p != nullptr) munmap(p, size);
+}
+
+void* AllocZeroedPages(size_t size) {
+  void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return block;
+}
+
+void FreeZeroedPages(void* p, size_t size) { munmap(p, size); }
+
+void ZeroTouchedPages(void* p, size_t size) {
+  const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t pages = (size + pageSize - 1) / pageSize;
+  std::vector<unsigned char> resident(pages);
+  char* const bytes = static_cast<char*>(p);
+  if (mincore(p, size, resident.data()) != 0) {
+    std::memset(p, 0, size);
+    return;
+  }
+  for (size_t page = 0; page < pages; ++page) {
+    if ((resident[page] & 1) == 0) continue;
+    const size_t offset = page * pageSize;
+    std::memset(bytes + offset, 0, std::min(pageSize, size - offset));
+  }
 }
 
 TLibraryHandle OpenLibrary(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }

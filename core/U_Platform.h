@@ -63,6 +63,15 @@ bool AdviseLargePages(void* p, size_t size);
 // Releases a block of AllocLargePages with the size it was asked for.
 void FreeLargePages(void* p, size_t size);
 
+// Zeroed, page-aligned memory straight from the system: it costs neither time
+// nor resident memory until its pages are written. Throws std::bad_alloc when
+// it cannot be mapped.
+void* AllocZeroedPages(size_t size);
+void FreeZeroedPages(void* p, size_t size);
+// Zeroes a block of AllocZeroedPages, writing only the pages that have been
+// brought into memory: the others still read as zero.
+void ZeroTouchedPages(void* p, size_t size);
+
 using TLibraryHandle = void*;
 
 // nullptr on failure.

@@ -24,13 +24,13 @@ int TPawnCorrectionHistory::IndexOf(uint64_t whitePawns, uint64_t blackPawns) {
 }
 
 void TPawnCorrectionHistory::Clear() {
-  for (auto& table : FValues) table.fill(0);
+  FValues.Clear();
   FProbes = 0;
   FUpdates = 0;
 }
 
 void TPawnCorrectionHistory::Assign(const TPawnCorrectionHistory& source) {
-  FValues = source.FValues;
+  *FValues = *source.FValues;
   FProbes = 0;
   FUpdates = 0;
 }

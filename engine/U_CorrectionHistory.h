@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "U_ZeroedBlock.h"
+
 enum TCorrectionBound { cbExact, cbLower, cbUpper };
 
 class TPawnCorrectionHistory {
@@ -32,10 +34,10 @@ class TPawnCorrectionHistory {
 
  private:
   int16_t& Entry(int side, uint64_t whitePawns, uint64_t blackPawns) {
-    return FValues[side > 0 ? 0 : 1][IndexOf(whitePawns, blackPawns)];
+    return (*FValues)[side > 0 ? 0 : 1][IndexOf(whitePawns, blackPawns)];
   }
 
-  std::array<std::array<int16_t, TableSize>, 2> FValues{};  // [0] White to move, [1] Black
+  TZeroedBlock<std::array<std::array<int16_t, TableSize>, 2>> FValues;  // [0] White to move, [1] Black
   int64_t FProbes = 0;
   int64_t FUpdates = 0;
 };

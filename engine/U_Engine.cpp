@@ -52,7 +52,6 @@ TEngine::TEngine(TKind kind, int detachedHashMegabytes)
   const std::vector<std::string> arguments = CommandLineArguments();
   ReadPrioritySwitches(arguments);
   ReadSearchSwitches(arguments);
-  FNnueStack = std::make_unique<TNnueStackEntry[]>(NnueStackEntries);
   switch (kind) {
     case TKind::Global:
       FOwnedTable = std::make_unique<TTranspositionTable>(DefaultHashMegabytes);

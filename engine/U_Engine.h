@@ -36,6 +36,7 @@
 #include "U_Syzygy.h"
 #include "U_TimeAllocation.h"
 #include "U_Transposition.h"
+#include "U_ZeroedBlock.h"
 
 // A bad switch value or option; the message names the accepted values.
 class EArgumentException : public std::invalid_argument {
@@ -555,7 +556,7 @@ class TEngine {
   TSyzygyTablebase* FSyzygy = nullptr;             // a helper's is its master's
   std::unique_ptr<TPawnCorrectionHistory> FPawnCorrection;
   std::unique_ptr<TPawnCorrectionHistory> FNonPawnCorrection;
-  std::unique_ptr<TNnueStackEntry[]> FNnueStack;
+  TZeroedBlock<std::array<TNnueStackEntry, NnueStackEntries>> FNnueStack;
   bool FSearchPriorityApplied = false;  // what the platform hook was last told
 
   // Lazy SMP and pondering.
@@ -661,7 +662,7 @@ class TEngine {
   bool FPredictedReplyValid = false;
 
   // Game history: boards oldest first, their keys with the side to move.
-  std::array<TBoard, PositionHistoryCapacity> FPositionHistory{};
+  TZeroedBlock<std::array<TBoard, PositionHistoryCapacity>> FPositionHistory;
   std::array<uint64_t, PositionHistoryCapacity> FPositionHistoryHash{};
   std::array<int8_t, PositionHistoryCapacity> FPositionHistorySide{};
   int FPositionHistoryCount = 0;
@@ -679,8 +680,8 @@ class TEngine {
   int FNnueTop = 0;  // index of the current FNnueStack entry
 
   // Handcrafted evaluation tables.
-  std::vector<TPawnHashEntry> FPawnHash = std::vector<TPawnHashEntry>(PawnHashEntries);
-  std::vector<TEvalCacheEntry> FEvalCache = std::vector<TEvalCacheEntry>(EvalCacheEntries);
+  TZeroedBlock<std::array<TPawnHashEntry, PawnHashEntries>> FPawnHash;
+  TZeroedBlock<std::array<TEvalCacheEntry, EvalCacheEntries>> FEvalCache;
   // The attack set of the piece on each occupied square, filled by every
   // handcrafted evaluation; entries of empty squares are stale.
   TSquareAttackMasks FEvalPieceAttacks{};
@@ -787,8 +788,8 @@ class TEngine {
   THistoryScores FHistoryScores{};
   TPieceHistory FPieceHistory{};
   TCaptureHistory FCaptureHistory{};
-  std::unique_ptr<TContinuationHistory> FContinuationHistory = std::make_unique<TContinuationHistory>();
-  std::unique_ptr<TContinuationHistory> FContinuationHistory2 = std::make_unique<TContinuationHistory>();
+  TZeroedBlock<TContinuationHistory> FContinuationHistory;
+  TZeroedBlock<TContinuationHistory> FContinuationHistory2;
   TCounterMoves FCounterMoves{};
   std::array<TMove, 64> FSearchMovePath{};  // the move made at each ply; From -1 for none or a null move
   TLMRReductions FLMRReductions{};

@@ -423,14 +423,14 @@ const TPosition& TEngine::EvaluationPosition(TPosition& scratch) const {
   return scratch;
 }
 
-void TEngine::ClearPawnHash() { std::fill(FPawnHash.begin(), FPawnHash.end(), TPawnHashEntry{}); }
+void TEngine::ClearPawnHash() { FPawnHash.Clear(); }
 
-void TEngine::ClearEvalCache() { std::fill(FEvalCache.begin(), FEvalCache.end(), TEvalCacheEntry{}); }
+void TEngine::ClearEvalCache() { FEvalCache.Clear(); }
 
 TScorePair TEngine::PawnStructureTerm(const TPosition& pos) {
   const uint64_t w = Pieces(pos, White, Pawn), b = Pieces(pos, Black, Pawn);
   const uint64_t mixed = w ^ (w >> 16) ^ (w >> 32) ^ b ^ (b >> 17) ^ (b >> 35);
-  TPawnHashEntry& entry = FPawnHash[mixed & (PawnHashEntries - 1)];
+  TPawnHashEntry& entry = (*FPawnHash)[mixed & (PawnHashEntries - 1)];
   ++PawnHashProbes;
   if (entry.Valid && entry.WhitePawns == w && entry.BlackPawns == b) {
     ++PawnHashHits;
@@ -463,7 +463,7 @@ int TEngine::Evaluate(int player) {
 
 int TEngine::EvaluateHandcrafted(int player) {
   const bool cacheUsable = FSearchBitboardsActive && FHashActive;
-  TEvalCacheEntry& cached = FEvalCache[FBoardHash & (EvalCacheEntries - 1)];
+  TEvalCacheEntry& cached = (*FEvalCache)[FBoardHash & (EvalCacheEntries - 1)];
   if (cacheUsable && cached.Valid && cached.Key == FBoardHash) return player * cached.Score + Tempo;
 
   TPosition scratch;

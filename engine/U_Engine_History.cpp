@@ -45,7 +45,7 @@ bool TEngine::ResetPositionHistory(int sideToMove) {
 
 bool TEngine::RecordCurrentPosition(int sideToMove) {
   if (FPositionHistoryCount > 0) {
-    if (IsIrreversibleChange(FPositionHistory[FPositionHistoryCount - 1], CurrentBoard)) {
+    if (IsIrreversibleChange((*FPositionHistory)[FPositionHistoryCount - 1], CurrentBoard)) {
       FHalfmoveClock = 0;
     } else {
       FHalfmoveClock = std::min(FHalfmoveClock + 1, 100);
@@ -55,12 +55,12 @@ bool TEngine::RecordCurrentPosition(int sideToMove) {
   }
   CurrentBoard[BoardHalfmove] = static_cast<int8_t>(FHalfmoveClock);
   if (FPositionHistoryCount == PositionHistoryCapacity) {
-    std::copy(FPositionHistory.begin() + 1, FPositionHistory.end(), FPositionHistory.begin());
+    std::copy(FPositionHistory->begin() + 1, FPositionHistory->end(), FPositionHistory->begin());
     std::copy(FPositionHistoryHash.begin() + 1, FPositionHistoryHash.end(), FPositionHistoryHash.begin());
     std::copy(FPositionHistorySide.begin() + 1, FPositionHistorySide.end(), FPositionHistorySide.begin());
     --FPositionHistoryCount;
   }
-  FPositionHistory[FPositionHistoryCount] = CurrentBoard;
+  (*FPositionHistory)[FPositionHistoryCount] = CurrentBoard;
   FPositionHistoryHash[FPositionHistoryCount] = ApplyZobristSide(ComputeZobristKey(CurrentBoard), sideToMove);
   FPositionHistorySide[FPositionHistoryCount] = static_cast<int8_t>(sideToMove);
   ++FPositionHistoryCount;
@@ -90,7 +90,8 @@ int TEngine::CountPositionRepetitions(const TBoard& board, int side) const {
   const uint64_t key = ApplyZobristSide(IncrementalKeyUsable() ? FBoardHash : ComputeZobristKey(board), side);
   int count = 0;
   for (int i = 0; i < FPositionHistoryCount; ++i) {
-    if (FPositionHistoryHash[i] == key && SameBoardState(FPositionHistory[i], board, FPositionHistorySide[i], side)) {
+    if (FPositionHistoryHash[i] == key &&
+        SameBoardState((*FPositionHistory)[i], board, FPositionHistorySide[i], side)) {
       ++count;
     }
   }
@@ -145,8 +146,8 @@ bool TEngine::QueenArrivedLastMove(int side, int square) const {
   const int before = FPositionHistoryCount - 3;  // side to move, queen not yet moved
   const int after = FPositionHistoryCount - 2;   // the other side to move
   if (FPositionHistorySide[before] != side || FPositionHistorySide[after] != -side) return false;
-  const int from = HighestSquareOf(FPositionHistory[before], queen);
-  return from >= 0 && FPositionHistory[after][square] == queen && from != square;
+  const int from = HighestSquareOf((*FPositionHistory)[before], queen);
+  return from >= 0 && (*FPositionHistory)[after][square] == queen && from != square;
 }
 
 bool TEngine::SideHasAtMostLegalMoves(int side, int maximumMoves) const {

@@ -292,8 +292,8 @@ void TEngine::ClearSearchTables() {
   std::memset(FHistoryScores.data(), 0, sizeof(FHistoryScores));
   std::memset(FPieceHistory.data(), 0, sizeof(FPieceHistory));
   std::memset(FCaptureHistory.data(), 0, sizeof(FCaptureHistory));
-  std::memset(FContinuationHistory.get(), 0, sizeof(TContinuationHistory));
-  std::memset(FContinuationHistory2.get(), 0, sizeof(TContinuationHistory));
+  FContinuationHistory.Clear();
+  FContinuationHistory2.Clear();
   for (auto& row : FCounterMoves) row.fill(NoMove);
   FSearchMovePath.fill(NoMove);
   FCutNodeStack.fill(false);

@@ -7,8 +7,8 @@
 
 void TEngine::NnuePush(const TPositionUndo& undo, int pieceAfter) {
   if (FNnueTop + 1 >= NnueStackEntries) throw std::runtime_error("NNUE accumulator stack overflow");
-  const TNnueStackEntry& parent = FNnueStack[FNnueTop];
-  TNnueStackEntry& entry = FNnueStack[++FNnueTop];
+  const TNnueStackEntry& parent = (*FNnueStack)[FNnueTop];
+  TNnueStackEntry& entry = (*FNnueStack)[++FNnueTop];
   entry.Computed = false;
   TNnueDelta& delta = entry.Delta;
   delta.NumSub = 0;
@@ -37,10 +37,10 @@ void TEngine::NnuePush(const TPositionUndo& undo, int pieceAfter) {
 
 const TNnueAccumulator& TEngine::NnueCurrentAccumulator() {
   int computed = FNnueTop;
-  while (!FNnueStack[computed].Computed) --computed;
+  while (!(*FNnueStack)[computed].Computed) --computed;
   for (int i = computed + 1; i <= FNnueTop; ++i) {
-    NnueApplyDelta(FNnueStack[i - 1].Acc, FNnueStack[i].Delta, FNnueStack[i].Acc);
-    FNnueStack[i].Computed = true;
+    NnueApplyDelta((*FNnueStack)[i - 1].Acc, (*FNnueStack)[i].Delta, (*FNnueStack)[i].Acc);
+    (*FNnueStack)[i].Computed = true;
   }
-  return FNnueStack[FNnueTop].Acc;
+  return (*FNnueStack)[FNnueTop].Acc;
 }

@@ -33,7 +33,7 @@ void TEngine::BeginSearchBoardState(int side) {
   FNnueActive = NnueNetLoaded;
   if (FNnueActive) {
     FNnueTop = 0;
-    TNnueStackEntry& root = FNnueStack[0];
+    TNnueStackEntry& root = (*FNnueStack)[0];
     NnueRefreshAccumulator(CurrentBoard, root.Acc);
     root.Delta.KingSq = NnueKingSquaresOf(CurrentBoard);
     root.Computed = true;

@@ -160,7 +160,7 @@ void TEngine::CopyStateToHelper(TEngine& helper, const TEngine& master) {
   helper.CurrentBoard = master.CurrentBoard;
   helper.FHalfmoveClock = master.FHalfmoveClock;
   const int count = master.FPositionHistoryCount;
-  std::copy_n(master.FPositionHistory.begin(), count, helper.FPositionHistory.begin());
+  std::copy_n(master.FPositionHistory->begin(), count, helper.FPositionHistory->begin());
   std::copy_n(master.FPositionHistoryHash.begin(), count, helper.FPositionHistoryHash.begin());
   std::copy_n(master.FPositionHistorySide.begin(), count, helper.FPositionHistorySide.begin());
   helper.FPositionHistoryCount = count;

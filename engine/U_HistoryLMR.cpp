@@ -1,6 +1,7 @@
 #include "U_HistoryLMR.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 int HistoryAfterBonus(int entry, int bonus) {
@@ -28,10 +29,12 @@ void BuildLMRTables(TLMRReductions& whole, TLMRReductionsFrac& frac, int base, i
   for (auto& row : frac) row.fill(0);
   const long double offset = base / 100.0L;
   const long double scale = divisor / 100.0L;
+  // Each logarithm once: the table is built at every new game.
+  std::array<long double, 256> logs{};
+  for (int i = 1; i < 256; ++i) logs[i] = std::log(static_cast<long double>(std::max(i, 2)));
   for (int d = 1; d < 64; ++d) {
     for (int n = 1; n < 256; ++n) {
-      const long double r = offset + std::log(static_cast<long double>(std::max(d, 2))) *
-                                         std::log(static_cast<long double>(std::max(n, 2))) / scale;
+      const long double r = offset + logs[d] * logs[n] / scale;
       whole[d][n] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::trunc(r)), 0, 4));
       frac[d][n] = static_cast<uint16_t>(std::clamp(static_cast<int>(std::nearbyint(r * 1024)), 0, 4096));
     }

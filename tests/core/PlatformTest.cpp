@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "TestEnvironment.h"
 #include "U_Platform.h"
@@ -250,4 +254,31 @@ TEST(Libraries, LoadAndLookUp) {
   EXPECT_EQ(LibrarySymbol(math, "no_such_symbol_here"), nullptr);
   CloseLibrary(math);
   EXPECT_EQ(OpenLibrary("/no/such/library.so"), nullptr);
+}
+
+// Zeroed pages cost nothing until written, a clear writes back only what was
+// written (also when the block's own pages cannot be asked about), and a block
+// the system cannot map is refused.
+TEST(ZeroedPages, ClearWritesOnlyWhatWasWritten) {
+  constexpr size_t Size = size_t{32} << 20;
+  char* block = static_cast<char*>(AllocZeroedPages(Size));
+  const auto resident = [block] {
+    std::vector<unsigned char> pages(Size / 4096);
+    mincore(block, Size, pages.data());
+    return std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return (p & 1) != 0; });
+  };
+  EXPECT_EQ(resident(), 0);
+  block[5] = 1;
+  block[Size - 1] = 2;
+  ZeroTouchedPages(block, Size);
+  EXPECT_EQ(block[5], 0);
+  EXPECT_EQ(block[Size - 1], 0);
+  // Two small pages, or two large ones where the kernel backs every mapping so.
+  EXPECT_LE(resident(), 1024) << "the untouched pages stay out of memory";
+  block[4097] = 3;
+  ZeroTouchedPages(block + 1, Size - 1);  // no page boundary: every byte is written
+  EXPECT_EQ(block[4097], 0);
+  FreeZeroedPages(block, Size);
+  EXPECT_THROW(AllocZeroedPages(size_t{1} << 62), std::bad_alloc);
+  EXPECT_EQ(AllocLargePages(size_t{1} << 62), nullptr);
 }

@@ -133,7 +133,7 @@ struct TEngineTestAccess {
   static void DumpLeaf(TEngine& e, int player, int score, int alpha, int beta, int ply) {
     e.DumpLeaf(player, score, alpha, beta, ply);
   }
-  static TNnueStackEntry* NnueStack(TEngine& e) { return e.FNnueStack.get(); }
+  static TNnueStackEntry* NnueStack(TEngine& e) { return e.FNnueStack->data(); }
   static void NnuePush(TEngine& e, const TPositionUndo& undo, int pieceAfter) { e.NnuePush(undo, pieceAfter); }
   static int CountPositionRepetitions(const TEngine& e, const TBoard& board, int side) {
     return e.CountPositionRepetitions(board, side);
