@@ -23,11 +23,7 @@ TListMoves SearchLegalMoves(const TPosition& position) {
 
 }  // namespace
 
-std::string MoveText(TMove move, const TBoard& board) {
-  std::string text = SquareToText(move.From) + SquareToText(move.To);
-  if (PieceKind(board[move.From]) == Pawn) text += PromotionSuffix(PieceKind(move.Piece));
-  return text;
-}
+std::string MoveText(TMove move, const TBoard& board) { return MoveCoordText(move, board[move.From]); }
 
 int PieceValue(int piece) {
   const int kind = PieceKind(piece);

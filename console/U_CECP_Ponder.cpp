@@ -99,7 +99,7 @@ void TCECPController::Ponder() {
     FPonderActive = true;
     engine.SetPonderMode(true);
     try {
-      engine.IterativeSearch(0, FSideToMove, -100000, 100000);
+      engine.IterativeSearch(0, FSideToMove, -InfiniteScore, InfiniteScore);
     } catch (...) {
       endSearch();
       throw;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int SearchWindow = 100000;
 constexpr int ResignScore = -900;  // this or worse
 constexpr int ResignAfterSearches = 5;
 constexpr int DrawishScore = 26;  // below this in absolute value
@@ -73,7 +72,7 @@ void TCECPController::Think() {
       LogLatency("after-timecontrol");
       FForegroundActive = true;
       try {
-        engine.IterativeSearch(0, FSideToMove, -SearchWindow, SearchWindow);
+        engine.IterativeSearch(0, FSideToMove, -InfiniteScore, InfiniteScore);
       } catch (...) {
         FForegroundActive = false;
         throw;

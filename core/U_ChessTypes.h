@@ -60,10 +60,14 @@ struct TMove {
 
 constexpr TMove NoMove{-1, -1, -1, -1};
 
+// The deepest ply a search reaches: the length of a principal variation and
+// of every table the search keeps per ply.
+constexpr int MaxSearchPly = 64;
+
 // A list ends at the first entry whose From is -1.
 using TListMoves = std::array<TMove, 256>;
-using TPVLine = std::array<TMove, 64>;
-using TPVTable = std::array<TPVLine, 64>;
+using TPVLine = std::array<TMove, MaxSearchPly>;
+using TPVTable = std::array<TPVLine, MaxSearchPly>;
 
 // A move as the user, the protocol and the course data name it. Promotion is
 // 0 or the piece kind 2..5, always positive.
@@ -84,9 +88,14 @@ constexpr int PieceValues[7] = {0, 100, 320, 330, 500, 900, 20000};
 // n; magnitudes from MateRange up are mates, those from DecisiveScore up
 // decided results (mates and tablebase wins).
 constexpr int MateScore = 99999;
+constexpr int MateInOneScore = MateScore - 1;
 constexpr int MateRange = 99000;
 constexpr int TablebaseWinScore = 90000;
 constexpr int DecisiveScore = 85000;
+// Searches are called with the window -InfiniteScore..InfiniteScore; NoScore
+// lies below it and stands for no score at all.
+constexpr int InfiniteScore = 100000;
+constexpr int NoScore = -100001;
 
 // The start position of a game: White to move, every castling right, no
 // en-passant square, halfmove clock 0.

@@ -1,5 +1,7 @@
 #include "U_CoordinateText.h"
 
+#include <cstdlib>
+
 bool TryParseSquare(std::string_view text, int& square) {
   square = NoSquare;
   if (text.size() != 2) return false;
@@ -48,6 +50,12 @@ bool TryParseCoordMove(std::string_view text, TCoordMove& move) {
 
 bool SameCoordMove(const TCoordMove& a, const TCoordMove& b) {
   return a.FromSquare == b.FromSquare && a.ToSquare == b.ToSquare && a.Promotion == b.Promotion;
+}
+
+std::string MoveCoordText(const TMove& move, int mover) {
+  std::string text = SquareToText(move.From) + SquareToText(move.To);
+  if (std::abs(mover) == Pawn) text += PromotionSuffix(std::abs(move.Piece));
+  return text;
 }
 
 std::string CoordMoveToText(const TCoordMove& move) {

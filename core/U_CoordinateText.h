@@ -26,3 +26,7 @@ bool TryParseCoordMove(std::string_view text, TCoordMove& move);
 bool SameCoordMove(const TCoordMove& a, const TCoordMove& b);
 // The two square names and, for a promotion to kind 2..5, its letter.
 std::string CoordMoveToText(const TCoordMove& move);
+// The names of a move's from and to squares ("e2e4"), followed by the letter
+// of its piece byte ("e7e8q") when Mover, the piece on the from square before
+// the move, is a pawn of either colour. A square off the board adds nothing.
+std::string MoveCoordText(const TMove& move, int mover = Empty);

@@ -102,7 +102,7 @@ std::string SANOfMove(const TBoard& board, int side, const TMove& move) {
   TBoard after = board;
   int next = side;
   PlayMove(after, next, move);
-  return MoveToSAN(board, after, side, SquareToText(move.From) + SquareToText(move.To));
+  return MoveToSAN(board, after, side, MoveCoordText(move));
 }
 
 int KingSquare(const TBoard& board, int side) {

@@ -214,7 +214,7 @@ std::string TEngine::HashTableInfo() const {
 
 std::string TEngine::MoveToText(TMove move) {
   if (!OnBoard(move.From) || !OnBoard(move.To)) return "(none)";
-  return SquareToText(move.From) + SquareToText(move.To);
+  return MoveCoordText(move);
 }
 
 std::string TEngine::PVLineToText(int count) const {

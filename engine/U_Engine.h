@@ -104,7 +104,7 @@ constexpr uint32_t SelectiveFeatureBit(TSelectiveFeature feature) { return uint3
 
 constexpr int MaxThreadCount = 16;
 constexpr int PositionHistoryCapacity = 2048;
-constexpr int SearchPathCapacity = 64;
+constexpr int SearchPathCapacity = MaxSearchPly;
 constexpr int NnueStackEntries = 128;
 
 class TEngine {
@@ -791,16 +791,16 @@ class TEngine {
   TZeroedBlock<TContinuationHistory> FContinuationHistory;
   TZeroedBlock<TContinuationHistory> FContinuationHistory2;
   TCounterMoves FCounterMoves{};
-  std::array<TMove, 64> FSearchMovePath{};  // the move made at each ply; From -1 for none or a null move
+  std::array<TMove, MaxSearchPly> FSearchMovePath{};  // the move made at each ply; From -1 for none or a null move
   TLMRReductions FLMRReductions{};
   TLMRReductionsFrac FLMRReductionsFrac{};
   std::array<std::array<int32_t, 64>, 64> FRootMoveOrderingScores{};
   std::array<std::array<bool, 64>, 64> FRootMoveOrderingValid{};
-  std::array<int, 64> FStaticEvalStack{};
-  std::array<bool, 65> FCutNodeStack{};
-  std::array<int, 65> FCheckExtensionStack{};
-  std::array<TMove, 64> FExcludedMove{};
-  std::array<bool, 64> FExcludedActive{};
+  std::array<int, MaxSearchPly> FStaticEvalStack{};
+  std::array<bool, MaxSearchPly + 1> FCutNodeStack{};
+  std::array<int, MaxSearchPly + 1> FCheckExtensionStack{};
+  std::array<TMove, MaxSearchPly> FExcludedMove{};
+  std::array<bool, MaxSearchPly> FExcludedActive{};
   std::array<TMove, 8> FRootExclusions{};
   int FRootExclusionCount = 0;
   bool FForceRootMoveForTest = false;

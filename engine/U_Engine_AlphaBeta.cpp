@@ -43,7 +43,7 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
                        int fullWidthPlies, int reduction, bool& repetitionDependent) {
   repetitionDependent = false;
   if (ply == 0) FCheckExtensionStack[0] = 0;
-  FCheckExtensionStack[std::min(ply + 1, 64)] = FCheckExtensionStack[std::min(ply, 64)];
+  FCheckExtensionStack[std::min(ply + 1, MaxSearchPly)] = FCheckExtensionStack[std::min(ply, MaxSearchPly)];
   if (SearchAborted()) return alpha;
   if (ply > 62) return Evaluate(side) + FOffRoot[ply % 2];
   if (ply > 0) {
@@ -51,7 +51,7 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
     beta = std::min(beta, MateScore - 1 - ply);
     if (beta <= alpha) return alpha;
     PV[ply][ply] = NoMove;
-    if (ply < 63) PV[ply][ply + 1] = NoMove;
+    if (ply < MaxSearchPly - 1) PV[ply][ply + 1] = NoMove;
     if (IsFiftyMoveDraw(side)) return 0;
     int tablebaseScore = 0;
     if (TryTablebaseScore(ply, side, 1, tablebaseScore)) return tablebaseScore;
@@ -69,11 +69,11 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
   n.D = MaxDepth + extension - ply - reduction;
   if (n.D < 1) return Quiesce(ply, side, alpha, beta, true, ply, repetitionDependent);
   n.EntryAlpha = alpha;
-  n.ExcludedNode = (ply < 64 && FExcludedActive[ply]) || (ply == 0 && FRootExclusionCount > 0);
-  n.CheckExtensionCount = FCheckExtensionStack[std::min(ply, 64)];
+  n.ExcludedNode = (ply < MaxSearchPly && FExcludedActive[ply]) || (ply == 0 && FRootExclusionCount > 0);
+  n.CheckExtensionCount = FCheckExtensionStack[std::min(ply, MaxSearchPly)];
   if (ply == 0) FCutNodeStack[0] = false;
-  n.CutNode = FUseCutNode && ply >= 1 && n.NullWindow() && FCutNodeStack[std::min(ply, 64)];
-  FCutNodeStack[std::min(ply + 1, 64)] = !n.CutNode;
+  n.CutNode = FUseCutNode && ply >= 1 && n.NullWindow() && FCutNodeStack[std::min(ply, MaxSearchPly)];
+  FCutNodeStack[std::min(ply + 1, MaxSearchPly)] = !n.CutNode;
 
   n.Key = ApplyZobristSide(FBoardHash, side);
   if (FSmpStatsEnabled) CountSmpProbe(n.Key);
@@ -123,7 +123,7 @@ int TEngine::AlphaBeta(int ply, int extension, int side, int alpha, int beta, bo
       if (FUseNonPawnCorrection) n.Q = FNonPawnCorrection->Correct(side, sets.WhitePieces, sets.BlackPieces, n.Q);
     }
   }
-  if (ply < 64) FStaticEvalStack[ply] = n.Q;
+  if (ply < MaxSearchPly) FStaticEvalStack[ply] = n.Q;
   n.Improving = !n.SideInCheck && ply > 1 && FStaticEvalStack[ply - 2] != NoScore && FStaticEvalStack[ply - 2] < n.Q;
   if (FImproving4 && !n.SideInCheck && ply > 3 && FStaticEvalStack[ply - 2] == NoScore &&
       FStaticEvalStack[ply - 4] != NoScore) {
@@ -190,7 +190,7 @@ bool TEngine::TryNullMove(TSearchNode& n, int& score) {
   CurrentBoard[BoardEnPassant] = -1;
   CountNode();
   ++Counters.NullMoveAttempts;
-  if (n.Ply < 64) FSearchMovePath[n.Ply] = NoMove;
+  if (n.Ply < MaxSearchPly) FSearchMovePath[n.Ply] = NoMove;
   bool r1 = false;
   int v = -AlphaBeta(n.Ply + 1, n.Extension, -n.Side, -n.Beta, 1 - n.Beta, false, true, 0, n.Reduction + r, r1);
   FBoardHash = savedHash;
@@ -242,12 +242,12 @@ bool TEngine::TryProbCut(TSearchNode& n, int& score) {
     PlaySearchMove(move, made);
     FHalfmoveClock = 0;
     CountNode();
-    if (n.Ply < 64) FSearchMovePath[n.Ply] = move;
+    if (n.Ply < MaxSearchPly) FSearchMovePath[n.Ply] = move;
     PushSearchPath(-n.Side);
     bool repetition = false;
     int v = -Quiesce(n.Ply + 1, -n.Side, -probBeta, 1 - probBeta, true, n.Ply + 1, repetition);
     if (v >= probBeta && !TimeIsUp) {
-      FCutNodeStack[std::min(n.Ply + 1, 64)] = !n.CutNode;
+      FCutNodeStack[std::min(n.Ply + 1, MaxSearchPly)] = !n.CutNode;
       v = -AlphaBeta(n.Ply + 1, n.Extension, -n.Side, -probBeta, 1 - probBeta, true, n.InNullSearch, 0, n.Reduction + 3,
                      repetition);
     }

@@ -160,7 +160,7 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
   }
   StartHelpers(player);
 
-  while (!TimeIsUp && MaxDepth <= Level && MaxDepth <= 63) {
+  while (!TimeIsUp && MaxDepth <= Level && MaxDepth < MaxSearchPly) {
     if (researchCount == 0) {
       iterationStartNodes = NumberOfNodes;
       iterationStart = NowTick();
@@ -216,7 +216,7 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
     CommitPV(keptLine, CompletedDepth);
     if (OnSearchProgress && !FIsHelper) {
       OnSearchProgress(MaxDepth, score, elapsedMs, TotalSearchNodes(),
-                       PVToDisplayText(CurrentBoard, keptLine, 63, MaxDepth));
+                       PVToDisplayText(CurrentBoard, keptLine, MaxSearchPly - 1, MaxDepth));
     }
     const int64_t branching = previousIterationNodes != 0 ? depthNodes * 100 / previousIterationNodes : 0;
     previousIterationNodes = depthNodes;
@@ -337,7 +337,7 @@ TMove TEngine::SearchFixedDepthForTest(int side, int requestedDepth, int& score)
   FAbortSearch = false;
   FSearchDeadline = 0;
   FNodesUntilTimeCheck = 0;
-  const int depth = std::clamp(requestedDepth, 1, 63);
+  const int depth = std::clamp(requestedDepth, 1, MaxSearchPly - 1);
   if (FSearchNodeLimit < 1) {
     MaxDepth = depth;
     score = NewSearch(0, 0, side, -InfiniteScore, InfiniteScore);
@@ -398,7 +398,6 @@ void TEngine::RootMoveText(int maxIndex) {
     FRootPVText += SquareToText(move.From) + (move.Key != 0 ? "x" : "") + SquareToText(move.To) + " ";
   }
   const TMove best = BestMove[0];
-  NotifyPVUpdate(FRootPVText, OnBoard(best.From) && OnBoard(best.To)
-                                  ? "move " + SquareToText(best.From) + SquareToText(best.To)
-                                  : std::string("move (none)"));
+  NotifyPVUpdate(FRootPVText,
+                 OnBoard(best.From) && OnBoard(best.To) ? "move " + MoveCoordText(best) : std::string("move (none)"));
 }

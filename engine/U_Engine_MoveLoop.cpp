@@ -70,7 +70,7 @@ void TEngine::SearchMoves(TSearchNode& n) {
     m.Move = n.Moves[i];
     const TMove move = m.Move;
     if (ply == 0 && FForceRootMoveForTest && move != FForcedRootMoveForTest) continue;
-    if (ply < 64 && FExcludedActive[ply] && move == FExcludedMove[ply]) continue;
+    if (ply < MaxSearchPly && FExcludedActive[ply] && move == FExcludedMove[ply]) continue;
     if (ply == 0 && FRootExclusionCount > 0 && IsRootExcluded(move)) continue;
     if (!PrepareMove(n, m)) {
       if (n.Done) return;
@@ -89,7 +89,7 @@ void TEngine::SearchMoves(TSearchNode& n) {
       TakeBackSearchMove(m.Made);
       continue;
     }
-    if (ply < 64) FSearchMovePath[ply] = move;
+    if (ply < MaxSearchPly) FSearchMovePath[ply] = move;
     DecideExtensionsAndReduction(n, m);
 
     int score = 0;
@@ -185,10 +185,10 @@ void TEngine::SearchMoves(TSearchNode& n) {
         if (drawPick) LogRootRepetitionAversion(move);
       }
       PV[ply][ply] = move;
-      if (ply < 63) {
-        for (int j = ply + 1; j <= std::min(MaxDepth + 4, 63); ++j) PV[ply][j] = PV[ply + 1][j];
+      if (ply < MaxSearchPly - 1) {
+        for (int j = ply + 1; j <= std::min(MaxDepth + 4, MaxSearchPly - 1); ++j) PV[ply][j] = PV[ply + 1][j];
       }
-      if (ply == 0 && !FIsHelper && OnPVUpdate) RootMoveText(std::min(MaxDepth + 4, 63));
+      if (ply == 0 && !FIsHelper && OnPVUpdate) RootMoveText(std::min(MaxDepth + 4, MaxSearchPly - 1));
     }
     if (!m.IsCapture && !m.IsPromotion) {
       if (n.QuietCount < static_cast<int>(n.QuietsTried.size())) n.QuietsTried[n.QuietCount++] = move;
@@ -244,7 +244,7 @@ bool TEngine::PrepareMove(TSearchNode& n, TMoveState& m) {
   const bool singularAllowed = n.D >= SingularMinDepth && UseSelectiveSearch && EnableSingularExtensions &&
                                !n.ExcludedNode && n.Hit && -n.Reduction < std::max(1, MaxDepth / 2);
   if (singularAllowed && ply > 0 && n.FullWidthPlies == 0 && n.TTBound != BoundUpper && n.TTDepth >= n.D - 3 &&
-      std::abs(n.TTScore) < MateRange && ply < 64 && move == n.TTMove) {
+      std::abs(n.TTScore) < MateRange && ply < MaxSearchPly && move == n.TTMove) {
     ++Counters.SingularTests;
     const int singularBeta = SingularBeta(n.TTScore, SingularMarginPerDepth, n.D);
     FExcludedMove[ply] = move;
@@ -332,12 +332,12 @@ void TEngine::DecideExtensionsAndReduction(TSearchNode& n, TMoveState& m) {
     }
   }
   m.ChildReduction = n.Reduction - m.SingularExtension - (permanent ? 1 : 0);
-  FCheckExtensionStack[std::min(ply + 1, 64)] = count + (permanent ? 1 : 0);
+  FCheckExtensionStack[std::min(ply + 1, MaxSearchPly)] = count + (permanent ? 1 : 0);
 
   if (!SelectiveFeatureOn(sfLateMoveReductions)) return;
   const bool isKiller = move == KillerMove[ply] || move == KillerMove2[ply];
   m.IsTT = n.Hit && move == n.TTMove;
-  m.IsPV = ply < 64 && move == PV[0][ply];
+  m.IsPV = ply < MaxSearchPly && move == PV[0][ply];
   const bool castlingKing = m.Moving == King && std::abs(move.To - move.From) == 2;
   const bool common = n.FullWidthPlies == 0 && ply > 1 && n.D > 2 && n.MovesSearched > 2 && !m.IsPromotion &&
                       !n.SideInCheck && !m.GivesCheck && m.ChildExtension < 1 && !m.IsTT && !m.IsPV;
@@ -390,7 +390,7 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
     if (m.Moving >= Pawn && m.Moving <= King) in.History += FPieceHistory[c][m.Moving][m.Move.To];
     if (FUseHistoryLMR && !m.CaptureReduce) {
       ++Counters.HistoryLMRQueries;
-      const TMove previous = ply > 0 && ply < 64 ? FSearchMovePath[ply - 1] : NoMove;
+      const TMove previous = ply > 0 && ply < MaxSearchPly ? FSearchMovePath[ply - 1] : NoMove;
       if (OnBoard(previous.From) && OnBoard(previous.To)) {
         in.Continuation = (*FContinuationHistory)[c][previous.To][m.Move.From][m.Move.To];
         ++Counters.HistoryLMRContinuationProbes;
@@ -415,9 +415,9 @@ int TEngine::SearchChild(TSearchNode& n, TMoveState& m) {
       FSmpStats.ReductionSum += r.Plies;
     }
     if (r.Plies > 0) {
-      FCutNodeStack[std::min(ply + 1, 64)] = FUseCutNode;
+      FCutNodeStack[std::min(ply + 1, MaxSearchPly)] = FUseCutNode;
       score = child(alpha, alpha + 1, m.ChildReduction + r.Plies, 0, true);
-      FCutNodeStack[std::min(ply + 1, 64)] = !n.CutNode;
+      FCutNodeStack[std::min(ply + 1, MaxSearchPly)] = !n.CutNode;
       if (!TimeIsUp && score > alpha) {
         ++Counters.LMRResearches;
         if (FSmpStatsEnabled) ++FSmpStats.Researches;

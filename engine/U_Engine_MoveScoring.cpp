@@ -127,8 +127,8 @@ void TEngine::ScoreMoves(TListMoves& moves, const TBoard& board, int side, int p
                          int startIndex) {
   const bool detail = ply <= 3 && (FOrderTiers || FLmrVetoes || (ply == 0 && FRootTerms));
   const int c = ColourIndex(side);
-  const TMove previous = ply > 0 && ply < 64 ? FSearchMovePath[ply - 1] : NoMove;
-  const TMove beforePrevious = FUseContinuation2 && ply > 1 && ply < 64 ? FSearchMovePath[ply - 2] : NoMove;
+  const TMove previous = ply > 0 && ply < MaxSearchPly ? FSearchMovePath[ply - 1] : NoMove;
+  const TMove beforePrevious = FUseContinuation2 && ply > 1 && ply < MaxSearchPly ? FSearchMovePath[ply - 2] : NoMove;
   std::array<int64_t, 256> keys;
   int count = startIndex;
   for (; count < 256 && !moves[count].IsNone(); ++count) {
@@ -242,13 +242,13 @@ void TEngine::UpdateHistoryBonus(TMove move, int side, int ply, int depth) {
     int32_t& pieceHistory = FPieceHistory[c][mover][move.To];
     pieceHistory = HistoryAfterBonus(pieceHistory, bonus);
   }
-  if (ply >= 1 && ply < 64 && HoldsMove(FSearchMovePath[ply - 1])) {
+  if (ply >= 1 && ply < MaxSearchPly && HoldsMove(FSearchMovePath[ply - 1])) {
     const TMove previous = FSearchMovePath[ply - 1];
     int16_t& entry = (*FContinuationHistory)[c][previous.To][move.From][move.To];
     entry = static_cast<int16_t>(ContinuationAfterBonus(entry, bonus));
     FCounterMoves[previous.From][previous.To] = move;
   }
-  if (FUseContinuation2 && ply >= 2 && ply < 64 && HoldsMove(FSearchMovePath[ply - 2])) {
+  if (FUseContinuation2 && ply >= 2 && ply < MaxSearchPly && HoldsMove(FSearchMovePath[ply - 2])) {
     int16_t& entry = (*FContinuationHistory2)[c][FSearchMovePath[ply - 2].To][move.From][move.To];
     entry = static_cast<int16_t>(ContinuationAfterBonus(entry, bonus));
   }
@@ -264,11 +264,11 @@ void TEngine::UpdateHistoryMalus(TMove move, int side, int ply, int depth) {
     int32_t& pieceHistory = FPieceHistory[c][mover][move.To];
     pieceHistory = HistoryAfterMalus(pieceHistory, malus);
   }
-  if (ply >= 1 && ply < 64 && HoldsMove(FSearchMovePath[ply - 1])) {
+  if (ply >= 1 && ply < MaxSearchPly && HoldsMove(FSearchMovePath[ply - 1])) {
     int16_t& entry = (*FContinuationHistory)[c][FSearchMovePath[ply - 1].To][move.From][move.To];
     entry = static_cast<int16_t>(ContinuationAfterMalus(entry, malus));
   }
-  if (FUseContinuation2 && ply >= 2 && ply < 64 && HoldsMove(FSearchMovePath[ply - 2])) {
+  if (FUseContinuation2 && ply >= 2 && ply < MaxSearchPly && HoldsMove(FSearchMovePath[ply - 2])) {
     int16_t& entry = (*FContinuationHistory2)[c][FSearchMovePath[ply - 2].To][move.From][move.To];
     entry = static_cast<int16_t>(ContinuationAfterMalus(entry, malus));
   }

@@ -70,7 +70,7 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
   if (IsFiftyMoveDraw(side)) return 0;
   auto rawEval = [&] { return Evaluate(side) + FOffQ[qPly % 2] + FOffRoot[ply % 2]; };
   if (qPly >= MaxQuiescencePly && !IsCheck(side)) return rawEval();
-  if (ply >= 63) return rawEval();
+  if (ply >= MaxSearchPly - 1) return rawEval();
 
   int tablebaseScore = 0;
   if (TryTablebaseScore(ply, side, 0, tablebaseScore)) return tablebaseScore;

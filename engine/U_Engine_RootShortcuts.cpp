@@ -103,7 +103,7 @@ bool TEngine::TrySearchedMate(int side, TMove tablebaseMove, TMove& move, int& m
     FTbInteriorOff = true;
     if (FSearchNodeLimit < 1 || FSearchNodeLimit > NodeLimit) FSearchNodeLimit = NodeLimit;
     FThreadCount = 1;
-    IterativeSearch(0, side, -100000, 100000);
+    IterativeSearch(0, side, -InfiniteScore, InfiniteScore);
   }
   const TSearchedMoveCheck check{tablebaseMove, BestMove[0], LastSearchScore, FHalfmoveClock};
   std::string report;

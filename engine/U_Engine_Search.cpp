@@ -104,7 +104,7 @@ int TEngine::NewQuiesce(int depth, int player, int alpha, int beta) {
 
 void TEngine::CommitPV(const TPVLine& line, int plies) {
   std::lock_guard lock(FCommittedPVLock);
-  FCommittedPVPlies = std::clamp(plies, 0, 64);
+  FCommittedPVPlies = std::clamp(plies, 0, MaxSearchPly);
   FCommittedPVRoot = CurrentBoard;
   FCommittedPV.fill(NoMove);
   std::copy(line.begin(), line.begin() + FCommittedPVPlies, FCommittedPV.begin());
@@ -118,7 +118,7 @@ void TEngine::ResetCommittedPV() {
 
 std::string TEngine::LastCommittedPVText() {
   std::lock_guard lock(FCommittedPVLock);
-  return PVToDisplayText(FCommittedPVRoot, FCommittedPV, 63, FCommittedPVPlies);
+  return PVToDisplayText(FCommittedPVRoot, FCommittedPV, MaxSearchPly - 1, FCommittedPVPlies);
 }
 
 TMove TEngine::LastCommittedPonderMove() {
@@ -139,10 +139,7 @@ std::string TEngine::PVToDisplayText(const TBoard& board, const TPVLine& line, i
     const TMove move = line[i];
     if (!OnBoard(move.From) || !OnBoard(move.To)) break;
     if (!text.empty()) text += ' ';
-    text += MoveToText(move);
-    if (PieceKind(walk[move.From]) == Pawn && (RankOf(move.To) == 0 || RankOf(move.To) == 7)) {
-      text += PromotionSuffix(PieceKind(move.Piece));
-    }
+    text += MoveCoordText(move, walk[move.From]);
     walk[move.To] = walk[move.From];
     walk[move.From] = Empty;
   }

@@ -228,7 +228,7 @@ bool TEngine::HasSixthRankPawn(const TBoard& board) {
 
 std::string TEngine::SearchPathText(int count) const {
   std::string text;
-  for (int i = 0; i < std::min(count, 64); ++i) {
+  for (int i = 0; i < std::min(count, MaxSearchPly); ++i) {
     const TMove move = FSearchMovePath[i];
     if (!OnBoard(move.From) || !OnBoard(move.To)) break;
     if (!text.empty()) text += ' ';

@@ -66,12 +66,13 @@ void TEngine::HelperIterativeSearch(int side, int startDepth, int step) {
     MaxDepth = depth;
     int score = 0;
     if (!havePrevious || !FUseSmpSkip) {
-      score = NewSearch(0, 0, side, -100000, 100000);
+      score = NewSearch(0, 0, side, -InfiniteScore, InfiniteScore);
     } else {
       const int alpha = previous - HelperWindow;
       const int beta = previous + HelperWindow;
       score = NewSearch(0, 0, side, alpha, beta);
-      if (!FAbortSearch && (score <= alpha || score >= beta)) score = NewSearch(0, 0, side, -100000, 100000);
+      if (!FAbortSearch && (score <= alpha || score >= beta))
+        score = NewSearch(0, 0, side, -InfiniteScore, InfiniteScore);
     }
     previous = score;
     havePrevious = true;
@@ -244,10 +245,8 @@ std::string TEngine::SmpStatsText(const TEngine& engine) const {
 }
 
 std::string TEngine::SmpMoveText(TMove move) const {
-  std::string text = MoveToText(move);
-  if (move.From < 0 || move.From > 63 || PieceKind(CurrentBoard[move.From]) != Pawn) return text;
-  text += PromotionSuffix(PieceKind(move.Piece));
-  return text;
+  if (!OnBoard(move.From) || !OnBoard(move.To)) return MoveToText(move);
+  return MoveCoordText(move, CurrentBoard[move.From]);
 }
 
 void TEngine::DiversifyRootMoves(TListMoves& moves, TMoveFlagArray& threatFlags, TMoveFlagArray& checkFlags,

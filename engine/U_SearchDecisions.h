@@ -9,8 +9,6 @@
 
 #include "U_ChessTypes.h"
 
-constexpr int NoScore = -100001;
-constexpr int InfiniteScore = 100000;
 // No static evaluation goes beyond this, whatever the network file or the
 // weights hold: far below the tablebase and mate scores, so that only a
 // search result can be decisive.

@@ -19,8 +19,6 @@ constexpr int SearchWinMargin = 300;
 constexpr int ConversionReserve = 30;
 constexpr int ProgressBonus = 2000;
 
-std::string MoveText(const TMove& move) { return SquareToText(move.From) + SquareToText(move.To); }
-
 // The board after the move with the halfmove clock carried on; False when
 // the move cannot be made here.
 bool BoardAfter(const TBoard& board, int side, const TMove& move, TBoard& after) {
@@ -107,7 +105,7 @@ bool DecideByDtz(const TSyzygyTablebase& tables, const TBoard& board, int side, 
   decision.Move = moves[chosen].Move;
   decision.WDL = best;
   decision.Score = WdlToScore(best, 0);
-  decision.Report = fmt::format("Syzygy DTZ {}: {} (DTZ {}, {} probes)", WdlName(best), MoveText(decision.Move),
+  decision.Report = fmt::format("Syzygy DTZ {}: {} (DTZ {}, {} probes)", WdlName(best), MoveCoordText(decision.Move),
                                 moves[chosen].DTZ, decision.Probes);
   return true;
 }
@@ -144,7 +142,7 @@ bool DecideByWdl(const TSyzygyTablebase& tables, const TBoard& board, int side, 
   decision.WDL = bestValue;
   decision.Score = WdlToScore(bestValue, 0);
   decision.Report =
-      fmt::format("Syzygy {}: {} ({} probes)", WdlName(bestValue), MoveText(decision.Move), decision.Probes);
+      fmt::format("Syzygy {}: {} ({} probes)", WdlName(bestValue), MoveCoordText(decision.Move), decision.Probes);
   return true;
 }
 
@@ -194,10 +192,10 @@ bool AcceptSearchedMove(const TSyzygyTablebase& tables, const TBoard& board, int
   move = check.SearchedMove;
   report = mate
                ? fmt::format("Syzygy root: the search mates in {} plies with {}, and the tables agree it wins (DTZ {})",
-                             matePlies, MoveText(move), searched->DTZ)
+                             matePlies, MoveCoordText(move), searched->DTZ)
                : fmt::format(
                      "Syzygy root: no mate in sight, the search plays {} and the tables agree it wins (DTZ {}, "
                      "halfmove {})",
-                     MoveText(move), searched->DTZ, check.HalfmoveClock);
+                     MoveCoordText(move), searched->DTZ, check.HalfmoveClock);
   return true;
 }

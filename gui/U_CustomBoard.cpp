@@ -9,6 +9,7 @@
 
 #include "U_BoardRender.h"
 #include "U_ColorPanel.h"
+#include "U_FormTheme.h"
 #include "U_GUI.h"
 #include "U_GUI_Settings.h"
 #include "U_Settings.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr const char* SchemeFilter = "Board color schemes (*.ini)";
 constexpr const char* SchemeFileName = "Vessick-board-colors.ini";
-constexpr int CustomStyle = 3;
 
 // The arrow of the undo button; the redo arrow is its mirror image.
 QPainterPath UndoArrow() {
@@ -133,7 +133,7 @@ void TCustomBoardForm::CustomColoursCommand() {
       WriteStringSetting("CustomLight", ColourSettingText(Light));
       WriteStringSetting("CustomDark", ColourSettingText(Dark));
     });
-    FMainForm.ApplyBoardStyle(CustomStyle);
+    FMainForm.ApplyBoardStyle(CustomColoursBoardStyle);
   });
 }
 

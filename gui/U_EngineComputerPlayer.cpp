@@ -18,7 +18,7 @@ TComputerMoveResult TEngineComputerPlayer::FindMove(int side) {
   }
   const TBoard root = FEngine.CurrentBoard;
   try {
-    return {FEngine.IterativeSearch(0, side, -100000, 100000), false};
+    return {FEngine.IterativeSearch(0, side, -InfiniteScore, InfiniteScore), false};
   } catch (...) {
     FEngine.RecoverFromSearchException(root, side);
     throw;

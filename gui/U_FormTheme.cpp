@@ -54,9 +54,9 @@ class ShowListener : public QObject {
 
 void SelectPalette(int style) {
   switch (style) {
-    case 1: BoardPalette = BluePalette; break;
-    case 2: BoardPalette = MarblePalette; break;
-    case 4: DerivePalette(PenPaper, PenInk); break;
+    case BlueBoardStyle: BoardPalette = BluePalette; break;
+    case MarbleBoardStyle: BoardPalette = MarblePalette; break;
+    case PenBoardStyle: DerivePalette(PenPaper, PenInk); break;
     default: BoardPalette = WoodPalette; break;
   }
 }

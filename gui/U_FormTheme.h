@@ -10,6 +10,14 @@ class QWidget;
 // A colour as 32-bit $AARRGGBB.
 using TAlphaColor = std::uint32_t;
 
+// The board styles the windows are drawn in, numbered as they are stored.
+inline constexpr int WoodenBoardStyle = 0;
+inline constexpr int BlueBoardStyle = 1;
+inline constexpr int MarbleBoardStyle = 2;
+inline constexpr int CustomColoursBoardStyle = 3;
+inline constexpr int PenBoardStyle = 4;
+inline constexpr int BoardStyleCount = 5;
+
 struct TBoardPalette {
   TAlphaColor Cream;         // button backgrounds, lesson cards
   TAlphaColor LightPanel;    // White's clock panel
@@ -31,8 +39,8 @@ inline constexpr TBoardPalette MarblePalette{0xFFECEBE6, 0xFFF3F2EE, 0xFF1E1E1C,
 // The palette of the board style in force; the wood palette until a style is chosen.
 extern TBoardPalette BoardPalette;
 
-// Style 1 blue, 2 marble, 4 ballpoint pen (derived from its paper and ink),
-// anything else wood. Custom colours reach the palette through DerivePalette.
+// The blue, marble and ballpoint pen styles (the pen's derived from its paper
+// and ink) have palettes of their own; anything else is wood. Custom colours reach the palette through DerivePalette.
 void SelectPalette(int style);
 
 // The palette of a board of these two square colours.

@@ -6,6 +6,7 @@
 
 #include "U_ClocksFrame.h"
 #include "U_Engine.h"
+#include "U_FormTheme.h"
 #include "U_GUI.h"
 #include "U_GUI_Commands.h"
 #include "U_GUI_Widgets.h"
@@ -53,11 +54,11 @@ void TGUIForm::BuildMenus() {
       },
       true);
   QMenu* board = options->addMenu(QStringLiteral("Board"));
-  for (int style = 0; style < 5; ++style) {
+  for (int style = 0; style < BoardStyleCount; ++style) {
     FBoardActions.push_back(AddCommand(
         board, BoardCaptions[style],
         [this, style] {
-          if (style == 3 && Entries.count("Custom colours"))
+          if (style == CustomColoursBoardStyle && Entries.count("Custom colours"))
             Entries["Custom colours"]();
           else
             ApplyBoardStyle(style);

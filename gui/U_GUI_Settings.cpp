@@ -3,6 +3,8 @@
 #include <cctype>
 #include <fmt/core.h>
 
+#include "U_FormTheme.h"
+
 std::optional<TAlphaColor> ParseColourSetting(const std::string& text) {
   if (text.size() != 8) return std::nullopt;
   TAlphaColor colour = 0;
@@ -16,7 +18,9 @@ std::optional<TAlphaColor> ParseColourSetting(const std::string& text) {
 
 std::string ColourSettingText(TAlphaColor colour) { return fmt::format("{:08X}", colour); }
 
-int BoardStyleFromSetting(int stored) { return stored >= 1 && stored <= 4 ? stored : 0; }
+int BoardStyleFromSetting(int stored) {
+  return stored > WoodenBoardStyle && stored < BoardStyleCount ? stored : WoodenBoardStyle;
+}
 
 std::optional<int> PieceSetFromSetting(int stored) {
   if (stored >= 1 && stored <= 7) return stored;

@@ -13,14 +13,13 @@ struct TBoardStyleArt {
   const char* Board;       // nullptr: the custom colours
   const char* Background;  // nullptr: generated
 };
-constexpr std::array<TBoardStyleArt, 5> BoardStyles = {{
+constexpr std::array<TBoardStyleArt, BoardStyleCount> BoardStyles = {{
     {"NEWCHESSBOARD", "WOODBACKGROUND"},
     {"BLUECHESSBOARD", "BLUEBACKGROUND"},
     {"MARBLECHESSBOARD", "MARBLEBACKGROUND"},
     {nullptr, nullptr},
     {PenBoardArt, nullptr},
 }};
-constexpr int CustomStyle = 3;
 
 }  // namespace
 
@@ -41,8 +40,8 @@ void TGUIForm::ApplyBoardStyle(int style) {
   if (art.Background)
     background = LoadResourceBitmap(art.Background, *FImages);
   else
-    background = MakeBackgroundBitmap(style == CustomStyle ? GUICustomDark : PenBackgroundColor);
-  if (style == CustomStyle) {
+    background = MakeBackgroundBitmap(style == CustomColoursBoardStyle ? GUICustomDark : PenBackgroundColor);
+  if (style == CustomColoursBoardStyle) {
     FRenderer.SetCustomBoardArt(GUICustomLight, GUICustomDark);
     DerivePalette(GUICustomLight, GUICustomDark);
   } else {

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int MateInOneScore = 99998;
-
 std::string ClassName(const std::exception& error) {
   int status = 0;
   char* demangled = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);

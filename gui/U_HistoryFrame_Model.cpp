@@ -14,8 +14,8 @@ constexpr int MinSlots = 2048;
 
 std::string ScoreText(int score) {
   const int magnitude = std::abs(score);
-  const std::string body =
-      magnitude < MateRange ? fmt::format("{:.2f}", magnitude / 100.0) : "M" + std::to_string((100000 - magnitude) / 2);
+  const std::string body = magnitude < MateRange ? fmt::format("{:.2f}", magnitude / 100.0)
+                                                 : "M" + std::to_string((MateScore - magnitude + 1) / 2);
   return (score < 0 ? "-" : "+") + body;
 }
 
@@ -50,7 +50,7 @@ void THistoryModel::MakeRoom(int slot) {
 bool THistoryModel::RecordMove(int ply, int origin, int destination) {
   if (ply < 0 || origin < 0 || origin > 63 || destination < 0 || destination > 63) return false;
   MakeRoom(ply + 2);
-  History[ply + 2] = SquareToText(origin) + SquareToText(destination);
+  History[ply + 2] = MoveCoordText(TMove{static_cast<int8_t>(origin), static_cast<int8_t>(destination)});
   if (ply + 1 > LastPly) {
     Scores[ply + 1] = Scores[LastPly];
     LastPly = ply + 1;

@@ -84,8 +84,9 @@ void TNewGameForm::ReverseBoard() {
 
 QImage TNewGameForm::Preview() {
   const std::string pieces = PieceSheetNames[GUIPieceSet];
-  if (GUIBoardStyle == 3) return RenderCustomThumbnail(256, GUICustomLight, GUICustomDark, pieces, GUIBoardFlipped);
-  if (GUIBoardStyle == 4) return RenderBoardThumbnail(256, PenBoardArt, pieces, GUIBoardFlipped);
+  if (GUIBoardStyle == CustomColoursBoardStyle)
+    return RenderCustomThumbnail(256, GUICustomLight, GUICustomDark, pieces, GUIBoardFlipped);
+  if (GUIBoardStyle == PenBoardStyle) return RenderBoardThumbnail(256, PenBoardArt, pieces, GUIBoardFlipped);
   return LoadResourceBitmap(MiniBackgroundName(GUIBoardStyle, GUIBoardFlipped));
 }
 

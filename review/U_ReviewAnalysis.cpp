@@ -85,7 +85,7 @@ TReviewGame TReviewAnalyser::Skeleton(const TReviewGameInput& input) const {
     }
     inBook = inBook && FBook->HasBookMove(move.After, -side);
     move.InBook = inBook;
-    coordinates.push_back(SquareToText(move.Move.From) + SquareToText(move.Move.To));
+    coordinates.push_back(MoveCoordText(move.Move));
     move.OpeningName = OpeningName(coordinates, static_cast<int>(i + 1));
     game.Moves.push_back(std::move(move));
   }

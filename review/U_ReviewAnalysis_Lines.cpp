@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr int SearchWindow = 100000;
 constexpr int MaxQuietPlies = 8;
-constexpr int32_t MateInOneScore = 99998;
 // The score of a line whose mate the prover could not confirm: decided, but
 // no mate.
 constexpr int32_t UnprovenMateScore = 2000;
@@ -28,6 +26,11 @@ int64_t Budget(const TReviewOptions& options) {
 // A proof searches every move, so it gets more nodes than a search.
 int64_t ProofBudget(const TReviewOptions& options) { return 2 * Budget(options); }
 
+// A move appended to reach a quiet position only settles the exchanges on the
+// board, so its budget does not grow with the preset: a tenth of an explicit
+// NodesPerPosition within 1000..5000, and 1000 for every preset, whose
+// options leave NodesPerPosition at 0. Lines, their cache entries and the
+// referee's figures rest on this budget.
 int64_t QuietBudget(const TReviewOptions& options) {
   return std::clamp<int64_t>(options.NodesPerPosition / 10, 1000, 5000);
 }
@@ -120,7 +123,7 @@ void TReviewAnalyser::LoadHistory(TEngine& engine, const std::vector<TBoard>& po
 int32_t TReviewAnalyser::Search(const std::vector<TBoard>& positions, int side, int64_t budget) {
   LoadHistory(*FEngine, positions, side);
   FEngine->SetSearchNodeLimit(budget);
-  const int32_t score = FEngine->IterativeSearch(0, side, -SearchWindow, SearchWindow);
+  const int32_t score = FEngine->IterativeSearch(0, side, -InfiniteScore, InfiniteScore);
   ++FSearchesRun;
   // Each search counts its nodes from zero, so the count after it is its own.
   FNodesSearched += FEngine->TotalSearchNodes();
@@ -174,7 +177,7 @@ bool TReviewAnalyser::ProveMate(const std::vector<TBoard>& positions, int side, 
   LoadHistory(*FProver, positions, side);
   FProver->Level = std::clamp(maxPlies, 1, 63);
   FProver->SetSearchNodeLimit(ProofBudget(options));
-  const int32_t found = FProver->IterativeSearch(0, side, -SearchWindow, SearchWindow);
+  const int32_t found = FProver->IterativeSearch(0, side, -InfiniteScore, InfiniteScore);
   FNodesSearched += FProver->TotalSearchNodes();
   // A full-width search sees every mate up to its completed depth, so the
   // first it finds is the shortest; one further away may have a shorter rival

@@ -24,7 +24,6 @@ constexpr const char* EntryExtension = ".review";
 // The last line of an entry: this prefix and the SHA-256 of every line before
 // it, each ended by a line feed.
 constexpr std::string_view DigestPrefix = "sha256:";
-constexpr int32_t LargestScore = 100000;
 constexpr int32_t LargestDepth = 1000;
 
 void AppendInteger(std::string& text, int64_t value) {
@@ -220,7 +219,8 @@ bool ParseLineText(const std::string& text, TReviewLine& line) {
   if (fields.size() < 6) return false;
   int8_t from = -1, to = -1;
   if (!ParseIntegerAs(fields[0], -1, 63, from) || !ParseIntegerAs(fields[1], -1, 63, to) ||
-      !ParseExpected(fields[2], line.Expected) || !ParseIntegerAs(fields[3], -LargestScore, LargestScore, line.Score) ||
+      !ParseExpected(fields[2], line.Expected) ||
+      !ParseIntegerAs(fields[3], -InfiniteScore, InfiniteScore, line.Score) ||
       !ParseIntegerAs(fields[4], 0, LargestDepth, line.Depth))
     return false;
   line.Move.From = from;

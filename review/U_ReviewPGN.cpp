@@ -260,7 +260,7 @@ bool ParseSANMove(const TBoard& board, int side, std::string_view token, TMove& 
     TBoard after = board;
     int next = side;
     PlayMove(after, next, legal);
-    const std::string san = MoveToSAN(board, after, side, SquareToText(legal.From) + SquareToText(legal.To));
+    const std::string san = MoveToSAN(board, after, side, MoveCoordText(legal));
     if (NormaliseSAN(san) == wanted) {
       move = legal;
       return true;

@@ -28,7 +28,7 @@ class TEngineSearcher : public ITutorialSearcher {
     engine.Level = request.Level;
     engine.TimePerMove = request.TimeMs;
     TSearchAnswer answer;
-    answer.Score = engine.IterativeSearch(0, request.Side, -100000, 100000);
+    answer.Score = engine.IterativeSearch(0, request.Side, -InfiniteScore, InfiniteScore);
     answer.Move = engine.BestMove[0];
     answer.Level = engine.Level;
     return answer;

@@ -59,3 +59,16 @@ TEST(CoordMoveText, WritesWhatItReads) {
   // Kinds that are no promotion add no letter.
   for (int8_t kind : {0, 1, 6}) EXPECT_EQ(CoordMoveToText(TCoordMove{12, 28, kind}), "e2e4") << int(kind);
 }
+
+TEST(CoordMoveText, MoveTextAddsAPromotionLetterOnlyForAPawn) {
+  struct TCase {
+    TMove Move;
+    int Mover;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {{52, 60, Queen, 0}, Pawn, "e7e8q"}, {{11, 3, -Knight, 0}, -Pawn, "d2d1n"}, {{52, 60, Queen, 0}, Empty, "e7e8"},
+      {{0, 56, Rook, 0}, Rook, "a1a8"},    {{12, 28, Pawn, 0}, Pawn, "e2e4"},     {{-1, 28, Pawn, 0}, Pawn, "e4"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(MoveCoordText(c.Move, c.Mover), c.Text) << c.Text;
+}

@@ -33,9 +33,7 @@ inline TMove MoveFromText(const TPosition& position, std::string_view text) {
 
 // Coordinate text of a move of Position, with the promotion letter.
 inline std::string MoveText(const TPosition& position, const TMove& move) {
-  std::string text = SquareToText(move.From) + SquareToText(move.To);
-  if (PieceKind(position.Squares[move.From]) == Pawn) text += PromotionSuffix(PieceKind(move.Piece));
-  return text;
+  return MoveCoordText(move, position.Squares[move.From]);
 }
 
 // The texts of a list up to its terminator.

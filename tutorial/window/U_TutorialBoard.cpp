@@ -17,9 +17,8 @@ constexpr int RefineIntervalMs = 30;
 constexpr int SlideIntervalMs = 15;
 constexpr int PulseIntervalMs = 15;
 
-constexpr std::array<const char*, 5> BoardArtNames = {"NEWCHESSBOARD", "BLUECHESSBOARD", "MARBLECHESSBOARD", "",
-                                                      PenBoardArt};
-constexpr int CustomArtStyle = 3;
+constexpr std::array<const char*, BoardStyleCount> BoardArtNames = {"NEWCHESSBOARD", "BLUECHESSBOARD",
+                                                                    "MARBLECHESSBOARD", "", PenBoardArt};
 
 QTimer* MakeTimer(QObject* owner, int intervalMs, bool singleShot) {
   auto* timer = new QTimer(owner);
@@ -56,7 +55,7 @@ void TTutorialBoard::SetClock(TClock clock) { FClock = std::move(clock); }
 
 void TTutorialBoard::SetArt(int style, int pieceSet, TAlphaColor light, TAlphaColor dark) {
   try {
-    if (style == CustomArtStyle)
+    if (style == CustomColoursBoardStyle)
       FRenderer->SetCustomBoardArt(light, dark);
     else if (style >= 0 && style < int(BoardArtNames.size()))
       FRenderer->SetBoardArt(BoardArtNames[style]);

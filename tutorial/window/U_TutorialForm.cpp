@@ -35,13 +35,10 @@ constexpr int SidePadding = 24;
 constexpr int TimerIntervalMs = 100;
 constexpr int EngineHashMegabytes = 16;
 constexpr int ShutdownTimeoutMs = 3000;
-constexpr TAlphaColor PenBackgroundColour = 0xFF38558F;
-constexpr int CustomArtStyle = 3;
-constexpr int PenArtStyle = 4;
 
 QImage WindowBackground(int boardStyle, TAlphaColor dark) {
-  if (boardStyle == CustomArtStyle) return MakeBackgroundBitmap(dark);
-  if (boardStyle == PenArtStyle) return MakeBackgroundBitmap(PenBackgroundColour);
+  if (boardStyle == CustomColoursBoardStyle) return MakeBackgroundBitmap(dark);
+  if (boardStyle == PenBoardStyle) return MakeBackgroundBitmap(PenBackgroundColor);
   static const char* const names[] = {"WOODBACKGROUND", "BLUEBACKGROUND", "MARBLEBACKGROUND"};
   return LoadResourceBitmap(names[std::clamp(boardStyle, 0, 2)]);
 }
