@@ -12,7 +12,6 @@ namespace {
 constexpr int InitialHistorySlots = 2048;
 constexpr int MarkGrowth = 64;
 constexpr int CloseWaitMs = 3000;
-constexpr int CloseWaitStepMs = 10;
 
 TBoard EmptySlot() {
   TBoard board;
@@ -32,7 +31,11 @@ std::string ResultOfText(const std::string& text) {
 
 TGameController::TGameController(TEngine& engine, TChessTimeControl& clock, TMainThreadQueue& queue,
                                  TComputerPlayer& computer)
-    : FEngine(engine), FClock(clock), FQueue(queue), FComputer(computer) {
+    : FEngine(engine),
+      FClock(clock),
+      FComputer(computer),
+      FWorker(std::shared_ptr<TMainThreadQueue>(std::shared_ptr<TMainThreadQueue>{}, &queue),
+              [&engine] { engine.AbortSearch(); }) {
   GrowHistory(0);
   Board = FEngine.CurrentBoard;
   ApplyClockRoles();
@@ -42,12 +45,7 @@ TGameController::TGameController(TEngine& engine, TChessTimeControl& clock, TMai
 }
 
 TGameController::~TGameController() {
-  FAlive.reset();
-  while (!FWorkerDone) {
-    FEngine.AbortSearch();
-    std::this_thread::sleep_for(std::chrono::milliseconds(CloseWaitStepMs));
-  }
-  if (FWorker.joinable()) FWorker.join();
+  while (!FWorker.Shutdown(CloseWaitMs)) {}
 }
 
 void TGameController::GrowHistory(int ply) {
@@ -214,14 +212,8 @@ bool TGameController::CheckBoardGameOver() {
 }
 
 void TGameController::WaitForWorker() {
-  if (!FBusy) return;
-  FEngine.AbortSearch();
-  // The queued completion clears FBusy; an abort made before the search
-  // started is lost, so it is repeated on every step.
-  for (int waited = 0; FBusy && waited < CloseWaitMs; waited += CloseWaitStepMs) {
-    FEngine.AbortSearch();
-    FQueue.Serve(CloseWaitStepMs);
-  }
+  // The queued completion clears FBusy.
+  FWorker.Wait(CloseWaitMs);
 }
 
 void TGameController::AbortGame() {

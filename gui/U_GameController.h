@@ -16,16 +16,15 @@
 // animation, pondering).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "U_ChessTypes.h"
 #include "U_ComputerPlayer.h"
+#include "U_JobWorker.h"
 #include "U_MainThreadQueue.h"
 
 class TEngine;
@@ -204,13 +203,10 @@ class TGameController {
 
   TEngine& FEngine;
   TChessTimeControl& FClock;
-  TMainThreadQueue& FQueue;
   TComputerPlayer& FComputer;
-  // One thread per computer move, joined by its completion.
-  std::thread FWorker;
-  std::atomic<bool> FWorkerDone{true};
-  // Queued completions that find it expired belong to a destroyed controller.
-  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+  // One thread per computer move; its work uses the controller, so the
+  // controller outlives it.
+  TJobWorker FWorker;
   // Tells a pending animation's Done from that of an animation dropped earlier.
   unsigned FAnimationSerial = 0;
 };

@@ -45,30 +45,26 @@ void TGameController::StartComputerMove(int side) {
 void TGameController::RunOnEngineThread(TProc work, std::function<void(bool failed)> done) {
   Fire(OnBeforeSearch);
   FBusy = true;
-  if (FWorker.joinable()) FWorker.join();
-  FWorkerDone = false;
-  std::weak_ptr<int> alive = FAlive;
-  FWorker = std::thread([this, alive, work = std::move(work), done = std::move(done)] {
-    bool failed = false;
-    std::string error;
-    try {
-      work();
-    } catch (const std::exception& e) {
-      failed = true;
-      error = fmt::format("Engine error: {}: {}", ClassName(e), e.what());
-    } catch (...) {
-      failed = true;
-      error = "Engine error: unknown exception";
-    }
-    if (failed && OnEngineError) OnEngineError(error);
-    FQueue.Queue([this, alive, done, failed] {
-      if (alive.expired()) return;
-      if (FWorker.joinable()) FWorker.join();
-      FBusy = false;
-      done(failed);
-      FinishGameNotification();
-    });
-    FWorkerDone = true;
+  FWorker.Submit([this, work = std::move(work), done = std::move(done)] {
+    return [this, work, done](const TJobWorker::TPost&) -> TJobWorker::TDelivery {
+      bool failed = false;
+      std::string error;
+      try {
+        work();
+      } catch (const std::exception& e) {
+        failed = true;
+        error = fmt::format("Engine error: {}: {}", ClassName(e), e.what());
+      } catch (...) {
+        failed = true;
+        error = "Engine error: unknown exception";
+      }
+      if (failed && OnEngineError) OnEngineError(error);
+      return [this, done, failed] {
+        FBusy = false;
+        done(failed);
+        FinishGameNotification();
+      };
+    };
   });
 }
 

@@ -6,12 +6,11 @@
 // delivered: queued deliveries find the runner's lifeline dead.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 
+#include "U_JobWorker.h"
 #include "U_MainThreadQueue.h"
 #include "U_ReviewAnalysis.h"
 #include "U_ReviewCache.h"
@@ -46,7 +45,7 @@ class TReviewRunner {
   // for the worker; True when no worker runs any more.
   bool Shutdown(int timeoutMs);
 
-  bool Busy() const { return FBusy; }
+  bool Busy() const { return FWorker.Busy(); }
   TReviewAnalyser& Analyser() { return *FAnalyser; }
   TReviewCache& Cache() { return *FCache; }
   bool UseCache() const { return FUseCache; }
@@ -60,29 +59,16 @@ class TReviewRunner {
     TReviewMoveEvent OnMove;
     TReviewDoneEvent OnDone;
   };
-  // Read and written on the main thread only; the worker's share keeps it
-  // alive until its last queued delivery has run.
-  struct TLifeline {
-    bool Alive = true;
-  };
-
-  void Start(TJob job);
+  TJobWorker::TWork Start(TJob job);
   void JobProgress(int32_t id, const TReviewMove& move, int32_t done, int32_t total);
   void JobDone(int32_t id, const TReviewGame& game, bool fromCache);
 
   std::shared_ptr<TReviewAnalyser> FAnalyser;
   std::shared_ptr<TReviewCache> FCache;
-  std::shared_ptr<TMainThreadQueue> FQueue;
   TReviewAnalysisStep FStep;
-  // True while no worker runs; the worker sets it before it queues its result.
-  std::shared_ptr<std::atomic<bool>> FWorkerFinished = std::make_shared<std::atomic<bool>>(true);
-  std::shared_ptr<TLifeline> FLifeline = std::make_shared<TLifeline>();
-  std::thread FWorker;
-  bool FBusy = false;
+  TJobWorker FWorker;
   bool FStopped = false;
-  bool FHasPending = false;
   int32_t FLatestId = 0;
-  TJob FPending;
   TJob FRunning;  // its events stay here, on the main thread
   bool FUseCache = true;
 };

@@ -63,48 +63,33 @@ TTutorialEngine::TTutorialEngine(int hashMegabytes, std::shared_ptr<TMainThreadQ
     : TTutorialEngine(MakeEngineSearcher(hashMegabytes), std::move(queue)) {}
 
 TTutorialEngine::TTutorialEngine(std::shared_ptr<ITutorialSearcher> searcher, std::shared_ptr<TMainThreadQueue> queue)
-    : FSearcher(std::move(searcher)), FQueue(std::move(queue)) {}
+    : FSearcher(std::move(searcher)), FWorker(std::move(queue), [searcher = FSearcher] { searcher->Abort(); }) {}
 
-TTutorialEngine::~TTutorialEngine() {
-  if (!Shutdown(3000) && FWorker.joinable()) FWorker.detach();
-}
+TTutorialEngine::~TTutorialEngine() { Shutdown(3000); }
 
 int TTutorialEngine::Search(std::vector<TBoard> positions, int side, TSearchLimits limits, TEngineDone done) {
   const int id = ++FLatestId;
   if (FStopped || positions.empty()) return id;
-  TJob job{id, FGeneration, std::move(positions), side, limits, std::move(done)};
-  if (FBusy) {
-    FPending = std::move(job);
-    FHasPending = true;
-    FSearcher->Abort();
-  } else {
-    Start(std::move(job));
-  }
+  FWorker.Submit([this, job = TJob{id, FGeneration, std::move(positions), side, limits, std::move(done)}]() mutable {
+    return Start(std::move(job));
+  });
   return id;
 }
 
 void TTutorialEngine::Cancel() {
   ++FGeneration;
-  FPending = TJob{};
-  FHasPending = false;
-  if (FBusy) FSearcher->Abort();
+  FWorker.Cancel();
 }
 
 void TTutorialEngine::NewGame() { FAdaptiveLevel = 1; }
 
-void TTutorialEngine::Start(TJob job) {
+TJobWorker::TWork TTutorialEngine::Start(TJob job) {
   TSearchRequest request{job.Positions, job.Side, job.Limits.Adaptive ? FAdaptiveLevel : job.Limits.Level,
                          job.Limits.TimeMs, job.Limits.Adaptive};
-  // The worker that queued the delivery now running has finished or is about
-  // to: joining it waits at most for its last instructions.
-  if (FWorker.joinable()) FWorker.join();
-  FBusy = true;
-  FWorkerFinished = std::make_shared<std::atomic<bool>>(false);
-  // The worker owns shares of everything it touches, so an adapter destroyed
-  // while it runs frees nothing under it; its delivery then finds a dead
-  // lifeline and never looks at the adapter.
-  FWorker = std::thread([searcher = FSearcher, queue = FQueue, lifeline = FLifeline, finished = FWorkerFinished,
-                         request = std::move(request), job = std::move(job), self = this]() mutable {
+  // The work owns a share of the searcher, so an adapter destroyed while it
+  // runs frees nothing under it.
+  return [searcher = FSearcher, request = std::move(request), job = std::move(job),
+          self = this](const TJobWorker::TPost&) mutable -> TJobWorker::TDelivery {
     TSearchAnswer answer;
     answer.Level = request.Level;
     try {
@@ -112,37 +97,16 @@ void TTutorialEngine::Start(TJob job) {
     } catch (...) {
       answer = TSearchAnswer{NoMove, 0, request.Level};
     }
-    queue->Queue([lifeline, self, job = std::move(job), answer]() mutable {
-      if (lifeline->Alive) self->Deliver(job, answer);
-    });
-    finished->store(true);
-  });
+    return [self, job = std::move(job), answer]() mutable { self->Deliver(job, answer); };
+  };
 }
 
 void TTutorialEngine::Deliver(TJob& job, const TSearchAnswer& answer) {
-  FBusy = false;
   if (job.Limits.Adaptive) FAdaptiveLevel = answer.Level;
-  if (FHasPending) {
-    FHasPending = false;
-    Start(std::move(FPending));
-    FPending = TJob{};
-  }
   if (job.Id == FLatestId && job.Generation == FGeneration && job.Done) job.Done(job.Id, answer.Move, answer.Score);
 }
 
 bool TTutorialEngine::Shutdown(int timeoutMs) {
-  FLifeline->Alive = false;
   FStopped = true;
-  FPending = TJob{};
-  FHasPending = false;
-  if (FBusy) {
-    for (int elapsed = 0; !FWorkerFinished->load() && elapsed < timeoutMs; elapsed += 10) {
-      FSearcher->Abort();
-      FQueue->Serve(10);
-    }
-    if (!FWorkerFinished->load()) return false;
-    FBusy = false;
-  }
-  if (FWorker.joinable()) FWorker.join();
-  return true;
+  return FWorker.Shutdown(timeoutMs);
 }

@@ -4,13 +4,12 @@
 // newest request is answered; Cancel forgets every request made so far.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "U_ChessTypes.h"
+#include "U_JobWorker.h"
 #include "U_MainThreadQueue.h"
 #include "U_TutorialTypes.h"
 
@@ -89,7 +88,7 @@ class TTutorialEngine : public ITutorialEngine {
   // Stops the adapter for good, serving the main-thread queue while it waits;
   // True when no worker runs any more. Main thread only.
   bool Shutdown(int timeoutMs);
-  bool Busy() const { return FBusy; }
+  bool Busy() const { return FWorker.Busy(); }
 
  private:
   struct TJob {
@@ -100,23 +99,12 @@ class TTutorialEngine : public ITutorialEngine {
     TSearchLimits Limits;
     TEngineDone Done;
   };
-  // Shared with the workers; Alive is read and written on the main thread.
-  struct TLifeline {
-    bool Alive = true;
-  };
-
-  void Start(TJob job);
+  TJobWorker::TWork Start(TJob job);
   void Deliver(TJob& job, const TSearchAnswer& answer);
 
   std::shared_ptr<ITutorialSearcher> FSearcher;
-  std::shared_ptr<TMainThreadQueue> FQueue;
-  std::shared_ptr<TLifeline> FLifeline = std::make_shared<TLifeline>();
-  std::shared_ptr<std::atomic<bool>> FWorkerFinished = std::make_shared<std::atomic<bool>>(true);
-  std::thread FWorker;
-  bool FBusy = false;
+  TJobWorker FWorker;
   bool FStopped = false;
-  TJob FPending;
-  bool FHasPending = false;
   int FLatestId = 0;
   int FGeneration = 0;
   int FAdaptiveLevel = 1;
