@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -20,7 +18,6 @@
 
 namespace fs = std::filesystem;
 
-std::string LoadedNnuePath;
 std::string NnueLoadFailure;
 
 namespace {
@@ -43,8 +40,6 @@ bool ReadValueSwitch(const std::vector<std::string>& arguments, size_t i, std::s
   }
   return false;
 }
-
-std::string Expanded(const fs::path& path) { return fs::absolute(path).lexically_normal().string(); }
 
 bool Exists(const std::string& path) {
   std::error_code error;
@@ -80,7 +75,7 @@ TStartupSwitches ReadStartupSwitches(const std::vector<std::string>& arguments) 
     } else if (ReadValueSwitch(arguments, i, "--nnue", value)) {
       switches.NnuePath = value;
       switches.NnueGiven = true;
-    } else if (SameTextAscii(arguments[i], "-trace") || SameTextAscii(arguments[i], "--trace")) {
+    } else if (IsTraceSwitch(arguments[i])) {
       switches.Trace = true;
     }
   }
@@ -132,33 +127,6 @@ void StartupLoadEvalFiles(const TStartupSwitches& switches) {
                   NnueLoadFailure);
   if (switches.NnueGiven && fs::path(path).is_relative()) line += " --nnue needs an absolute path.";
   WriteStdout(EscapedText(line) + "\n");
-}
-
-std::string FindResourcePath(const std::string& name) {
-  const fs::path executableDir = ExecutableDir();
-  const std::string bundled = Expanded(executableDir / ".." / "Resources" / name);
-  if (Exists(bundled)) return bundled;
-  fs::path dir = executableDir;
-  for (int level = 0; level < 4; ++level) {
-    const std::string candidate = Expanded(dir / name);
-    if (Exists(candidate)) return candidate;
-    dir = Expanded(dir / "..");
-  }
-  return (executableDir / name).string();
-}
-
-void TraceLog(const std::string& msg) {
-  if (!ReadStartupSwitches(CommandLineArguments()).Trace) return;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(DocumentsFilePath("trace.log").c_str(), "ab"),
-                                                             &std::fclose);
-  if (!file) return;
-  const std::string line = LocalTimeText(false) + " " + msg + "\n";
-  std::fwrite(line.data(), 1, line.size(), file.get());
-}
-
-std::string DocumentsFilePath(const std::string& fileName) {
-  const char* home = std::getenv("HOME");
-  return (fs::path(home ? home : "") / "Documents" / fileName).string();
 }
 
 std::string StartupStatusMessage(int tablebaseMaxPieces) {

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-// Full path of the network loaded at start-up; empty when none.
-extern std::string LoadedNnuePath;
+#include "U_ProgramFiles.h"
 // Why the start-up network was rejected; empty when it was not.
 extern std::string NnueLoadFailure;
 
@@ -37,18 +36,6 @@ void StartProgram(const std::vector<std::string>& arguments);
 // Loads the network named by the switches or, without one, the default
 // network when it can be found.
 void StartupLoadEvalFiles(const TStartupSwitches& switches);
-
-// Where one of the program's resource files or folders is: "../Resources"
-// beside the executable's folder first, then the executable's folder and up
-// to three folders above it. Without a match, the name in the executable's
-// folder.
-std::string FindResourcePath(const std::string& name);
-
-// Appends "hh:nn:ss.zzz Msg" to "trace.log" in the Documents folder when the
-// trace switch is on. A log that cannot be written is skipped silently.
-void TraceLog(const std::string& msg);
-
-std::string DocumentsFilePath(const std::string& fileName);
 
 // The splash warning for the loaded network and tablebases; empty when there
 // is nothing to warn about.

@@ -18,7 +18,7 @@
 #include "U_HistoryFrame.h"
 #include "U_Platform.h"
 #include "U_Settings.h"
-#include "U_Startup.h"
+#include "U_ProgramFiles.h"
 
 bool GUIBoardFlipped = false;
 int GUIBoardStyle = 0;

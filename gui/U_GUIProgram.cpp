@@ -14,7 +14,6 @@
 #include "U_NewGame.h"
 #include "U_QtMainThreadQueue.h"
 #include "U_Splash2.h"
-#include "U_Startup.h"
 #include "U_TimeControl.h"
 
 namespace {
@@ -61,7 +60,7 @@ void TProgramForms::ShowSplash(int durationMs, const std::string& warning) {
   });
 }
 
-int RunWindowProgram(int argc, char** argv, const TWindowServices& services) {
+int RunWindowProgram(int argc, char** argv, const TWindowServices& services, const TStartupWarning& warning) {
   // The engine is made while the application connects to the display, and
   // the main window's images decode while the splash is made and shown.
   std::future<std::unique_ptr<TEngine>> making =
@@ -85,7 +84,7 @@ int RunWindowProgram(int argc, char** argv, const TWindowServices& services) {
       form.SetServices(services);
       form.OnRevealed = [&form] { form.WelcomeTour(); };
     };
-    forms.ShowSplash(3000, StartupStatusMessage(engine.TablebaseMaxPieces()));
+    forms.ShowSplash(3000, warning ? warning(engine.TablebaseMaxPieces()) : std::string());
     code = QApplication::exec();
   }
   GlobalEngine = nullptr;

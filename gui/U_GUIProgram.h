@@ -42,6 +42,10 @@ struct TProgramForms {
   TGUIServices FServices;
 };
 
+// The splash's warning for the network start-up loaded and the tables the
+// engine opened; empty when there is nothing to warn about.
+using TStartupWarning = std::function<std::string(int tablebaseMaxPieces)>;
+
 // Answers the program's exit code. Services are the lesson and review
-// windows the main window opens.
-int RunWindowProgram(int argc, char** argv, const TWindowServices& services);
+// windows the main window opens; without a warning the splash shows none.
+int RunWindowProgram(int argc, char** argv, const TWindowServices& services, const TStartupWarning& warning);

@@ -9,7 +9,7 @@
 #include "U_GUI.h"
 #include "U_GUI_Widgets.h"
 #include "U_GameController.h"
-#include "U_Startup.h"
+#include "U_ProgramFiles.h"
 
 namespace {
 

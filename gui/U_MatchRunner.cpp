@@ -13,7 +13,7 @@
 #include "U_MatchMonitor.h"
 #include "U_Platform.h"
 #include "U_Settings.h"
-#include "U_Startup.h"
+#include "U_ProgramFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "U_Settings.h"
-#include "U_Startup.h"
+#include "U_ProgramFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include "U_ProgramWindows.h"
 
 #include "U_ReviewForm_Entries.h"
-#include "U_Startup.h"
+#include "U_ProgramFiles.h"
 #include "U_TutorialForm.h"
 
 TWindowServices MakeWindowServices() {

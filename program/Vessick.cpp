@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = CommandLineArguments();
   StartProgram(arguments);
   if (IsEngineMode(arguments)) RunConsoleEngine(arguments);
-  return RunWindowProgram(argc, argv, MakeWindowServices());
+  return RunWindowProgram(argc, argv, MakeWindowServices(), StartupStatusMessage);
 }

@@ -1,6 +1,7 @@
-// Text helpers of the console front end: protocol words, numbers as the
-// protocol writes them, the error texts of the sync file and the start-up
-// log, and local time stamps.
+// Text helpers of the xboard protocol and its sync file, shared by the
+// console front end, which writes them, and the main window's match runner,
+// which reads them: protocol words, numbers as the protocol writes them, the
+// error texts of the sync file and the start-up log, and local time stamps.
 #pragma once
 
 #include <cstdint>

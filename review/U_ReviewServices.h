@@ -3,8 +3,8 @@
 // PGN), the choice among several games (ParseGameText and TChooseGame,
 // declared with the review's game texts), the review's depth presets
 // (TReviewPreset, declared with the review records), and the table of the
-// lesson and review windows, which the program fills at start-up (the
-// windows link the main window's library, so it can not call them directly).
+// lesson and review windows, which the program fills at start-up (the main
+// window includes neither window, so it can not call them directly).
 #pragma once
 
 #include <cstdint>
