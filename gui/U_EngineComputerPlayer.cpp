@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_TimeControl.h"
 
 TComputerMoveResult TEngineComputerPlayer::FindMove(int side) {
@@ -16,13 +17,10 @@ TComputerMoveResult TEngineComputerPlayer::FindMove(int side) {
     if (FEngine.GameOver) return {};
     FEngine.PrepareSearchTime(side);
   }
-  const TBoard root = FEngine.CurrentBoard;
-  try {
-    return {FEngine.IterativeSearch(0, side, -InfiniteScore, InfiniteScore), false};
-  } catch (...) {
-    FEngine.RecoverFromSearchException(root, side);
-    throw;
-  }
+  // The board, the game and the time are the engine's own.
+  TEngineRequest search;
+  search.Side = side;
+  return {RunEngineSearch(FEngine, search).Best.Score, false};
 }
 
 void TEngineComputerPlayer::StartPondering(int side) {

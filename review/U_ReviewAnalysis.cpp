@@ -38,9 +38,6 @@ constexpr int ProverHashMegabytes = 16;
 
 std::unique_ptr<TEngine> ReviewEngine(int hashMegabytes) {
   std::unique_ptr<TEngine> engine = TEngine::CreateDetached(hashMegabytes);
-  engine->AutoLevel = false;
-  engine->Level = 99;
-  engine->TimePerMove = 600000;
   engine->SetThreadCount(1);
   engine->TouchTablePagesInBackground();
   return engine;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "U_EngineRequest.h"
 #include "U_ReviewTypes.h"
 
 class TEngine;
@@ -110,10 +111,9 @@ class TReviewAnalyser {
   // searched, and takes the mate for those that are mated as well.
   void CheckThatTheMateWasPrevented(TReviewMove& move, const std::vector<TBoard>& positions,
                                     const TReviewOptions& options);
-  static void LoadHistory(TEngine& engine, const std::vector<TBoard>& positions, int side);
-  int32_t Search(const std::vector<TBoard>& positions, int side, int64_t budget);
-  TReviewLine BuildLine(const TBoard& position, int side, const TMove& move, int32_t score,
-                        const TReviewOptions& options);
+  // One request within the analyser's limits, counted in its totals.
+  TEngineResult Search(TEngineRequest request, int64_t budget);
+  TReviewLine BuildLine(const TBoard& position, int side, const TEngineLine& found, const TReviewOptions& options);
   int32_t ExtendToQuiet(const TBoard& position, int side, TReviewLine& line, const TReviewOptions& options);
   void ProbeTablebase(const TBoard& position, int side, TReviewLine& line) const;
   // The shortest mate within maxPlies for either side of the last position,

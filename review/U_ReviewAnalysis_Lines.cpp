@@ -3,12 +3,15 @@
 
 #include "U_BitboardPosition.h"
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_LocalGameRules.h"
 #include "U_ReviewAnalysis.h"
 
 namespace {
 
 constexpr int MaxQuietPlies = 8;
+// The node budget ends every search; the time limit only catches a runaway.
+constexpr int SearchTimeLimitMs = 600000;
 // The score of a line whose mate the prover could not confirm: decided, but
 // no mate.
 constexpr int32_t UnprovenMateScore = 2000;
@@ -61,10 +64,6 @@ std::vector<TMove> LegalLine(const TBoard& position, int side, const std::vector
   return line;
 }
 
-bool LinesContainMove(const std::vector<TReviewLine>& lines, const TMove& move) {
-  return std::any_of(lines.begin(), lines.end(), [&](const TReviewLine& line) { return SameMove(line.Move, move); });
-}
-
 // Highest score first; equal scores keep their order.
 void SortLines(std::vector<TReviewLine>& lines) {
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -74,18 +73,6 @@ void SortLines(std::vector<TReviewLine>& lines) {
     lines[j] = std::move(line);
   }
 }
-
-// Clears the engine's root exclusions however the scope is left.
-class TRootExclusionGuard {
- public:
-  explicit TRootExclusionGuard(TEngine& engine) : FEngine(engine) { FEngine.ClearRootExclusions(); }
-  ~TRootExclusionGuard() { FEngine.ClearRootExclusions(); }
-  TRootExclusionGuard(const TRootExclusionGuard&) = delete;
-  TRootExclusionGuard& operator=(const TRootExclusionGuard&) = delete;
-
- private:
-  TEngine& FEngine;
-};
 
 }  // namespace
 
@@ -107,27 +94,12 @@ bool IsQuietPosition(const TBoard& board, int side) {
   return true;
 }
 
-void TReviewAnalyser::LoadHistory(TEngine& engine, const std::vector<TBoard>& positions, int side) {
-  int boardSide = positions.size() % 2 == 1 ? side : -side;
-  engine.CurrentBoard = positions.front();
-  engine.Player = boardSide;
-  engine.ResetPositionHistory(boardSide);
-  for (size_t i = 1; i < positions.size(); ++i) {
-    boardSide = -boardSide;
-    engine.CurrentBoard = positions[i];
-    engine.RecordCurrentPosition(boardSide);
-  }
-  engine.Player = side;
-}
-
-int32_t TReviewAnalyser::Search(const std::vector<TBoard>& positions, int side, int64_t budget) {
-  LoadHistory(*FEngine, positions, side);
-  FEngine->SetSearchNodeLimit(budget);
-  const int32_t score = FEngine->IterativeSearch(0, side, -InfiniteScore, InfiniteScore);
-  ++FSearchesRun;
-  // Each search counts its nodes from zero, so the count after it is its own.
-  FNodesSearched += FEngine->TotalSearchNodes();
-  return score;
+TEngineResult TReviewAnalyser::Search(TEngineRequest request, int64_t budget) {
+  request.Limits = TEngineLimits{99, false, SearchTimeLimitMs, budget};
+  const TEngineResult result = RunEngineSearch(*FEngine, request);
+  FSearchesRun += result.Searches;
+  FNodesSearched += result.Nodes;
+  return result;
 }
 
 std::vector<TReviewLine> TReviewAnalyser::AnalysePosition(const std::vector<TBoard>& positions, int side,
@@ -137,35 +109,33 @@ std::vector<TReviewLine> TReviewAnalyser::AnalysePosition(const std::vector<TBoa
   const TBoard& position = positions.back();
   const size_t searches =
       std::min(static_cast<size_t>(std::max(1, options.MultiPV)), LegalMoves(position, side).size());
-  TRootExclusionGuard guard(*FEngine);
-  for (size_t k = 0; k < searches && !FCancelled; ++k) {
-    const int32_t score = Search(positions, side, Budget(options));
-    const TMove move = FEngine->BestMove[0];
-    if (IsNoMove(move) || LinesContainMove(lines, move)) break;
-    FEngine->ClearRootExclusions();
-    TReviewLine line = BuildLine(position, side, move, score, options);
+  if (searches == 0 || FCancelled) return lines;
+  TEngineRequest request;
+  request.Positions = positions;
+  request.Side = side;
+  request.MultiPV = static_cast<int>(searches);
+  request.OnLine = [&](const TEngineLine& found) {
+    TReviewLine line = BuildLine(position, side, found, options);
     ProbeTablebase(position, side, line);
     lines.push_back(std::move(line));
-    const bool allExcluded = std::all_of(
-        lines.begin(), lines.end(), [&](const TReviewLine& found) { return FEngine->ExcludeRootMove(found.Move); });
-    if (!allExcluded) break;
-  }
+    return !FCancelled;
+  };
+  Search(std::move(request), Budget(options));
   SortLines(lines);
   return lines;
 }
 
-TReviewLine TReviewAnalyser::BuildLine(const TBoard& position, int side, const TMove& move, int32_t score,
+TReviewLine TReviewAnalyser::BuildLine(const TBoard& position, int side, const TEngineLine& found,
                                        const TReviewOptions& options) {
   TReviewLine line;
-  line.Move = move;
-  line.Score = score;
-  line.Depth = FEngine->CompletedDepth;
-  line.Expected = ScoreExpectedPercent(score, position);
-  line.Valid = !IsNoMove(move);
+  line.Move = found.Move;
+  line.Score = found.Score;
+  line.Depth = found.Depth;
+  line.Expected = ScoreExpectedPercent(found.Score, position);
+  line.Valid = !IsNoMove(found.Move);
   if (!line.Valid) return line;
-  TBoard root;
-  line.PV = LegalLine(position, side, FEngine->LastCommittedPVMoves(root), options.MaxPVPlies);
-  if (line.PV.empty() || !SameMove(line.PV[0], move)) line.PV = LegalLine(position, side, {move}, 1);
+  line.PV = LegalLine(position, side, found.PV, options.MaxPVPlies);
+  if (line.PV.empty() || !SameMove(line.PV[0], found.Move)) line.PV = LegalLine(position, side, {found.Move}, 1);
   line.QuietPlies = ExtendToQuiet(position, side, line, options);
   return line;
 }
@@ -174,19 +144,21 @@ bool TReviewAnalyser::ProveMate(const std::vector<TBoard>& positions, int side, 
                                 const TReviewOptions& options, int32_t& score, std::vector<TMove>& line) {
   if (FCancelled) return false;
   FProver->ClearHash();
-  LoadHistory(*FProver, positions, side);
-  FProver->Level = std::clamp(maxPlies, 1, 63);
-  FProver->SetSearchNodeLimit(ProofBudget(options));
-  const int32_t found = FProver->IterativeSearch(0, side, -InfiniteScore, InfiniteScore);
-  FNodesSearched += FProver->TotalSearchNodes();
+  TEngineRequest request;
+  request.Positions = positions;
+  request.Side = side;
+  request.Limits =
+      TEngineLimits{std::clamp(maxPlies, 1, MaxSearchPly - 1), false, SearchTimeLimitMs, ProofBudget(options)};
+  const TEngineResult result = RunEngineSearch(*FProver, request);
+  FNodesSearched += result.Nodes;
+  const TEngineLine& found = result.Best;
   // A full-width search sees every mate up to its completed depth, so the
   // first it finds is the shortest; one further away may have a shorter rival
   // the search did not reach.
-  const int plies = MatePlies(found);
-  if (plies < 0 || plies > FProver->CompletedDepth + 1) return false;
-  score = found;
-  TBoard root;
-  line = FProver->LastCommittedPVMoves(root);
+  const int plies = MatePlies(found.Score);
+  if (plies < 0 || plies > found.Depth + 1) return false;
+  score = found.Score;
+  line = found.PV;
   return true;
 }
 
@@ -335,18 +307,16 @@ TReviewLine TReviewAnalyser::AnalyseMove(const std::vector<TBoard>& positions, i
     line.Depth = 1;
     return line;
   }
-  {
-    TRootExclusionGuard guard(*FEngine);
-    std::vector<TBoard> history = positions;
-    history.push_back(after);
-    line.Score = NegateMateScore(Search(history, opponent, Budget(options)));
-  }
+  TEngineRequest request;
+  request.Positions = positions;
+  request.Positions.push_back(after);
+  request.Side = opponent;
+  const TEngineLine reply = Search(std::move(request), Budget(options)).Best;
+  line.Score = NegateMateScore(reply.Score);
   line.Expected = ScoreExpectedPercent(line.Score, position);
-  line.Depth = FEngine->CompletedDepth;
-  TBoard root;
+  line.Depth = reply.Depth;
   std::vector<TMove> moves{line.PV[0]};
-  const std::vector<TMove> reply = FEngine->LastCommittedPVMoves(root);
-  moves.insert(moves.end(), reply.begin(), reply.end());
+  moves.insert(moves.end(), reply.PV.begin(), reply.PV.end());
   line.PV = LegalLine(position, side, moves, options.MaxPVPlies);
   if (line.PV.empty() || !SameMove(line.PV[0], move)) line.PV = LegalLine(position, side, {move}, 1);
   line.QuietPlies = ExtendToQuiet(position, side, line, options);
@@ -366,9 +336,11 @@ int32_t TReviewAnalyser::ExtendToQuiet(const TBoard& position, int side, TReview
   int32_t appended = 0;
   while (appended < MaxQuietPlies && !FCancelled && !IsQuietPosition(board, toMove) &&
          GameStatus(board, toMove, {}) == gsPlaying) {
-    Search({board}, toMove, QuietBudget(options));
+    TEngineRequest request;
+    request.Positions = {board};
+    request.Side = toMove;
     TMove move;
-    if (!FindSameLegal(board, toMove, FEngine->BestMove[0], move)) break;
+    if (!FindSameLegal(board, toMove, Search(std::move(request), QuietBudget(options)).Best.Move, move)) break;
     line.PV.push_back(move);
     PlayMove(board, toMove, move);
     ++appended;

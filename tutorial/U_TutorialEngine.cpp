@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 
 namespace {
 
@@ -13,25 +14,12 @@ class TEngineSearcher : public ITutorialSearcher {
   }
 
   TSearchAnswer Run(const TSearchRequest& request) override {
-    TEngine& engine = *FEngine;
-    int side = FirstSideToMove(static_cast<int>(request.Positions.size()), request.Side);
-    engine.CurrentBoard = request.Positions.front();
-    engine.Player = side;
-    engine.ResetPositionHistory(side);
-    for (size_t i = 1; i < request.Positions.size(); ++i) {
-      side = -side;
-      engine.CurrentBoard = request.Positions[i];
-      engine.RecordCurrentPosition(side);
-    }
-    engine.Player = request.Side;
-    engine.AutoLevel = request.Adaptive;
-    engine.Level = request.Level;
-    engine.TimePerMove = request.TimeMs;
-    TSearchAnswer answer;
-    answer.Score = engine.IterativeSearch(0, request.Side, -InfiniteScore, InfiniteScore);
-    answer.Move = engine.BestMove[0];
-    answer.Level = engine.Level;
-    return answer;
+    TEngineRequest search;
+    search.Positions = request.Positions;
+    search.Side = request.Side;
+    search.Limits = TEngineLimits{request.Level, request.Adaptive, request.TimeMs, std::nullopt};
+    const TEngineResult result = RunEngineSearch(*FEngine, search);
+    return {result.Best.Move, result.Best.Score, result.Level};
   }
 
   void Abort() override { FEngine->AbortSearch(); }
@@ -52,8 +40,6 @@ TSearchLimits OpponentLimits(TOpponent opponent) {
 }
 
 TSearchLimits JudgeLimits(int level) { return {std::clamp(level, 1, 60), 1500, false}; }
-
-int FirstSideToMove(int count, int side) { return count % 2 == 1 ? side : -side; }
 
 std::shared_ptr<ITutorialSearcher> MakeEngineSearcher(int hashMegabytes) {
   return std::make_shared<TEngineSearcher>(hashMegabytes);

@@ -41,9 +41,6 @@ class ITutorialEngine {
 TSearchLimits OpponentLimits(TOpponent opponent);
 TSearchLimits JudgeLimits(int level);
 
-// The side to move in the first of Count positions whose last has Side to move.
-int FirstSideToMove(int count, int side);
-
 // One search as the worker runs it.
 struct TSearchRequest {
   std::vector<TBoard> Positions;

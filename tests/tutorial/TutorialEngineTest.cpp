@@ -8,6 +8,7 @@
 
 #include "../core/RulesFixture.h"
 #include "FakeMainThreadQueue.h"
+#include "U_EngineRequest.h"
 #include "U_TutorialEngine.h"
 
 namespace {
