@@ -18,11 +18,13 @@
 #include "U_FEN.h"
 #include "U_LocalGameRules.h"
 #include "U_Motifs.h"
-#include "U_Precompute.h"
+#include "U_NNUE.h"
+#include "U_ProgramFiles.h"
 #include "U_ReviewAnalysis.h"
 #include "U_ReviewCommentary.h"
 #include "U_ReviewLanguage.h"
 #include "U_ReviewPGN.h"
+#include "U_Startup.h"
 
 namespace {
 
@@ -421,7 +423,10 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << file.rdbuf();
-  InitEngineUnits();
+  // The review judges with the evaluation the program itself starts with: the
+  // shipped network beside the executables, or the handcrafted one without it.
+  StartProgram({});
+  std::cerr << "evaluation: " << (NnueNetLoaded ? LoadedNnuePath : "handcrafted") << "\n";
   std::vector<TPGNGame> games;
   int failed = 0;
   for (const std::string& error : ParsePGNText(text.str(), games, failed))
