@@ -193,6 +193,10 @@ int64_t TChessTimeControl::RemainingMilliseconds(int side) const { return Remain
 
 int64_t TChessTimeControl::ClockDebtMilliseconds(int side) const { return FClockDebtMs[IndexOf(side)]; }
 
+int64_t TChessTimeControl::MoveOverheadMs(int side) const {
+  return std::max(FObservedOverheadMs[IndexOf(side)], MinMoveOverheadMs);
+}
+
 bool TChessTimeControl::HasFlagged(int side) const {
   if (side == 0) return false;
   const int i = IndexOf(side);

@@ -40,6 +40,17 @@ constexpr int64_t MaxClockMs = 1'000'000'000'000;
 // Longest limit a search is ever given: one hour.
 constexpr int32_t MaxSearchLimitMs = 3'600'000;
 
+// What a move costs on an outside clock beyond the search itself (reading the
+// opponent's move, sending ours, the pipe between the programs) is taken to
+// be at least this much; a larger overhead measured against the outside
+// clock's reports replaces it.
+constexpr int64_t MinMoveOverheadMs = 30;
+
+// On a clock that gains an increment or a delay every move, the time kept in
+// hand once the base is spent: the searches then live on what each move
+// gains, and a clock below this spends less than that until it is refilled.
+constexpr int64_t LowClockCushionMs = 500;
+
 // A millisecond tick; only differences between readings matter.
 using TTickSource = std::function<uint64_t()>;
 
@@ -110,6 +121,8 @@ class TChessTimeControl {
   };
   TLimitsMs FixedMoveLimits() const;
   TLimitsMs ClockLimits(int side, int estimatedMovesRemaining, int priorityPercent, int64_t extraMilliseconds);
+  TLimitsMs CapToLowClock(int side, int64_t left, TLimitsMs limits) const;
+  int64_t MoveOverheadMs(int side) const;
 
   TTickSource FTick;
   mutable std::recursive_mutex FMonitor;

@@ -109,5 +109,28 @@ TChessTimeControl::TLimitsMs TChessTimeControl::ClockLimits(int side, int estima
   ceiling = std::min(ceiling, 2 * hard);
   int64_t emergency = std::min(ceiling, halfLeft);
   if (suddenDeath) emergency = std::min(emergency, std::max<int64_t>(left / 4, 1));
-  return {soft, hard, emergency};
+  return CapToLowClock(side, left, {soft, hard, emergency});
+}
+
+TChessTimeControl::TLimitsMs TChessTimeControl::CapToLowClock(int side, int64_t left, TLimitsMs limits) const {
+  const int64_t overhead = MoveOverheadMs(side);
+  const int64_t delay = FMode == tcBronsteinDelay ? FDelayMs : 0;
+  const int64_t gain = FMode == tcFischer ? FIncrementMs : delay;
+  if (gain > 0) {
+    // Spend what the move gains back, less its overhead, and a part of the
+    // time above the cushion: the clock then settles at the cushion instead
+    // of draining. Below the cushion every limit takes the same cut, so that
+    // the clock climbs back. An increment comes only after the move, so the
+    // cushion must hold it too.
+    const int64_t stock = left - LowClockCushionMs - (FMode == tcFischer ? gain : 0);
+    const auto allowance = [&](int64_t spread) { return gain - overhead + stock / (stock >= 0 ? spread : 8); };
+    limits.Soft = std::min(limits.Soft, allowance(8));
+    limits.Hard = std::min(limits.Hard, allowance(4));
+    limits.Emergency = std::min(limits.Emergency, allowance(2));
+  }
+  // Whatever the clock, a move leaves at least half of the time that the
+  // overhead leaves; the increment arrives only after the move, a delay is
+  // spent first.
+  const int64_t cap = (left - overhead) / 2 + delay;
+  return {std::min(limits.Soft, cap), std::min(limits.Hard, cap), std::min(limits.Emergency, cap)};
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <limits>
@@ -64,6 +65,10 @@ const LimitCase LimitCases[] = {
     {"moves in time with increment", tcMovesInTime, 5400000, 30000, 40, 5400000, 0, 30, 100, 0, 157025, 471075, 942150},
     {"blitz period: priority 120, no extra", tcMovesInTime, 5000, 0, 10, 5000, 0, 30, 200, 1000, 450, 675, 1350},
     {"delay covers a clock below the reserve", tcBronsteinDelay, 60000, 3000, 0, 200, 0, 30, 100, 0, 2401, 2401, 2401},
+    {"base spent: the increment less the overhead and part of the rest", tcFischer, 10000, 100, 0, 1000, 150, 16, 200,
+     0, 120, 170, 270},
+    {"below the cushion: less than the increment", tcFischer, 10000, 100, 0, 400, 150, 16, 200, 0, 45, 45, 45},
+    {"increment beyond the time left: half of it", tcFischer, 60000, 1000, 0, 1000, 100, 16, 100, 0, 485, 485, 485},
     {"huge clock", tcFischer, Huge, Huge, 0, Huge, 0, 30, 200, Huge, 3600000, 3600000, 3600000},
 };
 
@@ -108,6 +113,124 @@ TEST(SearchLimitsDebt, DebtAboveTheLimitCapsPriorityAndDropsTheExtra) {
   fresh.CompleteMoveFromExternalClock(White);
   fresh.SetRemainingTime(White, clock.RemainingMilliseconds(White));
   EXPECT_GT(fresh.CalculateSearchLimits(White, 32, 200, 50000).SoftLimitMs, plain.SoftLimitMs);
+}
+
+// The most a search may take on a clock with `left` ms and this much delay:
+// the move leaves at least half of what the overhead leaves.
+int64_t LastSafeMs(int64_t left, int64_t delay, int64_t overhead) {
+  return std::max<int64_t>((left - overhead) / 2 + delay, 1);
+}
+
+TEST(SearchLimitsLowClock, NoMoveTakesMoreThanHalfOfWhatIsLeft) {
+  struct Clock {
+    const char* name;
+    TTimeControlMode mode;
+    int64_t base, second;
+    int movesPerControl;
+  };
+  const Clock clocks[] = {
+      {"10+0.1", tcFischer, 10000, 100, 0},
+      {"2+0.05", tcFischer, 2000, 50, 0},
+      {"1+1", tcFischer, 60000, 1000, 0},
+      {"5+3 delay", tcBronsteinDelay, 300000, 3000, 0},
+      {"1 min", tcSuddenDeath, 60000, 0, 0},
+      {"40 in 1 min", tcMovesInTime, 60000, 0, 40},
+      {"10 in 5 s + 1 s", tcMovesInTime, 5000, 1000, 10},
+  };
+  const int64_t lefts[] = {2, 100, 251, 300, 400, 600, 1000, 1500, 2500, 5000, 20000};
+  for (const Clock& c : clocks) {
+    for (const int64_t overhead : {int64_t{-1}, int64_t{200}}) {  // none measured, or 200 ms
+      for (const int movesMade : {0, 39, 150}) {
+        for (const int64_t left : lefts) {
+          for (const int priority : {50, 100, 200}) {
+            TChessTimeControl clock([] { return uint64_t{5000}; });
+            Configure(clock,
+                      {c.name, c.mode, c.base, c.second, c.movesPerControl, left, movesMade, 30, priority, 0, 0, 0, 0});
+            if (overhead >= 0) {
+              clock.CompleteMoveFromExternalClock(White);
+              clock.SetRemainingTime(White, left - overhead);  // the outside clock charged a move of 0 ms this much
+              clock.SetRemainingTime(White, left);
+            }
+            const int64_t delay = c.mode == tcBronsteinDelay ? c.second : 0;
+            const TSearchTimeBudget budget = clock.CalculateSearchLimits(White, 30, priority, 60000);
+            EXPECT_LE(budget.EmergencyLimitMs, LastSafeMs(left, delay, std::max(overhead, MinMoveOverheadMs)))
+                << c.name << " left " << left << " moves " << movesMade << " priority " << priority << " overhead "
+                << overhead;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A game played to the end on a clock that gains time every move, with
+// every search spending its whole emergency limit, and the outside clock
+// charging the overhead on top and reporting its time before every move as
+// a match runner does.
+struct LongGame {
+  int64_t lowestLeft = MaxClockMs;  // on the outside clock, after a move and before its gain
+  int immediateMoves = 0;
+  int64_t lastSpent = 0;
+  int64_t finalLeft = 0;
+};
+
+LongGame PlayLongGame(TTimeControlMode mode, int64_t base, int64_t gain, int64_t overhead, int64_t stall, int moves) {
+  uint64_t now = 0;
+  TChessTimeControl clock([&] { return now; });
+  if (mode == tcFischer) clock.ConfigureFischer(base, gain);
+  if (mode == tcBronsteinDelay) clock.ConfigureBronstein(base, gain);
+  clock.StartGame(White);
+  LongGame game;
+  int64_t outside = base;
+  for (int move = 0; move < moves; ++move) {
+    clock.SetRemainingTime(White, outside / 10 * 10);  // reported in centiseconds
+    clock.StartTurn(White);
+    int64_t spent = 0;
+    if (clock.RequiresImmediateMove(White)) {
+      ++game.immediateMoves;
+    } else {
+      spent = clock.CalculateSearchLimits(White, 16, 200, 0).EmergencyLimitMs;
+    }
+    now += static_cast<uint64_t>(spent);
+    clock.CompleteMove(White);
+    // Now and then the loaded machine holds the move back for a while.
+    const int64_t taken = spent + overhead + (move % 50 == 25 ? stall : 0);
+    const int64_t charged = mode == tcBronsteinDelay ? std::max<int64_t>(taken - gain, 0) : taken;
+    outside -= charged;
+    game.lowestLeft = std::min(game.lowestLeft, outside);
+    if (outside <= 0) break;
+    if (mode == tcFischer) outside += gain;
+    game.lastSpent = spent;
+  }
+  game.finalLeft = outside;
+  return game;
+}
+
+TEST(SearchLimitsLowClock, ALongGameLivesOnWhatEachMoveGains) {
+  struct Case {
+    const char* name;
+    TTimeControlMode mode;
+    int64_t base, gain, overhead, stall;
+  };
+  // A delay never gives back what a stall took, so the delay's game has none.
+  const Case cases[] = {
+      {"10+0.1, quick pipe", tcFischer, 10000, 100, 5, 300},
+      {"10+0.1, slow pipe", tcFischer, 10000, 100, 60, 300},
+      {"2+0.05", tcFischer, 2000, 50, 20, 300},
+      {"1+1", tcFischer, 60000, 1000, 40, 300},
+      {"1 min + 0.2 s delay", tcBronsteinDelay, 60000, 200, 40, 0},
+  };
+  for (const Case& c : cases) {
+    const LongGame game = PlayLongGame(c.mode, c.base, c.gain, c.overhead, c.stall, 400);
+    // Never flagged, never forced to move without a search, still searching
+    // at the end on about what each move gains, and the clock settled near
+    // the cushion.
+    EXPECT_GT(game.lowestLeft, 0) << c.name;
+    EXPECT_EQ(game.immediateMoves, 0) << c.name;
+    EXPECT_GE(game.lastSpent, (c.gain - c.overhead) / 2) << c.name;
+    EXPECT_LE(game.lastSpent, c.gain) << c.name;
+    EXPECT_GE(game.finalLeft, LowClockCushionMs / 2) << c.name;
+  }
 }
 
 }  // namespace
