@@ -73,11 +73,12 @@ void TCECPReader::Enqueue(std::string line, TWakeEvent& wake) {
 }
 
 void TCECPReader::Execute(TWakeEvent& wake) {
-  std::vector<char> block(CECPMaxLineBytes);
+  // Left unwritten: a read touches only the pages it fills.
+  const auto block = std::make_unique_for_overwrite<char[]>(CECPMaxLineBytes);
   std::string collected;
   bool cut = false;
-  while (const size_t count = FSource(block.data(), block.size())) {
-    for (const char byte : std::string_view(block.data(), count)) {
+  while (const size_t count = FSource(block.get(), CECPMaxLineBytes)) {
+    for (const char byte : std::string_view(block.get(), count)) {
       if (byte == '\n') {
         if (cut) DropIncompleteUtf8Tail(collected);
         const std::string_view line = TrimControlRight(collected);

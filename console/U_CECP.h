@@ -22,6 +22,7 @@
 #include "U_CECP_SyncWriter.h"
 #include "U_ConsoleAccess.h"
 #include "U_Platform.h"
+#include "U_ZeroedBlock.h"
 
 class TChessTimeControl;
 struct TPosition;
@@ -279,8 +280,9 @@ class TCECPController {
   TBoard FThinkRootBoard{};
   int FThinkRootSide = White;
   // Entry i: the engine's board and the side to move before the (i+1)-th
-  // ply since the last "new" or "setboard".
-  std::array<TBoard, CECPHistoryCapacity> FBoardHistory{};
+  // ply since the last "new" or "setboard". The boards stay in untouched
+  // zeroed pages until a game reaches them.
+  TZeroedBlock<std::array<TBoard, CECPHistoryCapacity>> FBoardHistory;
   std::array<int8_t, CECPHistoryCapacity> FSideHistory{};
   int FHistoryCount = 0;
   bool FPostMode = false;

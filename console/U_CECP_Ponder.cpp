@@ -48,7 +48,7 @@ void TCECPController::UndoPonderMove() {
   FPredictionOnBoard = false;
   if (FHistoryCount > 0) {
     --FHistoryCount;
-    engine.CurrentBoard = FBoardHistory[FHistoryCount];
+    engine.CurrentBoard = (*FBoardHistory)[FHistoryCount];
     FSideToMove = FSideHistory[FHistoryCount];
   }
   engine.Player = FSideToMove;

@@ -155,7 +155,7 @@ void TCECPController::UndoOnePly() {
   if (FHistoryCount == 0) return;
   --FHistoryCount;
   TEngine& engine = *GlobalEngine;
-  engine.CurrentBoard = FBoardHistory[FHistoryCount];
+  engine.CurrentBoard = (*FBoardHistory)[FHistoryCount];
   FSideToMove = FSideHistory[FHistoryCount];
   engine.Player = FSideToMove;
   // The reset would clear the tablebase conversion side (and with it the table).
@@ -171,11 +171,11 @@ void TCECPController::UndoOnePly() {
 
 void TCECPController::PushHistory() {
   if (FHistoryCount == CECPHistoryCapacity) {
-    std::move(FBoardHistory.begin() + 1, FBoardHistory.end(), FBoardHistory.begin());
+    std::move(FBoardHistory->begin() + 1, FBoardHistory->end(), FBoardHistory->begin());
     std::move(FSideHistory.begin() + 1, FSideHistory.end(), FSideHistory.begin());
     --FHistoryCount;
   }
-  FBoardHistory[FHistoryCount] = GlobalEngine->CurrentBoard;
+  (*FBoardHistory)[FHistoryCount] = GlobalEngine->CurrentBoard;
   FSideHistory[FHistoryCount] = static_cast<int8_t>(FSideToMove);
   ++FHistoryCount;
   ForgetReportedClocks();

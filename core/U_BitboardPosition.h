@@ -12,7 +12,7 @@
 #include "U_ChessTypes.h"
 
 // ---------------------------------------------------------------------------
-// Square-set tables, filled once by InitBitboardTables and read-only after.
+// Square-set tables, constant data made when the program is built.
 // A square set has bit s for square s (a1 = bit 0, h8 = bit 63). Tables with
 // a colour index use 0 for White and 1 for Black.
 
@@ -39,31 +39,27 @@ struct TMagicEntry {
 constexpr int RookTableSize = 102400;
 constexpr int SlidingTableSize = 107648;
 
-extern uint64_t SquareBit[64];
-extern uint64_t FileMasks[8];
-extern uint64_t AdjacentFileMasks[8];
-extern uint64_t ForwardSpanMasks[2][64];
-extern uint64_t KnightAttacks[64];
-extern uint64_t KingAttacks[64];
-extern uint64_t KingOuterRing[64];
-extern uint64_t PawnAttacks[2][64];    // squares a pawn of that colour on s attacks
-extern uint64_t PawnAttackers[2][64];  // squares from which a pawn of that colour attacks s
-extern uint64_t RayMasks[8][64];
-extern uint64_t CheckCandidateMasks[64];
-extern uint64_t LineThrough[64][64];
-extern uint64_t BetweenSquares[64][64];
-extern TMagicEntry RookMagics[64];
-extern TMagicEntry BishopMagics[64];
-extern uint64_t SlidingAttacks[SlidingTableSize];
+using TSquareSets = std::array<uint64_t, 64>;
 
-// Builds every table above from the built-in magic multipliers. Throws
-// std::runtime_error ("Magic init: ...") should a multiplier not fit. Called
-// once from InitChessCore.
-void InitBitboardTables();
+extern const TSquareSets SquareBit;
+extern const std::array<uint64_t, 8> FileMasks;
+extern const std::array<uint64_t, 8> AdjacentFileMasks;
+extern const std::array<TSquareSets, 2> ForwardSpanMasks;
+extern const TSquareSets KnightAttacks;
+extern const TSquareSets KingAttacks;
+extern const TSquareSets KingOuterRing;
+extern const std::array<TSquareSets, 2> PawnAttacks;    // squares a pawn of that colour on s attacks
+extern const std::array<TSquareSets, 2> PawnAttackers;  // squares from which a pawn of that colour attacks s
+extern const std::array<TSquareSets, 8> RayMasks;
+extern const TSquareSets CheckCandidateMasks;
+extern const std::array<TSquareSets, 64> LineThrough;
+extern const std::array<TSquareSets, 64> BetweenSquares;
+extern const std::array<TMagicEntry, 64> RookMagics;
+extern const std::array<TMagicEntry, 64> BishopMagics;
+extern const std::array<uint64_t, SlidingTableSize> SlidingAttacks;
 
 // True when the multiplier sends every subset of the square's relevant
-// occupancy to a slot that no subset with other attacks shares. Needs the
-// tables built.
+// occupancy to a slot that no subset with other attacks shares.
 bool MagicMultiplierFits(int square, bool bishop, uint64_t multiplier);
 
 constexpr int ColourIndex(int side) { return side > 0 ? 0 : 1; }
@@ -82,8 +78,8 @@ inline uint64_t QueenAttackSet(int square, uint64_t occupancy) {
 
 // The lowest square of a non-empty set; loops take squares in ascending order,
 // which is the order every generated move list inherits.
-inline int LowestSquare(uint64_t set) { return std::countr_zero(set); }
-inline int PopLowestSquare(uint64_t& set) {
+constexpr int LowestSquare(uint64_t set) { return std::countr_zero(set); }
+constexpr int PopLowestSquare(uint64_t& set) {
   const int square = std::countr_zero(set);
   set &= set - 1;
   return square;

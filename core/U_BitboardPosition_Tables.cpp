@@ -1,28 +1,10 @@
-// Construction of the square-set tables and the magic slider blocks.
-#include <fmt/format.h>
-
-#include <cstring>
+// The square-set tables and the magic slider blocks, all computed by the
+// compiler: the program starts with them in read-only data and writes none.
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "U_BitboardPosition.h"
-
-uint64_t SquareBit[64];
-uint64_t FileMasks[8];
-uint64_t AdjacentFileMasks[8];
-uint64_t ForwardSpanMasks[2][64];
-uint64_t KnightAttacks[64];
-uint64_t KingAttacks[64];
-uint64_t KingOuterRing[64];
-uint64_t PawnAttacks[2][64];
-uint64_t PawnAttackers[2][64];
-uint64_t RayMasks[8][64];
-uint64_t CheckCandidateMasks[64];
-uint64_t LineThrough[64][64];
-uint64_t BetweenSquares[64][64];
-TMagicEntry RookMagics[64];
-TMagicEntry BishopMagics[64];
-uint64_t SlidingAttacks[SlidingTableSize];
 
 namespace {
 
@@ -38,57 +20,126 @@ constexpr bool RayAscends(int direction) {
   return direction == DirEast || direction == DirNorth || direction == DirNorthEast || direction == DirNorthWest;
 }
 
-uint64_t SquareAt(int file, int rank) {
+constexpr uint64_t SquareAt(int file, int rank) {
   if (file < 0 || file > 7 || rank < 0 || rank > 7) return 0;
-  return SquareBit[rank * 8 + file];
+  return uint64_t{1} << (rank * 8 + file);
 }
 
-int Distance(int a, int b) {
-  const int df = FileOf(a) > FileOf(b) ? FileOf(a) - FileOf(b) : FileOf(b) - FileOf(a);
-  const int dr = RankOf(a) > RankOf(b) ? RankOf(a) - RankOf(b) : RankOf(b) - RankOf(a);
-  return df > dr ? df : dr;
+constexpr int Gap(int a, int b) { return a > b ? a - b : b - a; }
+
+constexpr int Distance(int a, int b) { return std::max(Gap(FileOf(a), FileOf(b)), Gap(RankOf(a), RankOf(b))); }
+
+// One set per square, each the union of the squares that pass.
+template <typename Predicate>
+constexpr TSquareSets SetsPerSquare(Predicate passes) {
+  TSquareSets sets{};
+  for (int s = 0; s < 64; ++s) {
+    for (int t = 0; t < 64; ++t) {
+      if (passes(s, t)) sets[s] |= uint64_t{1} << t;
+    }
+  }
+  return sets;
 }
 
-void InitStepTables(int s) {
-  const int f = FileOf(s);
-  const int r = RankOf(s);
+constexpr bool StepReaches(int s, int t, const int (&files)[8], const int (&ranks)[8]) {
   for (int i = 0; i < 8; ++i) {
-    KnightAttacks[s] |= SquareAt(f + KnightFile[i], r + KnightRank[i]);
-    KingAttacks[s] |= SquareAt(f + DirectionFile[i], r + DirectionRank[i]);
+    if (SquareAt(FileOf(s) + files[i], RankOf(s) + ranks[i]) == uint64_t{1} << t) return true;
   }
-  for (int t = 0; t < 64; ++t) {
-    if (Distance(s, t) == 2) KingOuterRing[s] |= SquareBit[t];
-  }
-  if (r < 7) PawnAttacks[0][s] = SquareAt(f - 1, r + 1) | SquareAt(f + 1, r + 1);
-  if (r > 0) PawnAttacks[1][s] = SquareAt(f - 1, r - 1) | SquareAt(f + 1, r - 1);
-  for (int d = 0; d < 8; ++d) {
-    for (int step = 1; step < 8; ++step) {
-      const uint64_t bit = SquareAt(f + step * DirectionFile[d], r + step * DirectionRank[d]);
-      if (bit == 0) break;
-      RayMasks[d][s] |= bit;
-    }
-  }
-  const int firstFile = f > 0 ? f - 1 : 0;
-  const int lastFile = f < 7 ? f + 1 : 7;
-  for (int file = firstFile; file <= lastFile; ++file) {
-    for (int rank = r + 1; rank < 8; ++rank) ForwardSpanMasks[0][s] |= SquareAt(file, rank);
-    for (int rank = 0; rank < r; ++rank) ForwardSpanMasks[1][s] |= SquareAt(file, rank);
-  }
+  return false;
 }
 
-void InitLineTables(int a) {
+constexpr uint64_t RayFrom(int s, int d) {
+  uint64_t ray = 0;
+  for (int step = 1; step < 8; ++step) {
+    ray |= SquareAt(FileOf(s) + step * DirectionFile[d], RankOf(s) + step * DirectionRank[d]);
+  }
+  return ray;
+}
+
+}  // namespace
+
+constexpr TSquareSets SquareBit = SetsPerSquare([](int s, int t) { return s == t; });
+
+constexpr std::array<uint64_t, 8> FileMasks = [] {
+  std::array<uint64_t, 8> masks{};
+  for (int f = 0; f < 8; ++f) {
+    for (int r = 0; r < 8; ++r) masks[f] |= SquareAt(f, r);
+  }
+  return masks;
+}();
+
+constexpr std::array<uint64_t, 8> AdjacentFileMasks = [] {
+  std::array<uint64_t, 8> masks{};
+  for (int f = 0; f < 8; ++f) masks[f] = (f > 0 ? FileMasks[f - 1] : 0) | (f < 7 ? FileMasks[f + 1] : 0);
+  return masks;
+}();
+
+constexpr std::array<TSquareSets, 2> ForwardSpanMasks = {
+    SetsPerSquare([](int s, int t) { return Gap(FileOf(s), FileOf(t)) <= 1 && RankOf(t) > RankOf(s); }),
+    SetsPerSquare([](int s, int t) { return Gap(FileOf(s), FileOf(t)) <= 1 && RankOf(t) < RankOf(s); })};
+
+constexpr TSquareSets KnightAttacks =
+    SetsPerSquare([](int s, int t) { return StepReaches(s, t, KnightFile, KnightRank); });
+constexpr TSquareSets KingAttacks =
+    SetsPerSquare([](int s, int t) { return StepReaches(s, t, DirectionFile, DirectionRank); });
+constexpr TSquareSets KingOuterRing = SetsPerSquare([](int s, int t) { return Distance(s, t) == 2; });
+
+constexpr std::array<TSquareSets, 2> PawnAttacks = {
+    SetsPerSquare(
+        [](int s, int t) { return RankOf(t) == RankOf(s) + 1 && Distance(s, t) == 1 && FileOf(t) != FileOf(s); }),
+    SetsPerSquare(
+        [](int s, int t) { return RankOf(t) == RankOf(s) - 1 && Distance(s, t) == 1 && FileOf(t) != FileOf(s); })};
+
+constexpr std::array<TSquareSets, 2> PawnAttackers = {
+    SetsPerSquare([](int s, int t) { return (PawnAttacks[0][t] >> s) & 1; }),
+    SetsPerSquare([](int s, int t) { return (PawnAttacks[1][t] >> s) & 1; })};
+
+constexpr std::array<TSquareSets, 8> RayMasks = [] {
+  std::array<TSquareSets, 8> rays{};
   for (int d = 0; d < 8; ++d) {
-    uint64_t ray = RayMasks[d][a];
-    while (ray) {
-      const int b = PopLowestSquare(ray);
-      LineThrough[a][b] = SquareBit[a] | RayMasks[d][a] | RayMasks[OppositeDirection[d]][a];
-      BetweenSquares[a][b] = RayMasks[d][a] & RayMasks[OppositeDirection[d]][b];
+    for (int s = 0; s < 64; ++s) rays[d][s] = RayFrom(s, d);
+  }
+  return rays;
+}();
+
+constexpr TSquareSets CheckCandidateMasks = [] {
+  TSquareSets masks{};
+  for (int s = 0; s < 64; ++s) {
+    masks[s] = KnightAttacks[s] | KingAttacks[s];
+    for (int d = 0; d < 8; ++d) masks[s] |= RayMasks[d][s];
+  }
+  return masks;
+}();
+
+namespace {
+
+// Fills LineThrough (the whole line through a and b, both ends included) or
+// BetweenSquares (the squares strictly between) for squares on a common line.
+template <bool Between>
+constexpr std::array<TSquareSets, 64> SetsOfLines() {
+  std::array<TSquareSets, 64> sets{};
+  for (int a = 0; a < 64; ++a) {
+    for (int d = 0; d < 8; ++d) {
+      uint64_t ray = RayMasks[d][a];
+      while (ray) {
+        const int b = PopLowestSquare(ray);
+        sets[a][b] = Between ? RayMasks[d][a] & RayMasks[OppositeDirection[d]][b]
+                             : SquareBit[a] | RayMasks[d][a] | RayMasks[OppositeDirection[d]][a];
+      }
     }
   }
+  return sets;
 }
+
+}  // namespace
+
+constexpr std::array<TSquareSets, 64> LineThrough = SetsOfLines<false>();
+constexpr std::array<TSquareSets, 64> BetweenSquares = SetsOfLines<true>();
+
+namespace {
 
 // Plain ray attacks: each ray cut after its first occupied square.
-uint64_t RayAttacks(int square, uint64_t occupancy, int firstDirection) {
+constexpr uint64_t RayAttacks(int square, uint64_t occupancy, int firstDirection) {
   uint64_t attacks = 0;
   for (int d = firstDirection; d < firstDirection + 4; ++d) {
     uint64_t ray = RayMasks[d][square];
@@ -102,7 +153,7 @@ uint64_t RayAttacks(int square, uint64_t occupancy, int firstDirection) {
   return attacks;
 }
 
-uint64_t RelevantOccupancy(int square, int firstDirection) {
+constexpr uint64_t RelevantOccupancy(int square, int firstDirection) {
   uint64_t mask = 0;
   for (int d = firstDirection; d < firstDirection + 4; ++d) {
     const uint64_t ray = RayMasks[d][square];
@@ -117,7 +168,7 @@ uint64_t RelevantOccupancy(int square, int firstDirection) {
 // every subset of the entry's mask (carry-rippler order). A slider always
 // attacks some square, so a filled slot is never zero: two subsets may share a
 // slot only when their attack sets agree, else the multiplier does not fit.
-bool FillMagicSlots(const TMagicEntry& entry, int square, int firstDirection, uint64_t* slots) {
+constexpr bool FillMagicSlots(const TMagicEntry& entry, int square, int firstDirection, uint64_t* slots) {
   uint64_t occupancy = 0;
   do {
     const uint64_t attacks = RayAttacks(square, occupancy, firstDirection);
@@ -129,7 +180,7 @@ bool FillMagicSlots(const TMagicEntry& entry, int square, int firstDirection, ui
   return true;
 }
 
-TMagicEntry MagicEntryFor(int square, int firstDirection, uint64_t multiplier, int offset) {
+constexpr TMagicEntry MagicEntryFor(int square, int firstDirection, uint64_t multiplier, int offset) {
   TMagicEntry entry;
   entry.Mask = RelevantOccupancy(square, firstDirection);
   entry.Multiplier = multiplier;
@@ -138,8 +189,8 @@ TMagicEntry MagicEntryFor(int square, int firstDirection, uint64_t multiplier, i
   return entry;
 }
 
-// Multipliers found once by a sparse random search; MagicMultiplierFits
-// checks them at every start.
+// Multipliers found once by a sparse random search; the build fails should
+// one of them not fit.
 constexpr uint64_t RookMultipliers[64] = {
     0x0080008020400010ULL, 0x9040001000200840ULL, 0x02000A0010804020ULL, 0x8100042209001000ULL, 0x2080040108008002ULL,
     0x8200020010844108ULL, 0x0400010800841002ULL, 0x4080004820801500ULL, 0x0005800088400020ULL, 0x0001002081004008ULL,
@@ -170,62 +221,37 @@ constexpr uint64_t BishopMultipliers[64] = {
     0x00021009012B0400ULL, 0x0000804410040202ULL, 0x0140012125101042ULL, 0x0481000304012402ULL, 0x801000C020940C00ULL,
     0x01820420A0020490ULL, 0x8000206104410200ULL, 0x0001200210820090ULL, 0x020820608A004500ULL};
 
-// Lays out one slider kind's blocks from the running offset on.
-void InitMagicKind(TMagicEntry (&entries)[64], const uint64_t (&multipliers)[64], int firstDirection, int& offset) {
+// One slider kind's entries, their blocks laid out from offset on.
+constexpr std::array<TMagicEntry, 64> MagicEntries(const uint64_t (&multipliers)[64], int firstDirection, int offset) {
+  std::array<TMagicEntry, 64> entries{};
   for (int square = 0; square < 64; ++square) {
     entries[square] = MagicEntryFor(square, firstDirection, multipliers[square], offset);
-    if (!FillMagicSlots(entries[square], square, firstDirection, SlidingAttacks + offset)) {
-      throw std::runtime_error(fmt::format("Magic init: multiplier of square {} does not fit", square));
-    }
     offset += 1 << (64 - entries[square].Shift);
   }
+  return entries;
 }
 
-template <typename... Tables>
-void ClearTables(Tables&... tables) {
-  (std::memset(&tables, 0, sizeof tables), ...);
-}
-
-void InitMagics() {
-  int offset = 0;
-  InitMagicKind(RookMagics, RookMultipliers, DirEast, offset);
-  if (offset != RookTableSize) {
-    throw std::runtime_error(fmt::format("Magic init: rook table is {}, expected {}", offset, RookTableSize));
-  }
-  InitMagicKind(BishopMagics, BishopMultipliers, DirNorthEast, offset);
-  if (offset != SlidingTableSize) {
-    throw std::runtime_error(fmt::format("Magic init: sliding table is {}, expected {}", offset, SlidingTableSize));
-  }
+constexpr int BlocksEnd(const std::array<TMagicEntry, 64>& entries) {
+  return entries[63].Offset + (1 << (64 - entries[63].Shift));
 }
 
 }  // namespace
 
-void InitBitboardTables() {
-  ClearTables(FileMasks, AdjacentFileMasks, ForwardSpanMasks, KnightAttacks, KingAttacks, KingOuterRing, PawnAttacks,
-              PawnAttackers, RayMasks, CheckCandidateMasks, LineThrough, BetweenSquares, RookMagics, BishopMagics,
-              SlidingAttacks);
-  for (int s = 0; s < 64; ++s) SquareBit[s] = uint64_t{1} << s;
+constexpr std::array<TMagicEntry, 64> RookMagics = MagicEntries(RookMultipliers, DirEast, 0);
+constexpr std::array<TMagicEntry, 64> BishopMagics = MagicEntries(BishopMultipliers, DirNorthEast, RookTableSize);
+static_assert(BlocksEnd(RookMagics) == RookTableSize && BlocksEnd(BishopMagics) == SlidingTableSize);
 
-  for (int f = 0; f < 8; ++f) {
-    for (int r = 0; r < 8; ++r) FileMasks[f] |= SquareAt(f, r);
-  }
-  for (int f = 0; f < 8; ++f) {
-    AdjacentFileMasks[f] = (f > 0 ? FileMasks[f - 1] : 0) | (f < 7 ? FileMasks[f + 1] : 0);
-  }
-
-  for (int s = 0; s < 64; ++s) InitStepTables(s);
-  for (int s = 0; s < 64; ++s) {
-    for (int colour = 0; colour < 2; ++colour) {
-      uint64_t targets = PawnAttacks[colour][s];
-      while (targets) PawnAttackers[colour][PopLowestSquare(targets)] |= SquareBit[s];
+// A multiplier that does not fit throws here, which stops the build.
+constexpr std::array<uint64_t, SlidingTableSize> SlidingAttacks = [] {
+  std::array<uint64_t, SlidingTableSize> slots{};
+  for (int square = 0; square < 64; ++square) {
+    if (!FillMagicSlots(RookMagics[square], square, DirEast, slots.data() + RookMagics[square].Offset) ||
+        !FillMagicSlots(BishopMagics[square], square, DirNorthEast, slots.data() + BishopMagics[square].Offset)) {
+      throw std::logic_error("a magic multiplier does not fit");
     }
-    CheckCandidateMasks[s] = KnightAttacks[s] | KingAttacks[s];
-    for (int d = 0; d < 8; ++d) CheckCandidateMasks[s] |= RayMasks[d][s];
   }
-  for (int a = 0; a < 64; ++a) InitLineTables(a);
-
-  InitMagics();
-}
+  return slots;
+}();
 
 bool MagicMultiplierFits(int square, bool bishop, uint64_t multiplier) {
   const int firstDirection = bishop ? DirNorthEast : DirEast;

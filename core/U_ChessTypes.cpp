@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "U_BitboardPosition.h"
-
 namespace {
 
 // The PeSTO tables, listed with the eighth rank first (a8 .. h8, a7 .. h1).
@@ -90,10 +88,7 @@ void InitPieceSquareTables() {
 
 void InitChessCore() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    InitPieceSquareTables();
-    InitBitboardTables();
-  });
+  std::call_once(once, [] { InitPieceSquareTables(); });
 }
 
 std::vector<int8_t> CapturedPieces(const TBoard& reference, const TBoard& board, int side) {

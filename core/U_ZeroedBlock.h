@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "U_Platform.h"
 
@@ -25,6 +26,9 @@ class TZeroedBlock {
   const T* operator->() const { return FValue; }
   T* get() { return FValue; }
   const T* get() const { return FValue; }
+  // Element i of a value that is an array.
+  decltype(auto) operator[](size_t i) { return (*FValue)[i]; }
+  decltype(auto) operator[](size_t i) const { return std::as_const(*FValue)[i]; }
 
   // Every byte zero again.
   void Clear() { ZeroTouchedPages(FValue, sizeof(T)); }

@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "U_BitboardPosition.h"
@@ -245,8 +246,10 @@ class TEngine {
   // A book move for CurrentBoard, played as the search's result; False
   // without a book, with "--no-book" or when the book has no move here.
   bool TryGetBookMove(int side, TMove& move);
-  int OpeningBookEntries() const { return FOpeningBook ? FOpeningBook->EntryCount() : 0; }
-  const std::string& OpeningBookSource() const { return FOpeningBookSource; }
+  // The global engine reads its book when one of these three first asks for
+  // it, once, whichever thread that is.
+  int OpeningBookEntries() const;
+  const std::string& OpeningBookSource() const;
   // Loads the tables into this engine's tablebase object (shut down first),
   // which stays the same object, so helpers sharing it never hold a freed
   // one. A helper has none: False.
@@ -427,6 +430,8 @@ class TEngine {
   // The global engine's book and tables near the executable; a detached
   // engine's unloaded tablebase object.
   void SetUpBookAndTablebases();
+  // The global engine's book, nil for the other kinds or when none loads.
+  TOpeningBook* LoadedOpeningBook() const;
   TTablebaseRootContext TablebaseContext();
   void PlayRootShortcut(TMove move, const std::string& debugLine);
   // Runs action on the global clock under its lock.
@@ -550,8 +555,10 @@ class TEngine {
   TTranspositionTable* FTranspositionTable = nullptr;
   bool FTouchTablePages = false;  // every table of this engine gets its pages touched
   bool FBookEnabled = true;
-  std::unique_ptr<TOpeningBook> FOpeningBook;  // the global engine's only
-  std::string FOpeningBookSource;
+  // The global engine's only, read at its first use (LoadedOpeningBook).
+  mutable std::once_flag FOpeningBookOnce;
+  mutable std::unique_ptr<TOpeningBook> FOpeningBook;
+  mutable std::string FOpeningBookSource;
   std::unique_ptr<TSyzygyTablebase> FOwnedSyzygy;  // nil in a helper
   TSyzygyTablebase* FSyzygy = nullptr;             // a helper's is its master's
   std::unique_ptr<TPawnCorrectionHistory> FPawnCorrection;
@@ -784,18 +791,19 @@ class TEngine {
   static std::string PVToDisplayText(const TBoard& board, const TPVLine& line, int maxIndex, int plies);
 
   // Search tables: fixed-size, owned by this engine, touched only by its
-  // search thread.
-  THistoryScores FHistoryScores{};
+  // search thread; the larger ones wait in zeroed pages for the first search.
+  TZeroedBlock<THistoryScores> FHistoryScores;
   TPieceHistory FPieceHistory{};
-  TCaptureHistory FCaptureHistory{};
+  TZeroedBlock<TCaptureHistory> FCaptureHistory;
   TZeroedBlock<TContinuationHistory> FContinuationHistory;
   TZeroedBlock<TContinuationHistory> FContinuationHistory2;
   TCounterMoves FCounterMoves{};
   std::array<TMove, MaxSearchPly> FSearchMovePath{};  // the move made at each ply; From -1 for none or a null move
   TLMRReductions FLMRReductions{};
   TLMRReductionsFrac FLMRReductionsFrac{};
-  std::array<std::array<int32_t, 64>, 64> FRootMoveOrderingScores{};
-  std::array<std::array<bool, 64>, 64> FRootMoveOrderingValid{};
+  std::pair<int, int> FLMRTablesBuiltFor{-1, -1};  // the base and divisor the two tables above hold
+  TZeroedBlock<std::array<std::array<int32_t, 64>, 64>> FRootMoveOrderingScores;
+  TZeroedBlock<std::array<std::array<bool, 64>, 64>> FRootMoveOrderingValid;
   std::array<int, MaxSearchPly> FStaticEvalStack{};
   std::array<bool, MaxSearchPly + 1> FCutNodeStack{};
   std::array<int, MaxSearchPly + 1> FCheckExtensionStack{};

@@ -286,12 +286,19 @@ void TEngine::UpdateCaptureHistoryMalus(int side, int movingKind, int toSquare, 
   entry = CaptureHistoryAfterMalus(entry, HistoryBonusSize(depth));
 }
 
-void TEngine::InitLMRTables() { BuildLMRTables(FLMRReductions, FLMRReductionsFrac, TuneLmrBase, TuneLmrDivisor); }
+// The tables follow from the two parameters alone: a new game rebuilds them
+// only when one of them has changed.
+void TEngine::InitLMRTables() {
+  const std::pair<int, int> parameters{TuneLmrBase, TuneLmrDivisor};
+  if (FLMRTablesBuiltFor == parameters) return;
+  BuildLMRTables(FLMRReductions, FLMRReductionsFrac, TuneLmrBase, TuneLmrDivisor);
+  FLMRTablesBuiltFor = parameters;
+}
 
 void TEngine::ClearSearchTables() {
-  std::memset(FHistoryScores.data(), 0, sizeof(FHistoryScores));
+  FHistoryScores.Clear();
   std::memset(FPieceHistory.data(), 0, sizeof(FPieceHistory));
-  std::memset(FCaptureHistory.data(), 0, sizeof(FCaptureHistory));
+  FCaptureHistory.Clear();
   FContinuationHistory.Clear();
   FContinuationHistory2.Clear();
   for (auto& row : FCounterMoves) row.fill(NoMove);

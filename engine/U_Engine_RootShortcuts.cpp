@@ -6,10 +6,6 @@ void TEngine::SetUpBookAndTablebases() {
   FOwnedSyzygy = std::make_unique<TSyzygyTablebase>();
   FSyzygy = FOwnedSyzygy.get();
   if (!IsGlobal()) return;
-  TDefaultOpeningBook book = LoadDefaultOpeningBook();
-  FOpeningBook = std::move(book.Book);
-  FOpeningBookSource = book.Source;
-  DebugLog(book.Report);
   std::string dllPath;
   std::string tablePath;
   if (TSyzygyTablebase::FindDefaultPaths(dllPath, tablePath)) {
@@ -31,9 +27,31 @@ void TEngine::PlayRootShortcut(TMove move, const std::string& debugLine) {
   NotifyPVUpdate(text, "move " + text);
 }
 
+TOpeningBook* TEngine::LoadedOpeningBook() const {
+  if (!IsGlobal()) return nullptr;
+  std::call_once(FOpeningBookOnce, [this] {
+    TDefaultOpeningBook book = LoadDefaultOpeningBook();
+    FOpeningBook = std::move(book.Book);
+    FOpeningBookSource = book.Source;
+  });
+  return FOpeningBook.get();
+}
+
+int TEngine::OpeningBookEntries() const {
+  const TOpeningBook* book = LoadedOpeningBook();
+  return book ? book->EntryCount() : 0;
+}
+
+const std::string& TEngine::OpeningBookSource() const {
+  LoadedOpeningBook();
+  return FOpeningBookSource;
+}
+
 bool TEngine::TryGetBookMove(int side, TMove& move) {
   move = NoMove;
-  if (!FBookEnabled || FOpeningBook == nullptr || !FOpeningBook->TryGetMove(CurrentBoard, side, move)) return false;
+  if (!FBookEnabled) return false;
+  TOpeningBook* book = LoadedOpeningBook();
+  if (book == nullptr || !book->TryGetMove(CurrentBoard, side, move)) return false;
   FSearchesSinceBookMove = 0;
   LastSearchScore = 0;
   PlayRootShortcut(move, "Opening book: " + MoveToText(move));

@@ -88,7 +88,7 @@ void TEngine::ResetSearchCounters(bool keepAspirationAndPawnHash) {
   FQVerificationDone = false;
   FQVerificationActive = false;
   CompletedDepth = 0;
-  for (auto& row : FRootMoveOrderingValid) row.fill(false);
+  for (auto& row : *FRootMoveOrderingValid) row.fill(false);
 }
 
 int TEngine::NewQuiesce(int depth, int player, int alpha, int beta) {

@@ -56,7 +56,7 @@ void TEngine::HelperIterativeSearch(int side, int startDepth, int step) {
   FNodesUntilTimeCheck = 0;
   NumberOfNodes = 0;
   QuiescenceNodes = 0;
-  for (auto& row : FRootMoveOrderingValid) row.fill(false);
+  for (auto& row : *FRootMoveOrderingValid) row.fill(false);
   for (TPVLine& line : PV) line.fill(NoMove);
   FHelperStartTick = static_cast<uint64_t>(NowMs());
   ResetSmpStats();

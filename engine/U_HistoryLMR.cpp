@@ -36,7 +36,9 @@ void BuildLMRTables(TLMRReductions& whole, TLMRReductionsFrac& frac, int base, i
     for (int n = 1; n < 256; ++n) {
       const long double r = offset + logs[d] * logs[n] / scale;
       whole[d][n] = static_cast<uint8_t>(std::clamp(static_cast<int>(std::trunc(r)), 0, 4));
-      frac[d][n] = static_cast<uint16_t>(std::clamp(static_cast<int>(std::nearbyint(r * 1024)), 0, 4096));
+      // rint rounds as nearbyint does (ties to even) but without saving and
+      // restoring the floating-point state, which made up most of the time.
+      frac[d][n] = static_cast<uint16_t>(std::clamp(static_cast<int>(std::rint(r * 1024)), 0, 4096));
     }
   }
 }

@@ -40,9 +40,21 @@ constexpr int NnueOutputBuckets = 1;
 
 // One block sized for the largest network, laid out as the file: feature
 // weights (768 rows of W), hidden biases (W), output weights (2W: the side to
-// move's perspective, then the other), output bias (1).
-alignas(64) int16_t Weights[NnueFileSize(NnueMaxWidth) / 2];
-const int16_t* FeatureWeights = Weights;
+// move's perspective, then the other), output bias (1). Made at the first
+// load, in a large page where the kernel offers one, so that reading a
+// network faults in one page instead of one for every 4 KB.
+int16_t* WeightBlock() {
+  static int16_t* const block = [] {
+    constexpr size_t bytes = NnueFileSize(NnueMaxWidth);
+    void* memory = AllocLargePages(bytes);
+    if (memory == nullptr) return static_cast<int16_t*>(AllocZeroedPages(bytes));
+    AdviseLargePages(memory, bytes);
+    return static_cast<int16_t*>(memory);
+  }();
+  return block;
+}
+
+const int16_t* FeatureWeights = nullptr;
 const int16_t* HiddenBiases = nullptr;
 const int16_t* OutputWeights = nullptr;
 const int16_t* OutputBias = nullptr;
@@ -58,7 +70,8 @@ TLibraryHandle KernelLibrary = nullptr;
 
 void SetWidth(int width) {
   NnueHiddenWidth = width;
-  HiddenBiases = Weights + NnueInputs * width;
+  FeatureWeights = WeightBlock();
+  HiddenBiases = FeatureWeights + NnueInputs * width;
   OutputWeights = HiddenBiases + width;
   OutputBias = OutputWeights + 2 * width;
 }
@@ -178,7 +191,7 @@ bool LoadNnueNet(const std::string& fileName) {
   if (!in) return false;
   SetWidth(width);
   in.exceptions(std::ios::failbit | std::ios::badbit);
-  in.read(reinterpret_cast<char*>(Weights), NnueFileSize(width));
+  in.read(reinterpret_cast<char*>(WeightBlock()), NnueFileSize(width));
   NnueUseKernels = NnueKernelsLoaded && OutputWeightsFitKernels();
   NnueNetLoaded = true;
   NnueNetPath = fileName;

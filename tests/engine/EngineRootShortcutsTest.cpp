@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,27 @@ TEST_F(EngineRootShortcuts, TheGlobalEnginePlaysFromTheEmbeddedBook) {
   SetEnginePosition(*engine, "8/8/8/8/4k3/8/8/R3K3 w - - 0 1");
   EXPECT_FALSE(engine->TryGetBookMove(White, move));
   EXPECT_TRUE(move.IsNone());
+}
+
+TEST_F(EngineRootShortcuts, TheBookIsReadOnceWhicheverThreadAsksFirst) {
+  auto engine = Global();
+  const int expected = static_cast<int>(OpeningBookResource().size() / 16);
+  std::vector<int> entries(4, -1);
+  std::vector<std::string> sources(4);
+  {
+    std::vector<std::jthread> askers;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      askers.emplace_back([&, i] {
+        entries[i] = engine->OpeningBookEntries();
+        sources[i] = engine->OpeningBookSource();
+      });
+    }
+  }
+  EXPECT_EQ(entries, std::vector<int>(4, expected));
+  EXPECT_EQ(sources, std::vector<std::string>(4, "embedded resource"));
+  EXPECT_TRUE(Debug.empty()) << "reading the book reports nothing";
+  TMove move;
+  EXPECT_TRUE(engine->TryGetBookMove(White, move));
 }
 
 TEST_F(EngineRootShortcuts, NoBookMoveWithoutABook) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,18 @@ TEST_F(MoveOrdering, HistoryUpdatesFollowTheirFormulas) {
   EXPECT_EQ((Engine.get()->*A::CaptureHistory)[1][Knight][20][Bishop], 0);
   EXPECT_TRUE((Engine.get()->*A::CounterMoves)[49][41].IsNone());
   EXPECT_EQ((Engine.get()->*A::LMRReductions)[10][30], 3) << "the reduction tables are rebuilt";
+}
+
+TEST_F(MoveOrdering, ANewGameBuildsTheReductionTablesForChangedParameters) {
+  Engine->TuneLmrBase = 0;
+  Engine->TuneLmrDivisor = 600;
+  Engine->ClearKillers();
+  auto whole = std::make_unique<TLMRReductions>();
+  auto frac = std::make_unique<TLMRReductionsFrac>();
+  BuildLMRTables(*whole, *frac, 0, 600);
+  EXPECT_EQ(Engine.get()->*A::LMRReductions, *whole);
+  EXPECT_EQ(Engine.get()->*A::LMRReductionsFrac, *frac);
+  EXPECT_EQ((Engine.get()->*A::LMRReductions)[10][30], 1) << "ln 10 * ln 30 / 6; the default parameters give 3";
 }
 
 TEST(ExchangeMailbox, CapturesOnTheMailboxBoard) {
