@@ -134,7 +134,7 @@ TTranspositionTable::TTranspositionTable(int sizeInMegabytes) : FClusterCount(Cl
   }
   FClusters = static_cast<TTranspositionCluster*>(memory);
   FMask = static_cast<uint32_t>(FClusterCount - 1);
-  FWrittenPages = std::make_unique<std::atomic<uint8_t>[]>(PageCount());
+  FWrittenPages = static_cast<uint8_t*>(AllocZeroedPages(PageCount()));
 }
 
 TTranspositionTable::~TTranspositionTable() {
@@ -145,6 +145,7 @@ TTranspositionTable::~TTranspositionTable() {
   } else {
     munmap(FClusters, FMappedBytes);
   }
+  FreeZeroedPages(FWrittenPages, PageCount());
 }
 
 void TTranspositionTable::TouchPagesInBackground() {
@@ -171,9 +172,12 @@ void TTranspositionTable::TouchPages() {
 }
 
 void TTranspositionTable::MarkWritten(uint32_t clusterIndex) {
-  std::atomic<uint8_t>& flag = FWrittenPages[clusterIndex / ClustersPerPage];
+  const std::atomic_ref<uint8_t> flag(FWrittenPages[clusterIndex / ClustersPerPage]);
   // Read first, so that a page's flag line is shared between threads once set.
-  if (flag.load(std::memory_order_relaxed) == 0) flag.store(1, std::memory_order_relaxed);
+  if (flag.load(std::memory_order_relaxed) == 0) {
+    flag.store(1, std::memory_order_relaxed);
+    FWrittenSinceClear.store(true, std::memory_order_relaxed);
+  }
 }
 
 bool TTranspositionTable::Probe(uint64_t key, int& searchDepth, int& score, uint8_t& bound, TMove& bestMove,
@@ -244,12 +248,15 @@ void TTranspositionTable::NewGeneration() {
 }
 
 void TTranspositionTable::Clear() {
-  for (int page = 0; page < PageCount(); ++page) {
-    if (FWrittenPages[page].load(std::memory_order_relaxed) == 0) continue;
-    const int first = page * ClustersPerPage;
-    const int count = std::min(ClustersPerPage, FClusterCount - first);
-    std::memset(static_cast<void*>(FClusters + first), 0, size_t(count) * sizeof(TTranspositionCluster));
-    FWrittenPages[page].store(0, std::memory_order_relaxed);
+  if (FWrittenSinceClear.exchange(false, std::memory_order_relaxed)) {
+    for (int page = 0; page < PageCount(); ++page) {
+      const std::atomic_ref<uint8_t> flag(FWrittenPages[page]);
+      if (flag.load(std::memory_order_relaxed) == 0) continue;
+      const int first = page * ClustersPerPage;
+      const int count = std::min(ClustersPerPage, FClusterCount - first);
+      std::memset(static_cast<void*>(FClusters + first), 0, size_t(count) * sizeof(TTranspositionCluster));
+      flag.store(0, std::memory_order_relaxed);
+    }
   }
   FGeneration.store(1, std::memory_order_relaxed);
 }

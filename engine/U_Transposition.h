@@ -140,6 +140,10 @@ class TTranspositionTable {
   int FClusterCount = 0;
   uint32_t FMask = 0;
   std::atomic<uint8_t> FGeneration{1};
-  // One flag per page of clusters, set by the first store to it.
-  std::unique_ptr<std::atomic<uint8_t>[]> FWrittenPages;
+  // One flag per page of clusters, set by the first store to it, read and
+  // written through a relaxed std::atomic_ref. The flags lie in zeroed pages
+  // that only a store brings in, and a clear reads them only when some flag
+  // has been set since the clear before, so a new table touches none of them.
+  uint8_t* FWrittenPages = nullptr;
+  std::atomic<bool> FWrittenSinceClear{false};
 };

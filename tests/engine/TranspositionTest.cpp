@@ -118,6 +118,8 @@ TEST(Transposition, MemoryIsTakenAsEntriesAreWritten) {
   EXPECT_FALSE(ProbeOf(table, FarKey).Found);
   table.Store(Base, 5, 1, BoundExact, E2E4, 0);
   EXPECT_TRUE(ProbeOf(table, Base).Found) << "a cleared page takes entries again";
+  table.Clear();
+  EXPECT_FALSE(ProbeOf(table, Base).Found) << "and a second clear empties it again";
 }
 
 TEST(Transposition, StoreAndProbeKeepEveryField) {
