@@ -49,7 +49,7 @@ constexpr int64_t MinMoveOverheadMs = 30;
 // On a clock that gains an increment or a delay every move, the time kept in
 // hand once the base is spent: the searches then live on what each move
 // gains, and a clock below this spends less than that until it is refilled.
-constexpr int64_t LowClockCushionMs = 500;
+constexpr int64_t LowClockCushionMs = 1000;
 
 // A millisecond tick; only differences between readings matter.
 using TTickSource = std::function<uint64_t()>;

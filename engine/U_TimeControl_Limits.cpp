@@ -119,11 +119,14 @@ TChessTimeControl::TLimitsMs TChessTimeControl::CapToLowClock(int side, int64_t 
   if (gain > 0) {
     // Spend what the move gains back, less its overhead, and a part of the
     // time above the cushion: the clock then settles at the cushion instead
-    // of draining. Below the cushion every limit takes the same cut, so that
-    // the clock climbs back. An increment comes only after the move, so the
-    // cushion must hold it too.
+    // of draining. Below the cushion every limit takes the same cut, down to
+    // half of what the move gains back, so that the clock climbs back. An
+    // increment comes only after the move, so the cushion must hold it too.
     const int64_t stock = left - LowClockCushionMs - (FMode == tcFischer ? gain : 0);
-    const auto allowance = [&](int64_t spread) { return gain - overhead + stock / (stock >= 0 ? spread : 8); };
+    const int64_t sustainable = gain - overhead;
+    const auto allowance = [&](int64_t spread) {
+      return stock >= 0 ? sustainable + stock / spread : std::max(sustainable + stock / 8, sustainable / 2);
+    };
     limits.Soft = std::min(limits.Soft, allowance(8));
     limits.Hard = std::min(limits.Hard, allowance(4));
     limits.Emergency = std::min(limits.Emergency, allowance(2));

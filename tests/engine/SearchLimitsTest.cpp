@@ -65,9 +65,11 @@ const LimitCase LimitCases[] = {
     {"moves in time with increment", tcMovesInTime, 5400000, 30000, 40, 5400000, 0, 30, 100, 0, 157025, 471075, 942150},
     {"blitz period: priority 120, no extra", tcMovesInTime, 5000, 0, 10, 5000, 0, 30, 200, 1000, 450, 675, 1350},
     {"delay covers a clock below the reserve", tcBronsteinDelay, 60000, 3000, 0, 200, 0, 30, 100, 0, 2401, 2401, 2401},
-    {"base spent: the increment less the overhead and part of the rest", tcFischer, 10000, 100, 0, 1000, 150, 16, 200,
+    {"base spent: the increment less the overhead and part of the rest", tcFischer, 10000, 100, 0, 1500, 150, 16, 200,
      0, 120, 170, 270},
-    {"below the cushion: less than the increment", tcFischer, 10000, 100, 0, 400, 150, 16, 200, 0, 45, 45, 45},
+    {"below the cushion: less than the increment", tcFischer, 10000, 100, 0, 1000, 150, 16, 200, 0, 58, 58, 58},
+    {"far below the cushion: half the increment less the overhead", tcFischer, 10000, 100, 0, 400, 150, 16, 200, 0, 35,
+     35, 35},
     {"increment beyond the time left: half of it", tcFischer, 60000, 1000, 0, 1000, 100, 16, 100, 0, 485, 485, 485},
     {"huge clock", tcFischer, Huge, Huge, 0, Huge, 0, 30, 200, Huge, 3600000, 3600000, 3600000},
 };
