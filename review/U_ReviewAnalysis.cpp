@@ -46,7 +46,9 @@ std::unique_ptr<TEngine> ReviewEngine(int hashMegabytes) {
 }  // namespace
 
 TReviewAnalyser::TReviewAnalyser(int hashMegabytes)
-    : FEngine(ReviewEngine(hashMegabytes)), FProver(ReviewEngine(ProverHashMegabytes)) {
+    : FEngine(ReviewEngine(hashMegabytes)),
+      FProver(ReviewEngine(ProverHashMegabytes)),
+      FVerifier(ReviewEngine(ProverHashMegabytes)) {
   FProver->UseSelectiveSearch = false;
   FBook = LoadDefaultOpeningBook().Book;
 }
@@ -132,6 +134,7 @@ void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>&
     ConfirmLoss(move, positions, options);
     move.Analysed = !move.Best.empty() && move.Played.Valid;
     ClassifyMove(move, FThresholds);
+    VerifyGainLine(move, positions, options);
     ++done;
     bool stop = false;
     if (progress) progress(move, done, total, stop);
@@ -145,6 +148,7 @@ void TReviewAnalyser::Cancel() {
   FCancelled = true;
   FEngine->AbortSearch();
   FProver->AbortSearch();
+  FVerifier->AbortSearch();
 }
 
 void TReviewAnalyser::Arm() {

@@ -97,6 +97,10 @@ class TReviewAnalyser {
   // Searches every move to its full depth, so that a mate it finds is proven
   // and is the shortest; its own table keeps the main search's entries out.
   std::unique_ptr<TEngine> FProver;
+  // Searches the defence of a line said to win material again; its own table
+  // leaves the main search's entries, and so the other moves' lines, as they
+  // would be without it.
+  std::unique_ptr<TEngine> FVerifier;
   std::unique_ptr<TOpeningBook> FBook;  // freed before the engine
   std::atomic<bool> FCancelled{false};
   std::atomic<bool> FArmed{false};
@@ -113,8 +117,11 @@ class TReviewAnalyser {
                                     const TReviewOptions& options);
   // One request within the analyser's limits, counted in its totals.
   TEngineResult Search(TEngineRequest request, int64_t budget);
+  TEngineResult Search(TEngine& engine, TEngineRequest request, int64_t budget);
   TReviewLine BuildLine(const TBoard& position, int side, const TEngineLine& found, const TReviewOptions& options);
-  int32_t ExtendToQuiet(const TBoard& position, int side, TReviewLine& line, const TReviewOptions& options);
+  // Appends the moves that settle the exchanges on the board, searched by Engine.
+  int32_t ExtendToQuiet(TEngine& engine, const TBoard& position, int side, TReviewLine& line,
+                        const TReviewOptions& options);
   void ProbeTablebase(const TBoard& position, int side, TReviewLine& line) const;
   // The shortest mate within maxPlies for either side of the last position,
   // side to move: True with its score and line when the prover found it
@@ -136,4 +143,10 @@ class TReviewAnalyser {
   // Before a move is said to miss the best line's mate, looks for a mate of
   // its own as fast or a little slower.
   void LookForThePlayedMate(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // Where the commentary would say that the played line wins material for one
+  // side, searches each position of the other side's defence within the
+  // counted plies again with a larger budget; where that search prefers
+  // another defence, the line follows it from there, so that a gain is only
+  // stated as far as the better defence allows it.
+  void VerifyGainLine(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
 };

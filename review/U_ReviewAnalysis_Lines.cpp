@@ -6,6 +6,7 @@
 #include "U_EngineRequest.h"
 #include "U_LocalGameRules.h"
 #include "U_ReviewAnalysis.h"
+#include "U_ReviewCommentary.h"
 
 namespace {
 
@@ -21,6 +22,9 @@ constexpr int64_t ConfirmationFactor = 4;
 // How much slower than the best move's mate the played move's own mate is
 // looked for.
 constexpr int SlowerMatePlies = 2;
+// The plies of a played line whose defence is searched again before the
+// line's material gain is stated: those the gain is counted over.
+constexpr size_t VerifiedDefencePlies = 8;
 
 int64_t Budget(const TReviewOptions& options) {
   return options.NodesPerPosition > 0 ? options.NodesPerPosition : PresetNodes(options.Preset);
@@ -95,8 +99,12 @@ bool IsQuietPosition(const TBoard& board, int side) {
 }
 
 TEngineResult TReviewAnalyser::Search(TEngineRequest request, int64_t budget) {
+  return Search(*FEngine, std::move(request), budget);
+}
+
+TEngineResult TReviewAnalyser::Search(TEngine& engine, TEngineRequest request, int64_t budget) {
   request.Limits = TEngineLimits{99, false, SearchTimeLimitMs, budget};
-  const TEngineResult result = RunEngineSearch(*FEngine, request);
+  const TEngineResult result = RunEngineSearch(engine, request);
   FSearchesRun += result.Searches;
   FNodesSearched += result.Nodes;
   return result;
@@ -136,7 +144,7 @@ TReviewLine TReviewAnalyser::BuildLine(const TBoard& position, int side, const T
   if (!line.Valid) return line;
   line.PV = LegalLine(position, side, found.PV, options.MaxPVPlies);
   if (line.PV.empty() || !SameMove(line.PV[0], found.Move)) line.PV = LegalLine(position, side, {found.Move}, 1);
-  line.QuietPlies = ExtendToQuiet(position, side, line, options);
+  line.QuietPlies = ExtendToQuiet(*FEngine, position, side, line, options);
   return line;
 }
 
@@ -319,12 +327,12 @@ TReviewLine TReviewAnalyser::AnalyseMove(const std::vector<TBoard>& positions, i
   moves.insert(moves.end(), reply.PV.begin(), reply.PV.end());
   line.PV = LegalLine(position, side, moves, options.MaxPVPlies);
   if (line.PV.empty() || !SameMove(line.PV[0], move)) line.PV = LegalLine(position, side, {move}, 1);
-  line.QuietPlies = ExtendToQuiet(position, side, line, options);
+  line.QuietPlies = ExtendToQuiet(*FEngine, position, side, line, options);
   ProbeTablebase(position, side, line);
   return line;
 }
 
-int32_t TReviewAnalyser::ExtendToQuiet(const TBoard& position, int side, TReviewLine& line,
+int32_t TReviewAnalyser::ExtendToQuiet(TEngine& engine, const TBoard& position, int side, TReviewLine& line,
                                        const TReviewOptions& options) {
   // A mating line is the search's own way to the mate; a smaller search can
   // only depart from it.
@@ -340,7 +348,7 @@ int32_t TReviewAnalyser::ExtendToQuiet(const TBoard& position, int side, TReview
     request.Positions = {board};
     request.Side = toMove;
     TMove move;
-    if (!FindSameLegal(board, toMove, Search(std::move(request), QuietBudget(options)).Best.Move, move)) break;
+    if (!FindSameLegal(board, toMove, Search(engine, std::move(request), QuietBudget(options)).Best.Move, move)) break;
     line.PV.push_back(move);
     PlayMove(board, toMove, move);
     ++appended;
@@ -358,4 +366,42 @@ void TReviewAnalyser::ProbeTablebase(const TBoard& position, int side, TReviewLi
   wdl = -wdl;
   line.FromTablebase = true;
   line.Expected = wdl >= 2 ? 100.0f : wdl > -2 ? 50.0f : 0.0f;
+}
+
+void TReviewAnalyser::VerifyGainLine(TReviewMove& move, const std::vector<TBoard>& positions,
+                                     const TReviewOptions& options) {
+  TReviewLine& played = move.Played;
+  if (FCancelled || !move.Analysed || !played.Valid || ScoreBand(played.Score) != sbEvaluation) return;
+  const int gainer = MaterialClaimant(move);
+  if (gainer == 0) return;
+  // Each move's verification starts afresh, so that it does not depend on the moves verified before.
+  FVerifier->ClearHash();
+  FVerifier->ClearKillers();
+  std::vector<TBoard> history = positions;
+  TBoard board = positions.back();
+  int toMove = move.Side;
+  for (size_t ply = 0; ply < played.PV.size() && ply < VerifiedDefencePlies && !FCancelled; ++ply) {
+    if (ply > 0 && toMove != gainer) {
+      TEngineRequest request;
+      request.Positions = history;
+      request.Side = toMove;
+      const TEngineResult result = Search(*FVerifier, std::move(request), ConfirmationFactor * Budget(options));
+      if (FCancelled) return;
+      const std::vector<TMove> defence =
+          LegalLine(board, toMove, result.Best.PV, options.MaxPVPlies - static_cast<int>(ply));
+      if (!defence.empty() && !SameMove(defence[0], played.PV[ply])) {
+        played.PV.resize(ply);
+        played.PV.insert(played.PV.end(), defence.begin(), defence.end());
+        played.QuietPlies = ExtendToQuiet(*FVerifier, positions.back(), move.Side, played, options);
+        if (MaterialClaimant(move) != gainer) break;
+      }
+    }
+    PlayMove(board, toMove, played.PV[ply]);
+    history.push_back(board);
+  }
+  for (TReviewLine& line : move.Best) {
+    if (!SameMove(line.Move, move.Move)) continue;
+    line.PV = played.PV;
+    line.QuietPlies = played.QuietPlies;
+  }
 }

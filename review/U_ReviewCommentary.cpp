@@ -132,9 +132,20 @@ TBoard PlayOutLine(const TBoard& board, int side, const std::vector<TMove>& line
 bool SettledLineGain(const TBoard& start, const TBoard& board, int side, const std::vector<TMove>& line, int first,
                      int gainer, int& gain, TBoard& end) {
   end = board;
-  FollowLine(end, side, line, first, SettlePlies, MostSettlePlies);
+  int played = FollowLine(end, side, line, first, SettlePlies, MostSettlePlies);
+  const int capturePlies = DefaultMotifOptions().CapturePlies;
+  // While the other side could take something back, the line goes on to show
+  // whether it does.
+  int toMove = played % 2 == 0 ? side : -side;
+  TMove legal;
+  for (size_t next = std::max(first, 0) + played;
+       CaptureGain(end, -gainer, capturePlies) != 0 && played < MostSettlePlies && next < line.size() &&
+       !IsNoMove(line[next]) && FindSameLegalMove(end, toMove, line[next], legal);
+       ++next, ++played) {
+    PlayMove(end, toMove, legal);
+  }
   gain = MaterialBalance(end, gainer) - MaterialBalance(start, gainer);
-  return CaptureGain(end, -gainer, DefaultMotifOptions().CapturePlies) == 0;
+  return CaptureGain(end, -gainer, capturePlies) == 0;
 }
 
 int ReplyLineGain(const TReviewMove& move, TBoard& endBoard) {

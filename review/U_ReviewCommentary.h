@@ -123,9 +123,11 @@ int CapturedValue(const TReviewMove& move);
 // most ten plies, stopping before a move that is not legal.
 TBoard PlayOutLine(const TBoard& board, int side, const std::vector<TMove>& line, int first);
 // Gainer's material gain from Start along Line, followed from First on Board
-// (Side to move there) eight plies deep and on through its captures; End is
-// the board reached. The gain is settled, and the answer True, only when the
-// other side can take nothing back there by captures, whoever is to move.
+// (Side to move there) eight plies deep, on through its captures, and on
+// while the other side could take something back by captures, at most
+// fourteen plies; End is the board reached. The gain is settled, and the
+// answer True, only when the other side can take nothing back there by
+// captures, whoever is to move.
 bool SettledLineGain(const TBoard& start, const TBoard& board, int side, const std::vector<TMove>& line, int first,
                      int gainer, int& gain, TBoard& end);
 // The opponent's material gain along the played line from the reply on,
@@ -133,6 +135,10 @@ bool SettledLineGain(const TBoard& start, const TBoard& board, int side, const s
 int ReplyLineGain(const TReviewMove& move, TBoard& endBoard);
 bool OpenedLineSquare(const TReviewMove& move, int& square);
 bool DefendedSquare(const TReviewMove& move, int& square);
+
+// The side whose material gain the facts about the move state (a material
+// won, a trade won, a motif's gain, a reply's gain); 0 when they state none.
+int MaterialClaimant(const TReviewMove& move);
 
 // The facts about the move, in the order they were found. FeaturesBefore is
 // of Before with the mover to move, FeaturesAfter of After with the opponent

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "U_BitboardPosition.h"
 #include "U_LocalGameRules.h"
 #include "U_Motifs.h"
 #include "U_ReviewCommentary.h"
@@ -39,6 +40,9 @@ struct TFactContext {
   int Captured = 0;    // C: what the move takes, in pawns
   int Recaptured = 0;  // R: what the reply takes back on the same square
   int Ply = 0;         // counted from White's first move of the game
+  // The opponent can take back on the square where the move captured, by an
+  // exchange that wins it material, whatever the played line does instead.
+  bool Retakeable = false;
 
   TFactContext(const TReviewMove& move, const TPositionFeatures& before, const TPositionFeatures& after)
       : Move(move),
@@ -79,6 +83,17 @@ std::string LegalSAN(const TBoard& board, int side, const TMove& move) {
   return "";
 }
 
+// Side has a capture on Square that wins material by static exchange.
+bool CanRetakeWithGain(const TBoard& board, int side, int square) {
+  const TPosition position = TPosition::FromMailbox(board, side);
+  const TListMoves moves = position.GenerateLegalMoves();
+  for (const TMove& move : moves) {
+    if (move.IsNone()) break;
+    if (move.To == square && position.StaticExchangeEvaluation(move) > 0) return true;
+  }
+  return false;
+}
+
 void BuildContext(TFactContext& c) {
   const TReviewMove& m = c.Move;
   c.Mover = m.Side;
@@ -104,6 +119,7 @@ void BuildContext(TFactContext& c) {
   c.DrawnAfter = c.Status == gsStalemate || c.Status == gsInsufficientMaterial || c.Status == gsFiftyMoves ||
                  c.Status == gsRepetition;
   c.Captured = CapturedValue(m);
+  c.Retakeable = c.Captured > 0 && CanRetakeWithGain(m.After, c.Opponent, c.To);
   if (c.Captured > 0 && c.HasReply() && c.Reply().To == c.To) {
     c.Recaptured = PieceValuePawns(m.After[c.To]);
     const bool takesBackAgain = c.Line.size() >= 3 && c.Line[2].To == c.To;
@@ -162,7 +178,7 @@ void AddMaterialWon(const TFactContext& c, std::vector<TFact>& facts) {
     fact.ToBoard = c.KeptEnd;
     fact.Impact = static_cast<float>(std::min(4 * c.KeptGain, 30));
   } else {
-    if (!GainBorneOut(m, c.Mover, C, c.Settled, c.KeptGain)) return;
+    if (c.Retakeable || !GainBorneOut(m, c.Mover, C, c.Settled, c.KeptGain)) return;
     std::erase_if(facts, [](const TFact& f) { return f.Kind == fkCapture; });
     fact.Variant = 0;
     fact.Number = C;
@@ -619,4 +635,23 @@ std::vector<TFact> CollectFacts(const TReviewMove& move, const TPositionFeatures
   AddClosingFacts(context, facts);
   ApplyFilters(context, facts);
   return facts;
+}
+
+int MaterialClaimant(const TReviewMove& move) {
+  const std::vector<TFact> facts = CollectFacts(move, ComputePositionFeatures(move.Before, move.Side),
+                                                ComputePositionFeatures(move.After, -move.Side), MotifsForMove(move));
+  for (const TFact& fact : facts) {
+    switch (fact.Kind) {
+      case fkWinsMaterial: return move.Side;
+      case fkUnevenTrade:
+        if (fact.Variant == 0 && fact.Number > 0) return move.Side;
+        break;
+      case fkRefutationWinsMaterial: return -move.Side;
+      case fkMotifCreated:
+        if (fact.HasMotif && fact.Number > 0 && fact.Number < 100 && ClaimsGain(fact.Motif.Kind)) return move.Side;
+        break;
+      default: break;
+    }
+  }
+  return 0;
 }

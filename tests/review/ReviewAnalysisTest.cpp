@@ -13,6 +13,7 @@
 #include "U_LocalGameRules.h"
 #include "U_Openings.h"
 #include "U_ReviewAnalysis.h"
+#include "U_ReviewCommentary.h"
 
 namespace {
 
@@ -243,6 +244,36 @@ TEST_F(ReviewAnalysis, ALossIsConfirmedByDeeperSearchesBeforeItLowersTheClass) {
     ASSERT_TRUE(move.Analysed) << fen;
     EXPECT_LT(move.Classification, mcMistake) << fen;
     EXPECT_LT(move.Loss, 10.0f) << fen;
+  }
+}
+
+TEST_F(ReviewAnalysis, AGainIsSaidOnlyAsFarAsADeeperSearchOfTheDefenceAllowsIt) {
+  struct Case {
+    const char* Fen;
+    const char* Move;
+    const char* Reply;  // the defence the line follows
+    const char* Said;   // empty: no gain is said
+  };
+  const Case cases[] = {
+      // Qxe5 takes a pawn, but ...Re6 wins the queen (Qxh5 Rh6 pins it to
+      // the king); the first search's defence was ...Be7.
+      {"5b2/3k4/1r6/1P2p2p/P7/2Q3PK/8/8 w - - 7 1", "c3e5", "b6e6", ""},
+      {"4k3/8/8/3n4/8/8/8/3Q2K1 w - - 0 1", "d1d5", "", "Qxd5 wins a knight"},
+  };
+  for (const Case& c : cases) {
+    const TReviewGame game = Analyser->Analyse(GameOf(c.Fen, {c.Move}), TinyOptions());
+    const TReviewMove& move = game.Moves.at(0);
+    ASSERT_TRUE(move.Analysed) << c.Fen;
+    ASSERT_GE(move.Played.PV.size(), 2u) << c.Fen;
+    if (*c.Reply) {
+      EXPECT_EQ(MoveCoordText(move.Played.PV[1]), c.Reply) << c.Fen;
+    }
+    const std::string comment = CommentaryForMove(move, {}, DefaultCommentaryOptions());
+    if (*c.Said) {
+      EXPECT_NE(comment.find(c.Said), std::string::npos) << comment;
+    } else {
+      EXPECT_EQ(comment.find("wins"), std::string::npos) << comment;
+    }
   }
 }
 
