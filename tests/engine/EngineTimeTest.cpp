@@ -2,6 +2,7 @@
 
 #include "EngineBoardSupport.h"
 #include "EngineTestAccess.h"
+#include "U_Platform.h"
 #include "U_TimeControl.h"
 
 using A = TEngineTestAccess;
@@ -20,9 +21,15 @@ class EngineTime : public ::testing::Test {
     return engine;
   }
 
+  // White's turn on a clock of Ms that stands still while the test runs: the
+  // turn starts a minute from now, so the figures do not depend on how long
+  // the test takes to reach the search.
   void SuddenDeath(int64_t ms) {
     Clock.ConfigureSuddenDeath(ms);
     Clock.StartGame(White);
+    Clock.Stop();
+    Clock.SetRemainingTime(White, ms);
+    Clock.StartTurnAtTick(White, static_cast<uint64_t>(NowMs()) + 60'000);
   }
 };
 
