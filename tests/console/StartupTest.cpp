@@ -141,7 +141,7 @@ TEST(Startup, SwitchesAreReadInOrderAndValuesStayArguments) {
 }
 
 TEST(Startup, StatusMessageWithoutNetwork) {
-  ASSERT_FALSE(NnueNetLoaded);
+  UnloadNnueNet();  // whatever an earlier test in this process loaded
   EXPECT_EQ(StartupStatusMessage(0), "No vessick.nnue and no endgame tablebases: playing well below strength.");
   EXPECT_EQ(StartupStatusMessage(5), "No vessick.nnue found: playing several hundred Elo below strength.");
 }
