@@ -1,12 +1,9 @@
 #include "U_Transposition.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <string>
 
 #include "U_CommandLine.h"
@@ -128,10 +125,7 @@ TTranspositionTable::TTranspositionTable(int sizeInMegabytes) : FClusterCount(Cl
   FMappedBytes = size_t(FClusterCount) * sizeof(TTranspositionCluster);
   void* memory = LargePagesRefused() ? nullptr : AllocLargePages(FMappedBytes);
   FLargePages = memory != nullptr;
-  if (!FLargePages) {
-    memory = mmap(nullptr, FMappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-  }
+  if (!FLargePages) memory = AllocZeroedPages(FMappedBytes);
   FClusters = static_cast<TTranspositionCluster*>(memory);
   FMask = static_cast<uint32_t>(FClusterCount - 1);
   FWrittenPages = static_cast<uint8_t*>(AllocZeroedPages(PageCount()));
@@ -143,7 +137,7 @@ TTranspositionTable::~TTranspositionTable() {
   if (FLargePages) {
     FreeLargePages(FClusters, FMappedBytes);
   } else {
-    munmap(FClusters, FMappedBytes);
+    FreeZeroedPages(FClusters, FMappedBytes);
   }
   FreeZeroedPages(FWrittenPages, PageCount());
 }
