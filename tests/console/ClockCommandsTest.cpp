@@ -22,10 +22,11 @@ TClockReading ParseClockRecord(const std::string& record) {
 }
 
 // The running side's clock has lost the time since its turn began; the other
-// shows exactly what it was set to.
-void ExpectClock(int64_t shown, int64_t expected) {
+// shows exactly what it was set to. The slack only has to tell apart the
+// values a case sets.
+void ExpectClock(int64_t shown, int64_t expected, int64_t slack = 2000) {
   EXPECT_LE(shown, expected);
-  EXPECT_GE(shown, expected - 2000);
+  EXPECT_GE(shown, expected - slack);
 }
 
 }  // namespace
@@ -89,7 +90,8 @@ TEST(ClockCommands, StAndLevelRestartBothClocks) {
 
 // "time" is always the engine's clock and "otim" the opponent's, whichever
 // colour the engine plays, also when the colour is settled only after the
-// reports arrive.
+// reports arrive. The two clocks are set 15 s apart, so a busy machine's
+// delays cannot make one look like the other.
 TEST(ClockCommands, TimeAndOtimFollowTheEnginesColour) {
   const struct {
     const char* Name;
@@ -97,13 +99,13 @@ TEST(ClockCommands, TimeAndOtimFollowTheEnginesColour) {
     int64_t White, Black;
     int Active;
   } cases[] = {
-      {"engine Black after new", {"level 0 10 0", "time 500", "otim 700"}, 7000, 5000, White},
+      {"engine Black after new", {"level 0 10 0", "time 500", "otim 2000"}, 20000, 5000, White},
       // After the engine's move the opponent's clock runs.
-      {"engine White through go", {"level 0 10 0", "time 500", "otim 700", "go"}, 5000, 7000, Black},
-      {"force then go", {"level 0 10 0", "force", "time 500", "otim 700", "go"}, 5000, 7000, Black},
-      {"black command", {"level 0 10 0", "black", "time 500", "otim 700"}, 5000, 7000, White},
-      {"white command after reports", {"level 0 10 0", "black", "time 500", "otim 700", "white"}, 7000, 5000, White},
-      {"reports end with a move", {"level 0 10 0", "time 500", "otim 700", "e2e4", "force", "go"}, 7000, 5000, Black},
+      {"engine White through go", {"level 0 10 0", "time 500", "otim 2000", "go"}, 5000, 20000, Black},
+      {"force then go", {"level 0 10 0", "force", "time 500", "otim 2000", "go"}, 5000, 20000, Black},
+      {"black command", {"level 0 10 0", "black", "time 500", "otim 2000"}, 5000, 20000, White},
+      {"white command after reports", {"level 0 10 0", "black", "time 500", "otim 2000", "white"}, 20000, 5000, White},
+      {"reports end with a move", {"level 0 10 0", "time 500", "otim 2000", "e2e4", "force", "go"}, 20000, 5000, Black},
       {"negative time", {"level 0 10 0", "time -5", "otim x"}, 600000, 0, White},
   };
   for (const auto& c : cases) {
@@ -112,8 +114,8 @@ TEST(ClockCommands, TimeAndOtimFollowTheEnginesColour) {
     const std::vector<std::string> clocks = LinesStartingWith(session.Sync, "CLOCK|");
     ASSERT_FALSE(clocks.empty());
     const TClockReading last = ParseClockRecord(clocks.back());
-    ExpectClock(last.White, c.White);
-    ExpectClock(last.Black, c.Black);
+    ExpectClock(last.White, c.White, 10000);
+    ExpectClock(last.Black, c.Black, 10000);
     EXPECT_EQ(last.Active, c.Active);
   }
 }
