@@ -4,8 +4,10 @@
 // round launches each engine once, in an order that rotates from round to
 // round, so that all see the same load. Printed per engine: the median,
 // lowest and highest time, and the median of the rounds' ratios of our time
-// to that engine's (below 1 when ours answers sooner).
-// Run: bench_startup [rounds, default 21]
+// to that engine's (below 1 when ours answers sooner). A second build of ours,
+// when named, is timed in the same rounds, so that a change can be weighed
+// against the build before it.
+// Run: bench_startup [rounds, default 21] [another VessickEngine]
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
       {"ethereal-chess", "/usr/games/ethereal-chess", "uci\n", "uciok", {}},
       {"stockfish", "/usr/games/stockfish", "uci\n", "uciok", {}},
   };
+  if (argc > 2)
+    launches.insert(launches.begin() + 1, {"vessick-other", argv[2], "xboard\nprotover 2\n", "feature ", {}});
   std::erase_if(launches, [](const TLaunch& l) {
     const bool present = access(l.Exe.c_str(), X_OK) == 0;
     if (!present) fmt::print("{}: not installed, skipped\n", l.Exe);

@@ -1,7 +1,10 @@
+#include <elf.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "EngineProcess.h"
 #include "NnueTestNetwork.h"
@@ -32,7 +35,46 @@ std::string CopyEngineTo(const fs::path& folder) {
 
 const std::string NetworkFailure = "# Vessick: failed to load NNUE ";
 
+template <typename T>
+T ReadAt(const std::string& bytes, size_t offset) {
+  T value{};
+  if (offset + sizeof(T) <= bytes.size()) std::memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
+}
+
+// The shared objects an executable asks the loader for.
+std::vector<std::string> NeededLibraries(const std::string& exe) {
+  std::ifstream in(exe, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto header = ReadAt<Elf64_Ehdr>(bytes, 0);
+  const auto section = [&](size_t i) { return ReadAt<Elf64_Shdr>(bytes, header.e_shoff + i * header.e_shentsize); };
+  std::vector<std::string> needed;
+  for (size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr dynamic = section(i);
+    if (dynamic.sh_type != SHT_DYNAMIC) continue;
+    const Elf64_Shdr names = section(dynamic.sh_link);
+    for (size_t at = dynamic.sh_offset; at < dynamic.sh_offset + dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
+      const auto entry = ReadAt<Elf64_Dyn>(bytes, at);
+      if (entry.d_tag == DT_NEEDED) needed.emplace_back(bytes.c_str() + names.sh_offset + entry.d_un.d_val);
+    }
+  }
+  return needed;
+}
+
 }  // namespace
+
+// Every shared object costs a launch its mapping and relocation; the C++
+// runtime and the formatting library are built into the engine instead.
+TEST(Startup, ConsoleEngineLoadsNoSharedObjectBeyondTheCLibrary) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "the thread checker's build loads its own runtime";
+#endif
+  const std::vector<std::string> needed = NeededLibraries(BuiltExecutable("VessickEngine"));
+  EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end());
+  for (const std::string& name : needed) {
+    EXPECT_TRUE(name == "libc.so.6" || name == "libm.so.6" || name.starts_with("ld-linux")) << name;
+  }
+}
 
 TEST(Startup, EngineModeSwitchesInAnyCaseStartTheConsole) {
 #ifndef VESSICK_WITH_WINDOW
