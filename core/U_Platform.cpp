@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <mutex>
 #include <new>
@@ -32,6 +31,21 @@ uint32_t NowMs32() { return static_cast<uint32_t>(NowMs()); }
 int CurrentProcessId() { return static_cast<int>(getpid()); }
 
 void ExitProgram(int code) { _exit(code); }
+
+size_t ReadFileStart(const std::string& path, void* buffer, size_t size) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char* const bytes = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = read(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return done;
+}
 
 size_t ReadStdin(char* buffer, size_t size) {
   ssize_t n;
@@ -122,10 +136,9 @@ namespace {
 // Whether the kernel hands out 2 MB pages to a mapping that asks for them.
 bool KernelOffersLargePages() {
   static const bool offered = [] {
-    std::ifstream file("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    std::getline(file, modes);
-    return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+    char text[256];
+    const std::string_view modes(text, ReadFileStart("/sys/kernel/mm/transparent_hugepage/enabled", text, sizeof text));
+    return modes.find("[always]") != std::string_view::npos || modes.find("[madvise]") != std::string_view::npos;
   }();
   return offered;
 }

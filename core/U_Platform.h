@@ -30,6 +30,11 @@ size_t ReadStdin(char* buffer, size_t size);
 // False when the output is closed or broken.
 bool WriteStdout(std::string_view s);
 
+// Reads up to size bytes from the start of the file at path into buffer; the
+// count read, 0 when the file cannot be opened. Plain system calls: no stream
+// and so no locale is set up for it. A read interrupted by a signal is retried.
+size_t ReadFileStart(const std::string& path, void* buffer, size_t size);
+
 // Process priority: no effect on this platform.
 void SetHighPriority(bool enabled);
 bool HighPriorityAvailable();

@@ -7,7 +7,6 @@
 #include <array>
 #include <bit>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "U_FEN.h"
@@ -187,11 +186,9 @@ bool LoadNnueNet(const std::string& fileName) {
   const auto size = static_cast<int64_t>(std::filesystem::file_size(fileName, error));
   const int width = error ? 0 : WidthForFileSize(size);
   if (width == 0) return false;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return false;
   SetWidth(width);
-  in.exceptions(std::ios::failbit | std::ios::badbit);
-  in.read(reinterpret_cast<char*>(WeightBlock()), NnueFileSize(width));
+  const auto bytes = static_cast<size_t>(NnueFileSize(width));
+  if (ReadFileStart(fileName, WeightBlock(), bytes) != bytes) return false;
   NnueUseKernels = NnueKernelsLoaded && OutputWeightsFitKernels();
   NnueNetLoaded = true;
   NnueNetPath = fileName;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <new>
 #include <sstream>
@@ -245,6 +246,28 @@ TEST(Folders, ExecutableDirAndUpwardSearch) {
   }
   EXPECT_EQ(FindUpwards("no-such-file.vessick"), "");
   EXPECT_EQ(FindUpwards(bin.filename().string()), "") << "folders are not files";
+}
+
+// A file's first bytes: as many as asked while it holds them, else all it
+// holds, and nothing from what cannot be opened or read as a file.
+TEST(Files, ReadFileStartReadsUpToTheCountAsked) {
+  const std::string folder = MakeTempFolder("read");
+  const std::string ten = folder + "/ten.bin";
+  std::ofstream(ten, std::ios::binary) << "0123456789";
+  const struct {
+    std::string Path;
+    size_t Asked;
+    std::string Read;
+  } cases[] = {
+      {ten, 4, "0123"}, {ten, 10, "0123456789"}, {ten, 64, "0123456789"}, {folder + "/missing.bin", 4, ""},
+      {folder, 4, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path + " " + std::to_string(c.Asked));
+    std::string buffer(c.Asked, '?');
+    const size_t count = ReadFileStart(c.Path, buffer.data(), c.Asked);
+    EXPECT_EQ(buffer.substr(0, count), c.Read);
+  }
 }
 
 TEST(Libraries, LoadAndLookUp) {
