@@ -140,11 +140,17 @@ void LogLatency(std::string_view label) {
   WriteStdout(fmt::format("# lat {} {:.2f}\n", label, std::chrono::duration<double, std::milli>(sinceOrigin).count()));
 }
 
-void RunCECPEngine(const std::vector<std::string>& arguments) {
+std::unique_ptr<TCECPReader> StartCECPInput() {
+  auto input = std::make_unique<TCECPReader>();
+  input->Start(CECPWakeEvent);
+  return input;
+}
+
+void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TCECPReader>& input) {
   // A closed output must end the engine through its own handling, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   if (!CECPController) CECPController = std::make_unique<TCECPController>(arguments);
-  CECPController->Start(CECPWakeEvent);
+  CECPController->Start(std::move(input));
   for (;;) {
     try {
       CECPController->DrainInput();
@@ -180,11 +186,7 @@ TCECPController::~TCECPController() {
   if (FReader && !FReader->Finished()) FReader.release();
 }
 
-void TCECPController::Start(TWakeEvent& wake) {
-  if (FReader) return;
-  FReader = std::make_unique<TCECPReader>();
-  FReader->Start(wake);
-}
+void TCECPController::Start(std::unique_ptr<TCECPReader> input) { FReader = std::move(input); }
 
 void TCECPController::DrainInput() {
   if (FDrainDepth >= 2 || !FReader) return;

@@ -94,8 +94,14 @@ void AppendStartupErrorLog(const std::string& folder, const std::exception& e);
 // "--latency-debug".
 void LogLatency(std::string_view label);
 
-// The console main loop; ends only through "quit" or the end of input.
-[[noreturn]] void RunCECPEngine(const std::vector<std::string>& arguments);
+// A reader of standard input, started on the wake event the console loop
+// waits on: lines queue from launch on while the engine is still being made.
+std::unique_ptr<TCECPReader> StartCECPInput();
+
+// The console main loop over the lines of input, which it takes over once
+// the controller is made (until then a failure leaves it to the caller); ends
+// only through "quit" or the end of input.
+[[noreturn]] void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TCECPReader>& input);
 
 class TCECPController {
  public:
@@ -106,8 +112,8 @@ class TCECPController {
   TCECPController(const TCECPController&) = delete;
   TCECPController& operator=(const TCECPController&) = delete;
 
-  // Creates and starts the reader once.
-  void Start(TWakeEvent& wake);
+  // Takes over the started reader whose lines it runs.
+  void Start(std::unique_ptr<TCECPReader> input);
   // Runs the queued lines. From the main loop it takes every line; from the
   // search's poll (one level deep) only while the search runs, leaving the
   // lines after one that ended the search to the outer drain.

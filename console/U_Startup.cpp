@@ -91,12 +91,19 @@ void StartProgram(const std::vector<std::string>& arguments) {
 }
 
 void RunConsoleEngine(const std::vector<std::string>& arguments) {
+  // Left alive on a failure: its reader may be blocked on the input.
+  std::unique_ptr<TCECPReader> input;
   try {
+    // Input is read from launch on, while the program starts and the engine
+    // is made.
+    SetStartupStage("RunCECPEngine");
+    input = StartCECPInput();
+    StartProgram(arguments);
     SetStartupStage("TEngine");
     GlobalEngineInstance = std::make_unique<TEngine>(false);
     GlobalEngine = GlobalEngineInstance.get();
     SetStartupStage("RunCECPEngine");
-    RunCECPEngine(arguments);
+    RunCECPEngine(arguments, input);
   } catch (const std::exception& e) {
     ReportStartupException(e);
     ExitProgram(1);

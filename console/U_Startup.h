@@ -28,9 +28,10 @@ TStartupSwitches ReadStartupSwitches(const std::vector<std::string>& arguments);
 // network that cannot be loaded is reported by one line on standard output.
 void StartProgram(const std::vector<std::string>& arguments);
 
-// The console engine: creates the global engine and runs the console loop;
-// never returns. An exception while they are set up is appended to the
-// start-up error log and ends the process with exit code 1.
+// The console engine: starts reading the input, starts the program
+// (StartProgram), creates the global engine and runs the console loop; never
+// returns. An exception while they are set up is appended to the start-up
+// error log and ends the process with exit code 1.
 [[noreturn]] void RunConsoleEngine(const std::vector<std::string>& arguments);
 
 // Loads the network named by the switches or, without one, the default

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   SetCommandLineArguments(argc, argv);
   const std::vector<std::string> arguments = CommandLineArguments();
-  StartProgram(arguments);
   if (IsEngineMode(arguments)) RunConsoleEngine(arguments);
+  StartProgram(arguments);
   return RunWindowProgram(argc, argv, MakeWindowServices(), StartupStatusMessage);
 }

@@ -4,7 +4,5 @@
 
 int main(int argc, char** argv) {
   SetCommandLineArguments(argc, argv);
-  const std::vector<std::string> arguments = CommandLineArguments();
-  StartProgram(arguments);
-  RunConsoleEngine(arguments);
+  RunConsoleEngine(CommandLineArguments());
 }
