@@ -326,7 +326,8 @@ TClaim ClaimOf(const TReviewMove& m, const TSpokenFact& spoken, bool winsMateria
         claim.Checks.push_back(MateCheck(m.After, -mover, "", mating, MateDistanceOf(m.Played.Score)));
       } else if (band == sbEvaluation) {
         claim.Kind = "assessment";
-        const float white = mover > 0 ? m.Played.Expected : 100 - m.Played.Expected;
+        const float expected = AssessedExpected(m);
+        const float white = mover > 0 ? expected : 100 - expected;
         claim.Checks.push_back(TCheck("assess")
                                    .Text("at", Fen(m.Before, mover))
                                    .Text("move", played)

@@ -11,7 +11,10 @@
 // Sets Loss, Classification, Flags, ClassEvidence and the six figures from
 // the move's lines and facts.
 void ClassifyMove(TReviewMove& move, const TReviewThresholds& thresholds);
-// Recomputes White, Black and KeyMoments from the moves as they are.
+// Sets each move's NextSearchExpected from the first best line of the move
+// after it, when that move is analysed and the line's score is an evaluation.
+void TakeNextSearches(TReviewGame& game);
+// TakeNextSearches, then recomputes White, Black and KeyMoments from the moves as they are.
 void SummariseGame(TReviewGame& game, const TReviewThresholds& thresholds);
 // ClassifyMove on every move, then SummariseGame.
 void ReclassifyGame(TReviewGame& game, const TReviewThresholds& thresholds);

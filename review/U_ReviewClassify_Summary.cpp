@@ -121,7 +121,21 @@ int FinalLeader(const TReviewGame& game, int32_t& index) {
   return 0;
 }
 
+void TakeNextSearches(TReviewGame& game) {
+  for (size_t i = 0; i < game.Moves.size(); ++i) {
+    TReviewMove& move = game.Moves[i];
+    move.NextSearchExpected = -1;
+    if (i + 1 == game.Moves.size()) continue;
+    const TReviewMove& next = game.Moves[i + 1];
+    if (!next.Analysed || next.Best.empty()) continue;
+    const TReviewLine& line = next.Best[0];
+    if (!line.Valid || line.FromTablebase || ScoreBand(line.Score) != sbEvaluation) continue;
+    move.NextSearchExpected = 100 - line.Expected;
+  }
+}
+
 void SummariseGame(TReviewGame& game, const TReviewThresholds& thresholds) {
+  TakeNextSearches(game);
   game.White = PlayerSummary(game, White, thresholds);
   game.Black = PlayerSummary(game, Black, thresholds);
   game.KeyMoments.clear();

@@ -21,7 +21,8 @@ std::string LowerFirst(std::string text) {
 }
 
 float WhiteExpectedOf(const TReviewMove& move) {
-  return move.Side > 0 ? move.Played.Expected : 100 - move.Played.Expected;
+  const float expected = AssessedExpected(move);
+  return move.Side > 0 ? expected : 100 - expected;
 }
 
 std::string AssessValue(const TReviewMove& move, const TFact& fact, TLanguage language) {

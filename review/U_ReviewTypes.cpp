@@ -37,6 +37,12 @@ int32_t MatePlies(int32_t score) {
   return magnitude >= MateScore ? 0 : static_cast<int32_t>(MateScore - magnitude);
 }
 
+float AssessedExpected(const TReviewMove& move) {
+  const TReviewLine& played = move.Played;
+  const bool evaluation = ScoreBand(played.Score) == sbEvaluation && !played.FromTablebase;
+  return evaluation && move.NextSearchExpected >= 0 ? move.NextSearchExpected : played.Expected;
+}
+
 int32_t BoardMaterialIndex(const TBoard& board) {
   int32_t counts[7] = {};
   for (int square = 0; square < 64; ++square) counts[std::abs(board[square])]++;

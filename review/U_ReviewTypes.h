@@ -105,6 +105,11 @@ struct TReviewMove {
   int32_t AllowedMateMoves = 0;
   int32_t WorsenedPawns = 0;
   bool Analysed = false;
+  // The mover's expected score of the position after the move as the next
+  // move's search found it, a search of that very position with the whole
+  // budget; negative when there is none. Derived from the next move's lines
+  // whenever the game is summarised, never stored.
+  float NextSearchExpected = -1;
 };
 
 struct TReviewKeyMoment {
@@ -184,6 +189,11 @@ int32_t MatePlies(int32_t score);
 int32_t BoardMaterialIndex(const TBoard& board);
 // 100 or 0 for mates and tablebase results, else the model at the board's material.
 float ScoreExpectedPercent(int32_t score, const TBoard& board);
+
+// The mover's expected score that the assessment of the position after the
+// move speaks from: NextSearchExpected where there is one and the played
+// line's score is an evaluation, else the played line's Expected.
+float AssessedExpected(const TReviewMove& move);
 
 // The full-move number of the move.
 int32_t MoveNumberOf(const TReviewMove& move);

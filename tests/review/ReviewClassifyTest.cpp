@@ -397,6 +397,25 @@ TEST(ReviewSummary, PlayerSummaryCountsEveryMoveAndScoresSome) {
   EXPECT_EQ(unscored.White.AverageLoss, 0);
 }
 
+TEST(ReviewSummary, EachMoveTakesTheNextMovesSearchOfThePositionAfterIt) {
+  TReviewMove searched = StartMove();
+  searched.Best = {Line(E2E4, 30, 58)};
+  TReviewMove unanalysed = searched;
+  unanalysed.Analysed = false;
+  TReviewMove mated = searched;
+  mated.Best = {Line(E2E4, MateScore - 3, 100)};
+  TReviewMove tablebase = searched;
+  tablebase.Best[0].FromTablebase = true;
+  TReviewMove invalid = searched;
+  invalid.Best[0].Valid = false;
+  TReviewGame game = GameOf({StartMove(), searched, unanalysed, mated, tablebase, invalid, searched});
+  game.Moves.back().NextSearchExpected = 70;
+  SummariseGame(game, Defaults);
+  // The mover of each move sees the next move's first line from the other side.
+  const float expected[] = {42, -1, -1, -1, -1, 42, -1};
+  for (size_t i = 0; i < game.Moves.size(); ++i) EXPECT_FLOAT_EQ(game.Moves[i].NextSearchExpected, expected[i]) << i;
+}
+
 TEST(ReviewSummary, ReclassifyUsesTheCurrentThresholds) {
   TReviewGame game = GameOf({MoveWithLoss(3)});
   ReclassifyGame(game, Defaults);

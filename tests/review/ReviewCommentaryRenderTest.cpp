@@ -128,6 +128,31 @@ TEST(CommentaryRender, ChoosingAndWording) {
   EXPECT_EQ(RenderCommentary(m, {}, Options(ctNovice)), "");
 }
 
+TEST(CommentaryRender, TheAssessmentSpeaksFromTheNextMovesSearchOfThePosition) {
+  // ...Rd8 of an engine game: its own line put Black 201 cp ahead, the next
+  // move's search of the same position White 146 cp ahead; an outside engine
+  // has White 121 cp ahead.
+  TReviewMove m = ReviewMoveFrom("2r2k2/4bPp1/2n4p/p1p4Q/N1Pq1B2/Pr1p2pP/6R1/5R1K b - - 1 1", "c8d8");
+  m.Analysed = true;
+  m.Classification = mcExcellent;
+  m.Played = LineFrom(m.Before, Black, {"c8d8"}, 201, ScoreExpectedPercent(201, m.Before));
+  TFact plain = NewFact(fkAssessment, Black);
+  plain.Variant = 2;
+  EXPECT_EQ(RenderCommentary(m, {plain}, Options(ctIntermediate)), "Black is clearly better.");
+  m.NextSearchExpected = 100 - ScoreExpectedPercent(146, m.After);
+  EXPECT_EQ(RenderCommentary(m, {plain}, Options(ctIntermediate)), "White is clearly better.");
+  EXPECT_EQ(RenderCommentary(m, {plain}, Options(ctAdvanced)).substr(0, 27), "White is clearly better (+/");
+
+  // A mate or a tablebase result of the move's own line still speaks for itself.
+  m.Played.Score = MateInOneScore - 2;
+  EXPECT_EQ(RenderCommentary(m, {plain}, Options(ctIntermediate)), "Black has a forced mate in 2.");
+  m.Played = LineFrom(m.Before, Black, {"c8d8"}, 0, 100);
+  m.Played.FromTablebase = true;
+  EXPECT_FLOAT_EQ(AssessedExpected(m), 100);
+  m.Played.FromTablebase = false;
+  EXPECT_FLOAT_EQ(AssessedExpected(m), m.NextSearchExpected);
+}
+
 TEST(CommentaryRender, PawnCaptureKeepsItsSANAndForkBesideMaterialHasNoGainClause) {
   TReviewMove m = ReviewMoveFrom("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5");
   TFact capture = NewFact(fkCapture, White);
