@@ -134,6 +134,7 @@ void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>&
     ConfirmLoss(move, positions, options);
     move.Analysed = !move.Best.empty() && move.Played.Valid;
     ClassifyMove(move, FThresholds);
+    VerifyBetterMove(move, positions, options);
     VerifyGainLine(move, positions, options);
     ++done;
     bool stop = false;

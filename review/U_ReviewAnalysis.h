@@ -140,6 +140,12 @@ class TReviewAnalyser {
   // so that the loss the move is classed and described by holds beyond the
   // first search's horizon.
   void ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // Takes Search's line of the played move, then of the first best line
+  // until that is one Search gave: the first line must come from the same
+  // searches as the played one, so a rival that rises above a searched line
+  // is searched as well. False when a search found no line or the analysis
+  // was cancelled; the move keeps what was searched by then.
+  bool SearchToTheTop(TReviewMove& move, const std::function<TReviewLine(const TMove&)>& search);
   // Before a move is said to miss the best line's mate, looks for a mate of
   // its own as fast or a little slower.
   void LookForThePlayedMate(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
@@ -149,4 +155,12 @@ class TReviewAnalyser {
   // another defence, the line follows it from there, so that a gain is only
   // stated as far as the better defence allows it.
   void VerifyGainLine(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // Where the comment would name a better move and neither line is a mate,
+  // searches it and the played move again with the verifier, a second
+  // opinion with a table of its own, at the confirmation's budget, with every
+  // rival that rises to the top; when those searches no longer name the same
+  // better move, the move takes their lines and is classed by them.
+  void VerifyBetterMove(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  TReviewLine AnalyseMove(TEngine& engine, const std::vector<TBoard>& positions, int side, const TMove& move,
+                          const TReviewOptions& options);
 };

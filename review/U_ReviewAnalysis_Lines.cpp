@@ -6,6 +6,7 @@
 #include "U_EngineRequest.h"
 #include "U_LocalGameRules.h"
 #include "U_ReviewAnalysis.h"
+#include "U_ReviewClassify.h"
 #include "U_ReviewCommentary.h"
 
 namespace {
@@ -259,25 +260,29 @@ void TReviewAnalyser::ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& 
     SettleMate(positions, move.Side, line, deeper);
     return line;
   };
-  const TReviewLine played = confirmed(move.Move);
-  if (FCancelled || !played.Valid) return;
+  SearchToTheTop(move, confirmed);
+}
+
+bool TReviewAnalyser::SearchToTheTop(TReviewMove& move, const std::function<TReviewLine(const TMove&)>& search) {
+  const TReviewLine played = search(move.Move);
+  if (FCancelled || !played.Valid) return false;
   move.Played = played;
   std::vector<TMove> searched{move.Move};
-  // The first line must come from the same deeper search as the played one:
-  // a rival that rises above a confirmed line is searched again as well.
   for (size_t round = 0; round < move.Best.size() && !FCancelled; ++round) {
     for (TReviewLine& line : move.Best) {
       if (SameMove(line.Move, move.Move)) line = played;
     }
     SortLines(move.Best);
     TReviewLine& first = move.Best[0];
-    if (std::any_of(searched.begin(), searched.end(), [&](const TMove& m) { return SameMove(m, first.Move); })) return;
+    if (std::any_of(searched.begin(), searched.end(), [&](const TMove& m) { return SameMove(m, first.Move); }))
+      return true;
     searched.push_back(first.Move);
-    TReviewLine line = confirmed(first.Move);
-    if (FCancelled || !line.Valid) return;
+    TReviewLine line = search(first.Move);
+    if (FCancelled || !line.Valid) return false;
     first = std::move(line);
   }
   SortLines(move.Best);
+  return !FCancelled;
 }
 
 void TReviewAnalyser::CheckThatTheMateWasPrevented(TReviewMove& move, const std::vector<TBoard>& positions,
@@ -298,6 +303,11 @@ void TReviewAnalyser::CheckThatTheMateWasPrevented(TReviewMove& move, const std:
 
 TReviewLine TReviewAnalyser::AnalyseMove(const std::vector<TBoard>& positions, int side, const TMove& move,
                                          const TReviewOptions& options) {
+  return AnalyseMove(*FEngine, positions, side, move, options);
+}
+
+TReviewLine TReviewAnalyser::AnalyseMove(TEngine& engine, const std::vector<TBoard>& positions, int side,
+                                         const TMove& move, const TReviewOptions& options) {
   TReviewLine line;
   line.Move = move;
   if (positions.empty()) return line;
@@ -319,7 +329,7 @@ TReviewLine TReviewAnalyser::AnalyseMove(const std::vector<TBoard>& positions, i
   request.Positions = positions;
   request.Positions.push_back(after);
   request.Side = opponent;
-  const TEngineLine reply = Search(std::move(request), Budget(options)).Best;
+  const TEngineLine reply = Search(engine, std::move(request), Budget(options)).Best;
   line.Score = NegateMateScore(reply.Score);
   line.Expected = ScoreExpectedPercent(line.Score, position);
   line.Depth = reply.Depth;
@@ -327,9 +337,31 @@ TReviewLine TReviewAnalyser::AnalyseMove(const std::vector<TBoard>& positions, i
   moves.insert(moves.end(), reply.PV.begin(), reply.PV.end());
   line.PV = LegalLine(position, side, moves, options.MaxPVPlies);
   if (line.PV.empty() || !SameMove(line.PV[0], move)) line.PV = LegalLine(position, side, {move}, 1);
-  line.QuietPlies = ExtendToQuiet(*FEngine, position, side, line, options);
+  line.QuietPlies = ExtendToQuiet(engine, position, side, line, options);
   ProbeTablebase(position, side, line);
   return line;
+}
+
+void TReviewAnalyser::VerifyBetterMove(TReviewMove& move, const std::vector<TBoard>& positions,
+                                       const TReviewOptions& options) {
+  if (FCancelled || !NamesBetterMove(move) || ScoreBand(move.Best[0].Score) != sbEvaluation ||
+      ScoreBand(move.Played.Score) != sbEvaluation) {
+    return;
+  }
+  TReviewOptions deeper = options;
+  deeper.NodesPerPosition = ConfirmationFactor * Budget(options);
+  FVerifier->ClearHash();
+  FVerifier->ClearKillers();
+  TReviewMove verified = move;
+  const auto second = [&](const TMove& candidate) {
+    TReviewLine line = AnalyseMove(*FVerifier, positions, move.Side, candidate, deeper);
+    SettleMate(positions, move.Side, line, deeper);
+    return line;
+  };
+  if (!SearchToTheTop(verified, second)) return;
+  ClassifyMove(verified, FThresholds);
+  if (NamesBetterMove(verified) && SameMove(verified.Best[0].Move, move.Best[0].Move)) return;
+  move = std::move(verified);
 }
 
 int32_t TReviewAnalyser::ExtendToQuiet(TEngine& engine, const TBoard& position, int side, TReviewLine& line,

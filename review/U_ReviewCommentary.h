@@ -136,6 +136,10 @@ int ReplyLineGain(const TReviewMove& move, TBoard& endBoard);
 bool OpenedLineSquare(const TReviewMove& move, int& square);
 bool DefendedSquare(const TReviewMove& move, int& square);
 
+// The comment names a better move: the move is analysed and not in book, its
+// first best line starts with another move, and it lost at least 5 points,
+// allowed a mate or made a lost position worse.
+bool NamesBetterMove(const TReviewMove& move);
 // The side whose material gain the facts about the move state (a material
 // won, a trade won, a motif's gain, a reply's gain); 0 when they state none.
 int MaterialClaimant(const TReviewMove& move);

@@ -297,7 +297,7 @@ void AddEngineFacts(const TFactContext& c, std::vector<TFact>& facts) {
   const TReviewLine& best = m.Best[0];
   const bool allowsMate = m.Flags.Contains(mfAllowsMate);
   const bool worsens = m.Flags.Contains(mfWorsensLost);
-  if ((m.Loss >= 5.0f || allowsMate || worsens) && !SameMove(best.Move, m.Move)) {
+  if (NamesBetterMove(m)) {
     TFact fact = NewFact(fkBetterMove, c.Mover);
     fact.Squares = {best.Move.From, best.Move.To};
     fact.Piece = static_cast<int8_t>(KindOn(m.Before, best.Move.From));
@@ -635,6 +635,12 @@ std::vector<TFact> CollectFacts(const TReviewMove& move, const TPositionFeatures
   AddClosingFacts(context, facts);
   ApplyFilters(context, facts);
   return facts;
+}
+
+bool NamesBetterMove(const TReviewMove& move) {
+  if (!move.Analysed || move.InBook || move.Best.empty() || !move.Best[0].Valid) return false;
+  const bool lost = move.Loss >= 5.0f || move.Flags.Contains(mfAllowsMate) || move.Flags.Contains(mfWorsensLost);
+  return lost && !SameMove(move.Best[0].Move, move.Move);
 }
 
 int MaterialClaimant(const TReviewMove& move) {

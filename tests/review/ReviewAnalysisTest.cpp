@@ -247,6 +247,29 @@ TEST_F(ReviewAnalysis, ALossIsConfirmedByDeeperSearchesBeforeItLowersTheClass) {
   }
 }
 
+TEST_F(ReviewAnalysis, ABetterMoveIsNamedOnlyWhenASecondOpinionStillPrefersIt) {
+  struct Case {
+    const char* Fen;
+    const char* Move;
+    bool Named;
+  };
+  const Case cases[] = {
+      // ...Nh4 of an engine game: the first and the confirming searches put
+      // ...Bf6 7 points ahead; an outside engine has the two 11 cp apart.
+      {"2r3k1/1r2bpp1/2n1P1np/p1p4Q/N1Pq4/PP1p2pP/1R4B1/2B2R1K b - - 2 1", "g6h4", false},
+      // Nc5 leaves the rook to the bishop.
+      {"4k3/6b1/8/8/8/1N6/8/R3K3 w - - 0 1", "b3c5", true},
+  };
+  for (const Case& c : cases) {
+    const TReviewGame game = Analyser->Analyse(GameOf(c.Fen, {c.Move}), DefaultReviewOptions(rpStandard));
+    const TReviewMove& move = game.Moves.at(0);
+    ASSERT_TRUE(move.Analysed) << c.Fen;
+    const std::string comment = CommentaryForMove(move, {}, DefaultCommentaryOptions());
+    EXPECT_EQ(comment.find("Better was") != std::string::npos, c.Named) << c.Fen << ": " << comment;
+    EXPECT_EQ(NamesBetterMove(move), c.Named) << c.Fen;
+  }
+}
+
 TEST_F(ReviewAnalysis, AGainIsSaidOnlyAsFarAsADeeperSearchOfTheDefenceAllowsIt) {
   struct Case {
     const char* Fen;
