@@ -1,6 +1,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,16 +64,22 @@ std::vector<std::string> NeededLibraries(const std::string& exe) {
 
 }  // namespace
 
-// Every shared object costs a launch its mapping and relocation; the C++
-// runtime and the formatting library are built into the engine instead.
+// Every shared object costs a launch its mapping and relocation: the console
+// engine and the tablebase library it opens carry the C++ runtime (the engine
+// the formatting library too) instead; the library needs only the prober.
 TEST(Startup, ConsoleEngineLoadsNoSharedObjectBeyondTheCLibrary) {
 #ifdef __SANITIZE_THREAD__
   GTEST_SKIP() << "the thread checker's build loads its own runtime";
 #endif
-  const std::vector<std::string> needed = NeededLibraries(BuiltExecutable("VessickEngine"));
-  EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end());
-  for (const std::string& name : needed) {
-    EXPECT_TRUE(name == "libc.so.6" || name == "libm.so.6" || name.starts_with("ld-linux")) << name;
+  for (const char* file : {"VessickEngine", "libFathomProbe.so"}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::string> needed = NeededLibraries(BuiltExecutable(file));
+    EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end());
+    for (const std::string& name : needed) {
+      EXPECT_TRUE(name == "libc.so.6" || name == "libm.so.6" || name.starts_with("ld-linux") ||
+                  (name.starts_with("libfathom.so") && std::string_view(file) == "libFathomProbe.so"))
+          << name;
+    }
   }
 }
 
