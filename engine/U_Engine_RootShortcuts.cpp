@@ -9,7 +9,8 @@ void TEngine::SetUpBookAndTablebases() {
   std::string dllPath;
   std::string tablePath;
   if (TSyzygyTablebase::FindDefaultPaths(dllPath, tablePath)) {
-    InitializeSyzygy(dllPath, tablePath);
+    // Opened while the program goes on; the first use waits for them.
+    FOwnedSyzygy->InitializeInBackground(dllPath, tablePath);
   } else {
     DebugLog(SyzygyLoadReport(*FSyzygy));
   }

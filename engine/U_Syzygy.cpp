@@ -84,7 +84,24 @@ std::string FindNearExecutable(const std::string& name, Exists exists) {
 TSyzygyTablebase::~TSyzygyTablebase() { Shutdown(); }
 
 bool TSyzygyTablebase::Initialize(const std::string& dllPath, const std::string& tablePath) {
-  Shutdown();
+  AwaitInitialize();
+  return Load(dllPath, tablePath);
+}
+
+void TSyzygyTablebase::InitializeInBackground(const std::string& dllPath, const std::string& tablePath) {
+  AwaitInitialize();
+  FOpener = std::thread([this, dllPath, tablePath] { Load(dllPath, tablePath); });
+  FOpening.store(true, std::memory_order_release);
+}
+
+void TSyzygyTablebase::JoinOpener() const {
+  const std::lock_guard guard(FOpenerLock);
+  if (FOpener.joinable()) FOpener.join();
+  FOpening.store(false, std::memory_order_release);
+}
+
+bool TSyzygyTablebase::Load(const std::string& dllPath, const std::string& tablePath) {
+  Unload();
   std::error_code error;
   if (!fs::is_regular_file(dllPath, error) || !fs::is_directory(tablePath, error)) return false;
   FModule = OpenLibrary(dllPath);
@@ -92,7 +109,7 @@ bool TSyzygyTablebase::Initialize(const std::string& dllPath, const std::string&
   if (!Resolve(FModule, "vessick_tb_init", FInit) || !Resolve(FModule, "vessick_tb_free", FFree) ||
       !Resolve(FModule, "vessick_tb_largest", FLargest) || !Resolve(FModule, "vessick_tb_probe_wdl", FProbeWDL) ||
       !Resolve(FModule, "vessick_tb_probe_root", FProbeRoot)) {
-    Shutdown();
+    Unload();
     return false;
   }
   const std::string tables = ExpandedPath(tablePath);
@@ -100,12 +117,12 @@ bool TSyzygyTablebase::Initialize(const std::string& dllPath, const std::string&
     // Nothing was loaded, so there is nothing to free (another owner's
     // tables must stay).
     FFree = nullptr;
-    Shutdown();
+    Unload();
     return false;
   }
   FMaxPieces = static_cast<int>(std::min<uint32_t>(FLargest(), 32));
   if (FMaxPieces == 0) {
-    Shutdown();
+    Unload();
     return false;
   }
   FTablePath = tables;
@@ -114,6 +131,11 @@ bool TSyzygyTablebase::Initialize(const std::string& dllPath, const std::string&
 }
 
 void TSyzygyTablebase::Shutdown() {
+  AwaitInitialize();
+  Unload();
+}
+
+void TSyzygyTablebase::Unload() {
   if (FFree != nullptr) FFree();
   FInit = nullptr;
   FFree = nullptr;
@@ -128,6 +150,7 @@ void TSyzygyTablebase::Shutdown() {
 }
 
 bool TSyzygyTablebase::CanProbe(const TBoard& board) const {
+  AwaitInitialize();
   if (FProbeWDL == nullptr) return false;
   int pieces = 0;
   int whiteKings = 0;

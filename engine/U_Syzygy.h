@@ -8,9 +8,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "FathomProbe/FathomProbe.h"
 #include "U_ChessTypes.h"
@@ -55,6 +58,10 @@ class TSyzygyTablebase {
   // Loads the library and the tables of the folder; False (and nothing
   // loaded) when a file, an entry point or the tables are missing.
   bool Initialize(const std::string& dllPath, const std::string& tablePath);
+  // The same on a thread of its own, so that the caller goes on while the
+  // tables are opened. Every other member, from any thread, first waits for
+  // it to end.
+  void InitializeInBackground(const std::string& dllPath, const std::string& tablePath);
   void Shutdown();
 
   // True only for a position the tables can hold: the library is loaded; one
@@ -71,11 +78,31 @@ class TSyzygyTablebase {
   // unless both were found.
   static bool FindDefaultPaths(std::string& dllPath, std::string& tablePath);
 
-  int MaxPieces() const { return FMaxPieces; }
-  const std::string& TablePath() const { return FTablePath; }
-  const std::string& DllPath() const { return FDllPath; }
+  int MaxPieces() const {
+    AwaitInitialize();
+    return FMaxPieces;
+  }
+  const std::string& TablePath() const {
+    AwaitInitialize();
+    return FTablePath;
+  }
+  const std::string& DllPath() const {
+    AwaitInitialize();
+    return FDllPath;
+  }
 
  private:
+  bool Load(const std::string& dllPath, const std::string& tablePath);
+  void Unload();
+  // Joins a background initialisation once; later calls cost one load.
+  void AwaitInitialize() const {
+    if (FOpening.load(std::memory_order_acquire)) JoinOpener();
+  }
+  void JoinOpener() const;
+
+  mutable std::mutex FOpenerLock;
+  mutable std::thread FOpener;
+  mutable std::atomic<bool> FOpening{false};
   TLibraryHandle FModule = nullptr;
   TTBInit FInit = nullptr;
   TTBFree FFree = nullptr;

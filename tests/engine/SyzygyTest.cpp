@@ -285,6 +285,35 @@ TEST_F(SyzygyTablesTest, IllegalPositionsFailInsteadOfEndingTheProcess) {
   CloseLibrary(library);
 }
 
+// Threads that probe while the tables are still being opened wait for them
+// and get the tables' answers; tables that cannot be opened answer nothing.
+TEST(SyzygyBackground, FirstProbesFromSeveralThreadsWaitForTheTables) {
+  if (!std::filesystem::is_directory(TableFolder)) GTEST_SKIP() << "no tables in " << TableFolder;
+  const struct {
+    std::string Folder;
+    int MaxPieces;
+    bool Probed;
+  } cases[] = {{TableFolder, 4, true}, {TableFolder + "/missing", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    TSyzygyTablebase tables;
+    tables.InitializeInBackground(ProbeLibrary, c.Folder);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        int wdl = 9;
+        const bool probed = t % 2 ? tables.TryProbeWDL(BoardOf("8/8/8/8/8/2k5/3r4/KQ6"), White, wdl)
+                                  : tables.TryProbeWDL(BoardOf("8/8/4k3/8/3r4/8/2R5/K7"), White, wdl);
+        const int expected = !c.Probed ? WdlDraw : t % 2 ? WdlWin : WdlDraw;
+        if (probed != c.Probed || wdl != expected || tables.MaxPieces() != c.MaxPieces) ++wrong;
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+  }
+}
+
 TEST_F(SyzygyTablesTest, ConcurrentProbesAgree) {
   const std::vector<std::pair<TBoard, int>> positions = {{BoardOf("4k3/8/4K3/4P3/8/8/8/8"), WdlWin},
                                                          {BoardOf("8/8/4k3/8/3r4/8/2R5/K7"), WdlDraw},
