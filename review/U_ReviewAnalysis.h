@@ -140,6 +140,10 @@ class TReviewAnalyser {
   // so that the loss the move is classed and described by holds beyond the
   // first search's horizon.
   void ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // The move's line searched by Engine at the confirmation's budget, its mate
+  // settled at that budget too.
+  TReviewLine ConfirmationLine(TEngine& engine, const std::vector<TBoard>& positions, int side, const TMove& move,
+                               const TReviewOptions& options);
   // Takes Search's line of the played move, then of the first best line
   // until that is one Search gave: the first line must come from the same
   // searches as the played one, so a rival that rises above a searched line

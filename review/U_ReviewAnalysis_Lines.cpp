@@ -253,14 +253,18 @@ bool TReviewAnalyser::LossToConfirm(const TReviewMove& move) const {
 void TReviewAnalyser::ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions,
                                   const TReviewOptions& options) {
   if (FCancelled || !LossToConfirm(move)) return;
+  SearchToTheTop(move, [&](const TMove& candidate) {
+    return ConfirmationLine(*FEngine, positions, move.Side, candidate, options);
+  });
+}
+
+TReviewLine TReviewAnalyser::ConfirmationLine(TEngine& engine, const std::vector<TBoard>& positions, int side,
+                                              const TMove& move, const TReviewOptions& options) {
   TReviewOptions deeper = options;
   deeper.NodesPerPosition = ConfirmationFactor * Budget(options);
-  auto confirmed = [&](const TMove& candidate) {
-    TReviewLine line = AnalyseMove(positions, move.Side, candidate, deeper);
-    SettleMate(positions, move.Side, line, deeper);
-    return line;
-  };
-  SearchToTheTop(move, confirmed);
+  TReviewLine line = AnalyseMove(engine, positions, side, move, deeper);
+  SettleMate(positions, side, line, deeper);
+  return line;
 }
 
 bool TReviewAnalyser::SearchToTheTop(TReviewMove& move, const std::function<TReviewLine(const TMove&)>& search) {
@@ -348,15 +352,11 @@ void TReviewAnalyser::VerifyBetterMove(TReviewMove& move, const std::vector<TBoa
       ScoreBand(move.Played.Score) != sbEvaluation) {
     return;
   }
-  TReviewOptions deeper = options;
-  deeper.NodesPerPosition = ConfirmationFactor * Budget(options);
   FVerifier->ClearHash();
   FVerifier->ClearKillers();
   TReviewMove verified = move;
   const auto second = [&](const TMove& candidate) {
-    TReviewLine line = AnalyseMove(*FVerifier, positions, move.Side, candidate, deeper);
-    SettleMate(positions, move.Side, line, deeper);
-    return line;
+    return ConfirmationLine(*FVerifier, positions, move.Side, candidate, options);
   };
   if (!SearchToTheTop(verified, second)) return;
   ClassifyMove(verified, FThresholds);
