@@ -784,8 +784,11 @@ class TEngine {
   void ResetSearchCounters(bool keepAspirationAndPawnHash);
   // The fallback root move: the best one-ply evaluation, a check counting 32.
   void PrepareRootMoves(int side, TMove& move, int& score, bool& found);
-  // Reports the best move of an unfinished depth in place of the last completed one.
-  void TakePartialRootMove(TMove& keptBest, int& keptScore, TPVLine& keptLine);
+  // Reports the best move of an unfinished depth in place of the last completed
+  // one, when that depth proved it better.
+  void TakePartialRootMove(int side, TMove& keptBest, int& keptScore, TPVLine& keptLine);
+  // The table's legal reply in the position after Move, or no move.
+  TMove TableReply(int side, TMove move);
   void CommitPV(const TPVLine& line, int plies);
   void ResetCommittedPV();
   static std::string PVToDisplayText(const TBoard& board, const TPVLine& line, int maxIndex, int plies);
@@ -835,6 +838,10 @@ class TEngine {
   bool FRootIterLowerBound = false;
   int FRootIterBeta = 0;
   bool FRootIterValid = false;
+  // The best move of the last completed depth, and whether the running
+  // iteration has finished searching it.
+  TMove FRootKeptMove = NoMove;
+  bool FRootKeptSearched = false;
   std::string FRootPVText;
 
   // The committed principal variation, guarded by its lock.

@@ -50,7 +50,15 @@ int TEngine::NewSearch(int depth, int extension, int player, int alpha, int beta
   return result;
 }
 
-void TEngine::TakePartialRootMove(TMove& keptBest, int& keptScore, TPVLine& keptLine) {
+void TEngine::TakePartialRootMove(int side, TMove& keptBest, int& keptScore, TPVLine& keptLine) {
+  // A move that only raised alpha beat the kept move only where the kept move
+  // was searched at this depth before it; otherwise it beat nothing but the
+  // moves searched before it, and its score may be far below the kept one.
+  if (!FRootIterLowerBound && !FRootKeptSearched) {
+    DebugLog(fmt::format("Partial depth {}: {} ({}) kept out; {} was not searched at this depth", MaxDepth,
+                         MoveToText(FRootIterMove), FRootIterScore, MoveToText(keptBest)));
+    return;
+  }
   DebugLog(fmt::format("Partial depth {}: {} ({}) replaces {}", MaxDepth, MoveToText(FRootIterMove), FRootIterScore,
                        MoveToText(keptBest)));
   keptBest = FRootIterMove;
@@ -58,14 +66,47 @@ void TEngine::TakePartialRootMove(TMove& keptBest, int& keptScore, TPVLine& kept
   // its fail-soft score may be anything above, a mate distance included.
   keptScore = FRootIterLowerBound ? FRootIterBeta : FRootIterScore;
   const bool lineOfTheMove = PV[0][0] == FRootIterMove;
+  int plies = 1;
   if (lineOfTheMove) {
     keptLine = PV[0];
+    plies = std::max(CompletedDepth, 1);
   } else {
     keptLine.fill(NoMove);
     keptLine[0] = FRootIterMove;
+    // A fail-high leaves no line; the table's move in the position after it
+    // is the reply the search expects.
+    keptLine[1] = TableReply(side, FRootIterMove);
+    if (!keptLine[1].IsNone()) plies = 2;
   }
   // The committed line is the one shown for the best move: it must start with it.
-  CommitPV(keptLine, lineOfTheMove ? std::max(CompletedDepth, 1) : 1);
+  CommitPV(keptLine, plies);
+}
+
+TMove TEngine::TableReply(int side, TMove move) {
+  if (FTranspositionTable == nullptr) return NoMove;
+  const TBoard savedBoard = CurrentBoard;
+  const uint64_t savedHash = FBoardHash;
+  MakeMove(move);
+  TMove reply = NoMove;
+  int depth = 0;
+  int score = 0;
+  uint8_t bound = 0;
+  TMove tableMove = NoMove;
+  if (FTranspositionTable->Probe(ApplyZobristSide(ComputeZobristKey(CurrentBoard), -side), depth, score, bound,
+                                 tableMove)) {
+    const TBoard childBoard = CurrentBoard;
+    for (const TMove& candidate : GenMoves(CurrentBoard, -side, 0, false)) {
+      if (candidate.IsNone()) break;
+      if (candidate != tableMove) continue;
+      MakeMove(candidate);
+      if (IsMoveLegal(-side, candidate)) reply = candidate;
+      CurrentBoard = childBoard;
+      break;
+    }
+  }
+  CurrentBoard = savedBoard;
+  FBoardHash = savedHash;
+  return reply;
 }
 
 void TEngine::PrepareRootMoves(int side, TMove& move, int& score, bool& found) {
@@ -170,6 +211,8 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
     }
     const int64_t nodesBefore = NumberOfNodes;
     const int64_t qNodesBefore = QuiescenceNodes;
+    FRootKeptMove = keptBest;
+    FRootKeptSearched = false;
     const int result = NewSearch(0, 0, player, window.Alpha, window.Beta);
     if (researchCount > 0) AspirationResearchNodes += NumberOfNodes - nodesBefore + QuiescenceNodes - qNodesBefore;
     if (TimeIsUp) break;
@@ -258,7 +301,7 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
 
   if (FPartialRootMove && !FIsHelper && TimeIsUp && !FPonderMode && !FAbortSearch && haveBest && FRootIterValid &&
       FRootIterMove != keptBest) {
-    TakePartialRootMove(keptBest, keptScore, keptLine);
+    TakePartialRootMove(player, keptBest, keptScore, keptLine);
   }
   FRootFailLowActive = false;
   if (haveBest) {

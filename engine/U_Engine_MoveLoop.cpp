@@ -111,6 +111,7 @@ void TEngine::SearchMoves(TSearchNode& n) {
       return;
     }
     if (ply == 0) {
+      if (!FIsHelper && move == FRootKeptMove) FRootKeptSearched = true;
       FRootMoveOrderingScores[move.From][move.To] = score;
       FRootMoveOrderingValid[move.From][move.To] = true;
       if (FFailLowTime && FAdaptiveTimeManagement && !FIsHelper && n.MovesSearched == 1 && score <= n.Alpha &&

@@ -188,13 +188,14 @@ struct TEngineTestAccess {
     return TEngine::PVToDisplayText(board, line, maxIndex, plies);
   }
   static void CommitPV(TEngine& e, const TPVLine& line, int plies) { e.CommitPV(line, plies); }
-  static void TakePartialRootMove(TEngine& e, TMove& best, int& score, TPVLine& line) {
-    e.TakePartialRootMove(best, score, line);
+  static void TakePartialRootMove(TEngine& e, int side, TMove& best, int& score, TPVLine& line) {
+    e.TakePartialRootMove(side, best, score, line);
   }
   static constexpr auto RootIterMove = &TEngine::FRootIterMove;
   static constexpr auto RootIterScore = &TEngine::FRootIterScore;
   static constexpr auto RootIterLowerBound = &TEngine::FRootIterLowerBound;
   static constexpr auto RootIterBeta = &TEngine::FRootIterBeta;
+  static constexpr auto RootKeptSearched = &TEngine::FRootKeptSearched;
   static void PrepareRootMoves(TEngine& e, int side, TMove& move, int& score, bool& found) {
     e.PrepareRootMoves(side, move, score, found);
   }

@@ -217,24 +217,57 @@ TEST_F(Search, TheCommittedLineStartsWithTheBestMoveWhenRootMovesAreExcluded) {
 TEST_F(Search, ABestMoveFromAnUnfinishedDepthKeepsOnlyWhatItProved) {
   SetPosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
   struct Case {
-    bool LowerBound;
-    int Score, Beta, Reported;
+    bool LowerBound, KeptSearched;
+    int Score, Beta;
+    const char* Best;
+    int Reported;
   };
-  for (const Case c : {Case{true, 99802, 152, 152}, Case{true, 165, 152, 152}, Case{false, 140, 0, 140}}) {
+  // A move that raised alpha before the kept move was searched again beat
+  // nothing proven: a mate against it must not replace the kept move.
+  for (const Case c : {Case{true, false, 99802, 152, "a1a8", 152}, Case{true, true, 165, 152, "a1a8", 152},
+                       Case{false, true, 140, 0, "a1a8", 140}, Case{false, false, -99993, 0, "g1f1", 30}}) {
     (*Engine).*A::RootIterMove = Move("a1a8");
     (*Engine).*A::RootIterScore = c.Score;
     (*Engine).*A::RootIterLowerBound = c.LowerBound;
     (*Engine).*A::RootIterBeta = c.Beta;
+    (*Engine).*A::RootKeptSearched = c.KeptSearched;
     TMove best = Move("g1f1");
     int score = 30;
     TPVLine line;
     line.fill(NoMove);
     line[0] = best;
-    A::TakePartialRootMove(*Engine, best, score, line);
-    EXPECT_EQ(Text(best), "a1a8");
+    A::TakePartialRootMove(*Engine, White, best, score, line);
+    EXPECT_EQ(Text(best), c.Best) << c.Score;
     EXPECT_EQ(score, c.Reported) << "a fail-high is a bound, never a mate distance";
-    EXPECT_EQ(Engine->LastCommittedPVText(), "a1a8") << "the line shown starts with the move";
+    if (Text(best) == "a1a8") {
+      EXPECT_EQ(Engine->LastCommittedPVText(), "a1a8") << "the line shown starts with the move";
+    }
   }
+}
+
+TEST_F(Search, AFailHighTakenFromAnUnfinishedDepthKeepsTheTablesReply) {
+  // The reply is the move pondered on: a fail-high leaves no line of its own.
+  const char* fen = "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1";
+  SetPosition(fen);
+  Think(6);
+  const TMove move = Engine->BestMove[0];
+  ASSERT_FALSE(move.IsNone());
+  for (TPVLine& pv : Engine->PV) pv.fill(NoMove);
+  (*Engine).*A::RootIterMove = move;
+  (*Engine).*A::RootIterScore = 400;
+  (*Engine).*A::RootIterLowerBound = true;
+  (*Engine).*A::RootIterBeta = 60;
+  TMove best = NoMove;
+  int score = 0;
+  TPVLine line;
+  line.fill(NoMove);
+  A::TakePartialRootMove(*Engine, White, best, score, line);
+  TBoard root{};
+  const std::vector<TMove> shown = Engine->LastCommittedPVMoves(root);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(Text(shown[0]), Text(move));
+  EXPECT_FALSE(shown[1].IsNone());
+  EXPECT_EQ(Text(line[1]), Text(shown[1]));
 }
 
 TEST_F(Search, AnAbortKeepsTheBestMoveOfTheLastCompletedDepth) {
