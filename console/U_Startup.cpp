@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "U_CECP.h"
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 std::string NnueLoadFailure;
 
 namespace {
-
-std::unique_ptr<TEngine> GlobalEngineInstance;
 
 constexpr std::string_view DefaultNetworkName = "vessick.nnue";
 
@@ -64,6 +63,18 @@ std::string RejectionReason(const std::string& path) {
                      error ? 0 : size, NnueNetSizesText());
 }
 
+// The engine lives to the end of the process. Over 100 KB of it is written as
+// it is made: in a large page, where the kernel offers one, that faults in
+// once instead of once for every 4 KB.
+TEngine* MakeGlobalEngine() {
+  constexpr size_t LargePage = size_t{2} << 20;
+  constexpr size_t bytes = (sizeof(TEngine) + LargePage - 1) / LargePage * LargePage;
+  void* memory = AllocLargePages(bytes);
+  if (memory == nullptr) return new TEngine(false);
+  AdviseLargePages(memory, bytes);
+  return new (memory) TEngine(false);
+}
+
 }  // namespace
 
 TStartupSwitches ReadStartupSwitches(const std::vector<std::string>& arguments) {
@@ -100,8 +111,7 @@ void RunConsoleEngine(const std::vector<std::string>& arguments) {
     input = StartCECPInput();
     StartProgram(arguments);
     SetStartupStage("TEngine");
-    GlobalEngineInstance = std::make_unique<TEngine>(false);
-    GlobalEngine = GlobalEngineInstance.get();
+    GlobalEngine = MakeGlobalEngine();
     SetStartupStage("RunCECPEngine");
     RunCECPEngine(arguments, input);
   } catch (const std::exception& e) {
