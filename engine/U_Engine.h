@@ -789,6 +789,9 @@ class TEngine {
   void TakePartialRootMove(int side, TMove& keptBest, int& keptScore, TPVLine& keptLine);
   // The table's legal reply in the position after Move, or no move.
   TMove TableReply(int side, TMove move);
+  // Commits Line as the one shown for the best move, with the table's reply
+  // where the line stops after its first move.
+  void CommitRootLine(int side, TPVLine& line, int plies);
   void CommitPV(const TPVLine& line, int plies);
   void ResetCommittedPV();
   static std::string PVToDisplayText(const TBoard& board, const TPVLine& line, int maxIndex, int plies);

@@ -66,20 +66,29 @@ void TEngine::TakePartialRootMove(int side, TMove& keptBest, int& keptScore, TPV
   // its fail-soft score may be anything above, a mate distance included.
   keptScore = FRootIterLowerBound ? FRootIterBeta : FRootIterScore;
   const bool lineOfTheMove = PV[0][0] == FRootIterMove;
-  int plies = 1;
   if (lineOfTheMove) {
     keptLine = PV[0];
-    plies = std::max(CompletedDepth, 1);
   } else {
     keptLine.fill(NoMove);
     keptLine[0] = FRootIterMove;
-    // A fail-high leaves no line; the table's move in the position after it
-    // is the reply the search expects.
-    keptLine[1] = TableReply(side, FRootIterMove);
-    if (!keptLine[1].IsNone()) plies = 2;
   }
   // The committed line is the one shown for the best move: it must start with it.
-  CommitPV(keptLine, plies);
+  CommitRootLine(side, keptLine, lineOfTheMove ? std::max(CompletedDepth, 1) : 1);
+}
+
+void TEngine::CommitRootLine(int side, TPVLine& line, int plies) {
+  // A line cut after its first move (a fail-high, or a reply taken from the
+  // table) takes the table's move in the position after it: the reply the
+  // search expects, and the move pondered on.
+  if (!line[0].IsNone() && (plies < 2 || line[1].IsNone())) {
+    const TMove reply = TableReply(side, line[0]);
+    if (!reply.IsNone()) {
+      std::fill(line.begin() + 2, line.end(), NoMove);
+      line[1] = reply;
+      plies = 2;
+    }
+  }
+  CommitPV(line, plies);
 }
 
 TMove TEngine::TableReply(int side, TMove move) {
@@ -256,7 +265,7 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
     keptScore = score;
     keptLine = PV[0];
     haveBest = keptBest.From >= 0;
-    CommitPV(keptLine, CompletedDepth);
+    CommitRootLine(player, keptLine, CompletedDepth);
     if (OnSearchProgress && !FIsHelper) {
       OnSearchProgress(MaxDepth, score, elapsedMs, TotalSearchNodes(),
                        PVToDisplayText(CurrentBoard, keptLine, MaxSearchPly - 1, MaxDepth));
