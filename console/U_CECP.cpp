@@ -55,6 +55,14 @@ TCECPReader::~TCECPReader() {
 
 void TCECPReader::Start(TWakeEvent& wake) { FThread = std::thread(&TCECPReader::Execute, this, std::ref(wake)); }
 
+bool TCECPReader::DequeueIf(std::string& line, const std::function<bool(const std::string&)>& wanted) {
+  const std::lock_guard guard(FLock);
+  if (FQueue.empty() || !wanted(FQueue.front())) return false;
+  line = std::move(FQueue.front());
+  FQueue.pop_front();
+  return true;
+}
+
 bool TCECPReader::Dequeue(std::string& line) {
   const std::lock_guard guard(FLock);
   if (FQueue.empty()) return false;
@@ -146,11 +154,19 @@ std::unique_ptr<TCECPReader> StartCECPInput() {
   return input;
 }
 
-void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TCECPReader>& input) {
+void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TCECPReader>& input,
+                   const std::function<TEngine*()>& makeEngine) {
   // A closed output must end the engine through its own handling, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   if (!CECPController) CECPController = std::make_unique<TCECPController>(arguments);
   CECPController->Start(std::move(input));
+  if (!GlobalEngine) {
+    CECPController->AnswerHandshake();
+    SetStartupStage("TEngine");
+    GlobalEngine = makeEngine();
+    SetStartupStage("RunCECPEngine");
+    CECPController->AttachEngine();
+  }
   for (;;) {
     try {
       CECPController->DrainInput();
@@ -169,15 +185,24 @@ TCECPController::TCECPController(const std::vector<std::string>& arguments) {
     if (FSyncFileName.empty() && argument.starts_with(SyncSwitch)) FSyncFileName = argument.substr(SyncSwitch.size());
     if (argument == "-ponder" || argument == "--ponder") FPonderEnabled = FPonderForced = true;
   }
-  if (GlobalEngine) {
-    GlobalEngine->OnSearchDebug = [this](const std::string& line) { EngineSearchDebug(line); };
-    GlobalEngine->OnSearchPoll = [this](TEngine&) { EngineSearchPoll(); };
-    GlobalEngine->OnSearchProgress = [this](int depth, int score, int64_t elapsedMs, int64_t nodes,
-                                            const std::string& pv) {
-      EngineSearchProgress(depth, score, elapsedMs, nodes, pv);
-    };
-  }
+  if (GlobalEngine) ConnectEngine();
   NewGame(false);
+}
+
+void TCECPController::ConnectEngine() {
+  GlobalEngine->OnSearchDebug = [this](const std::string& line) { EngineSearchDebug(line); };
+  GlobalEngine->OnSearchPoll = [this](TEngine&) { EngineSearchPoll(); };
+  GlobalEngine->OnSearchProgress = [this](int depth, int score, int64_t elapsedMs, int64_t nodes,
+                                          const std::string& pv) {
+    EngineSearchProgress(depth, score, elapsedMs, nodes, pv);
+  };
+}
+
+void TCECPController::AttachEngine() {
+  ConnectEngine();
+  NewGame(false);
+  if (FTouchTableOnAttach) GlobalEngine->TouchTablePagesInBackground();
+  FTouchTableOnAttach = false;
 }
 
 TCECPController::~TCECPController() {

@@ -25,6 +25,7 @@
 #include "U_ZeroedBlock.h"
 
 class TChessTimeControl;
+class TEngine;
 struct TPosition;
 
 // Plies of the console game that "undo" can reach back.
@@ -64,6 +65,8 @@ class TCECPReader {
 
   void Start(TWakeEvent& wake);
   bool Dequeue(std::string& line);
+  // Takes the first queued line only when wanted says so of it.
+  bool DequeueIf(std::string& line, const std::function<bool(const std::string&)>& wanted);
   bool Finished() const { return FFinished.load(std::memory_order_acquire); }
 
  private:
@@ -100,8 +103,11 @@ std::unique_ptr<TCECPReader> StartCECPInput();
 
 // The console main loop over the lines of input, which it takes over once
 // the controller is made (until then a failure leaves it to the caller); ends
-// only through "quit" or the end of input.
-[[noreturn]] void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TCECPReader>& input);
+// only through "quit" or the end of input. Without a global engine, the
+// opening lines that need none are answered first and makeEngine then makes
+// it (a failure there is left to the caller too).
+[[noreturn]] void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TCECPReader>& input,
+                                const std::function<TEngine*()>& makeEngine);
 
 class TCECPController {
  public:
@@ -114,6 +120,13 @@ class TCECPController {
 
   // Takes over the started reader whose lines it runs.
   void Start(std::unique_ptr<TCECPReader> input);
+  // Runs the queued lines at the head of the input that need no engine
+  // ("xboard", "protover"), so that the interface hears the features while
+  // the engine is still to be made; stops at any other line or an empty queue.
+  void AnswerHandshake();
+  // Takes on the global engine made after the controller and starts the new
+  // game on it.
+  void AttachEngine();
   // Runs the queued lines. From the main loop it takes every line; from the
   // search's poll (one level deep) only while the search runs, leaving the
   // lines after one that ended the search to the outer drain.
@@ -272,7 +285,12 @@ class TCECPController {
     DiscardSearchDebugBuffer();
   }
 
+  // Hands the engine the controller's callbacks.
+  void ConnectEngine();
+
   std::unique_ptr<TCECPReader> FReader;
+  // "protover" came before there was an engine whose table could be touched.
+  bool FTouchTableOnAttach = false;
   bool FForceMode = false;
   int FEngineSide = Black;
   int FSideToMove = White;

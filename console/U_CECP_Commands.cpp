@@ -16,6 +16,9 @@ constexpr std::string_view FeatureLine =
     "sigint=0 sigterm=0 smp=1 memory=1 option=\"AsymmetricSMP -check 1\" option=\"SmpStats -check 0\" "
     "option=\"RootDiversification -check 0\" option=\"AsymmetricTT -combo *shared /// restricted\" done=1";
 
+// The first word of a trimmed line, in lower case.
+std::string CommandWord(std::string_view trimmed) { return LowerAscii(trimmed.substr(0, trimmed.find(' '))); }
+
 // A word of at least four characters that begins with a square.
 bool IsBareMove(std::string_view word) {
   return word.size() >= 4 && word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8';
@@ -88,11 +91,19 @@ TCECPController::TCommandHandler TCECPController::FindCommand(const std::string&
   return found == Commands.end() ? nullptr : found->second;
 }
 
+void TCECPController::AnswerHandshake() {
+  const auto needsNoEngine = [](const std::string& line) {
+    const std::string word = CommandWord(TrimControl(line));
+    return word == "xboard" || word == "protover";
+  };
+  for (std::string line; FReader->DequeueIf(line, needsNoEngine);) ProcessCommand(line);
+}
+
 void TCECPController::ProcessCommand(const std::string& line) {
   const std::string_view trimmed = TrimControl(line);
   LogLatency(std::string("cmd-begin ") + std::string(trimmed.substr(0, 8)));
   const size_t blank = trimmed.find(' ');
-  const std::string word = LowerAscii(trimmed.substr(0, blank));
+  const std::string word = CommandWord(trimmed);
   const std::string args = blank == std::string_view::npos ? "" : std::string(TrimControl(trimmed.substr(blank + 1)));
   if (FForegroundActive && TakeLineDuringThink(word, line)) return;
   if (FPonderActive && word != "time" && word != "otim") {
@@ -218,7 +229,11 @@ void TCECPController::NewGame(bool sendSync) {
 
 void TCECPController::CommandProtover(const std::string&) {
   SendLine(FeatureLine);
-  GlobalEngine->TouchTablePagesInBackground();
+  if (GlobalEngine) {
+    GlobalEngine->TouchTablePagesInBackground();
+  } else {
+    FTouchTableOnAttach = true;
+  }
 }
 
 void TCECPController::CommandNew(const std::string&) { NewGame(true); }

@@ -110,10 +110,7 @@ void RunConsoleEngine(const std::vector<std::string>& arguments) {
     SetStartupStage("RunCECPEngine");
     input = StartCECPInput();
     StartProgram(arguments);
-    SetStartupStage("TEngine");
-    GlobalEngine = MakeGlobalEngine();
-    SetStartupStage("RunCECPEngine");
-    RunCECPEngine(arguments, input);
+    RunCECPEngine(arguments, input, MakeGlobalEngine);
   } catch (const std::exception& e) {
     ReportStartupException(e);
     ExitProgram(1);

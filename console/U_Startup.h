@@ -29,9 +29,9 @@ TStartupSwitches ReadStartupSwitches(const std::vector<std::string>& arguments);
 void StartProgram(const std::vector<std::string>& arguments);
 
 // The console engine: starts reading the input, starts the program
-// (StartProgram), creates the global engine and runs the console loop; never
-// returns. An exception while they are set up is appended to the start-up
-// error log and ends the process with exit code 1.
+// (StartProgram), answers the opening lines that need no engine, creates the
+// global engine and runs the console loop; never returns. An exception while they are set up is appended to the
+// start-up error log and ends the process with exit code 1.
 [[noreturn]] void RunConsoleEngine(const std::vector<std::string>& arguments);
 
 // Loads the network named by the switches or, without one, the default

@@ -1,14 +1,20 @@
 // The controller in this process, for what a protocol session cannot reach:
 // a search that ends without a move, an exception that escapes the main
-// loop, and the move choices made without a search.
+// loop, the move choices made without a search, and the handshake answered
+// before there is an engine.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "EngineProcess.h"
 #include "TestEnvironment.h"
 #include "U_BitboardPosition.h"
 #include "U_CECP.h"
@@ -145,6 +151,36 @@ TEST_F(ControllerTest, ASearchWithoutAMoveIsAnsweredByTheRealPosition) {
     EXPECT_TRUE(TAccess::ResponseSent(*Controller));
     EXPECT_EQ(TAccess::ForceMode(*Controller), c.Force);
   }
+}
+
+// Before the engine is made only the opening lines that need none are run;
+// the first other line and every line after it stay queued for the engine.
+TEST_F(ControllerTest, HandshakeIsAnsweredWhileThereIsNoEngine) {
+  const std::string input = "xboard\nPROTOVER 2\nping 7\nprotover 2\n";
+  bool given = false;
+  auto reader = std::make_unique<TCECPReader>([&](char* buffer, size_t size) -> size_t {
+    if (given) return 0;
+    given = true;
+    return input.copy(buffer, size);
+  });
+  TWakeEvent wake;
+  reader->Start(wake);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangLimitMs);
+  while (!reader->Finished() && std::chrono::steady_clock::now() < giveUp) wake.Wait(50);
+  ASSERT_TRUE(reader->Finished());
+  TCECPReader& queue = *reader;
+  GlobalEngine = nullptr;
+  TCECPController early({});
+  early.Start(std::move(reader));
+  TCapturedOutput output;
+  early.AnswerHandshake();
+  const std::string text = output.Text();
+  GlobalEngine = Engine;
+  EXPECT_TRUE(text.starts_with("feature ") && text.ends_with(" done=1\n")) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  std::vector<std::string> left;
+  for (std::string line; queue.Dequeue(line);) left.push_back(line);
+  EXPECT_EQ(left, (std::vector<std::string>{"ping 7", "protover 2", "quit"}));
 }
 
 TEST_F(ControllerTest, AnEmergencyWithoutALegalMoveAnswersTheThink) {
