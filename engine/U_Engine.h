@@ -841,8 +841,8 @@ class TEngine {
   bool FRootIterLowerBound = false;
   int FRootIterBeta = 0;
   bool FRootIterValid = false;
-  // The best move of the last completed depth, and whether the running
-  // iteration has finished searching it.
+  // The best move of the last completed depth, and whether a search of the
+  // running depth has finished searching it.
   TMove FRootKeptMove = NoMove;
   bool FRootKeptSearched = false;
   std::string FRootPVText;

@@ -51,9 +51,10 @@ int TEngine::NewSearch(int depth, int extension, int player, int alpha, int beta
 }
 
 void TEngine::TakePartialRootMove(int side, TMove& keptBest, int& keptScore, TPVLine& keptLine) {
-  // A move that only raised alpha beat the kept move only where the kept move
-  // was searched at this depth before it; otherwise it beat nothing but the
-  // moves searched before it, and its score may be far below the kept one.
+  // A move that only raised alpha is taken only where the kept move was
+  // searched at this depth (before it, or in a search of this depth that
+  // failed low); otherwise it beat nothing but the moves searched before it,
+  // and its score may be far below the kept one.
   if (!FRootIterLowerBound && !FRootKeptSearched) {
     DebugLog(fmt::format("Partial depth {}: {} ({}) kept out; {} was not searched at this depth", MaxDepth,
                          MoveToText(FRootIterMove), FRootIterScore, MoveToText(keptBest)));
@@ -217,11 +218,11 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
       hadResearch = false;
       FRootFailLowActive = false;
       FRootIterValid = false;
+      FRootKeptMove = keptBest;
+      FRootKeptSearched = false;
     }
     const int64_t nodesBefore = NumberOfNodes;
     const int64_t qNodesBefore = QuiescenceNodes;
-    FRootKeptMove = keptBest;
-    FRootKeptSearched = false;
     const int result = NewSearch(0, 0, player, window.Alpha, window.Beta);
     if (researchCount > 0) AspirationResearchNodes += NumberOfNodes - nodesBefore + QuiescenceNodes - qNodesBefore;
     if (TimeIsUp) break;
