@@ -109,8 +109,14 @@ void RunConsoleEngine(const std::vector<std::string>& arguments) {
     // is made.
     SetStartupStage("RunCECPEngine");
     input = StartCECPInput();
+    // The vector kernels wait, as the engine does, until the opening lines
+    // are answered; the network is checked without them.
+    InitEngineUnits(TKernelOpening::Later);
     StartProgram(arguments);
-    RunCECPEngine(arguments, input, MakeGlobalEngine);
+    RunCECPEngine(arguments, input, [] {
+      OpenNnueKernels();
+      return MakeGlobalEngine();
+    });
   } catch (const std::exception& e) {
     ReportStartupException(e);
     ExitProgram(1);

@@ -8,6 +8,7 @@
 #include <bit>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 
 #include "U_FEN.h"
 #include "U_Platform.h"
@@ -166,10 +167,18 @@ bool LoadNnueKernels() {
   return !path.empty() && LoadNnueKernelsFrom(path);
 }
 
-void InitNnue() {
+void InitNnue(bool openKernels) {
   SetWidth(1024);
-  NnueKernelsLoaded = LoadNnueKernels();
-  NnueKernelName = NnueKernelsLoaded ? KernelInstructionSet : "";
+  if (openKernels) OpenNnueKernels();
+}
+
+void OpenNnueKernels() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    NnueKernelsLoaded = LoadNnueKernels();
+    NnueKernelName = NnueKernelsLoaded ? KernelInstructionSet : "";
+    if (NnueNetLoaded) NnueUseKernels = NnueKernelsLoaded && OutputWeightsFitKernels();
+  });
 }
 
 void UnloadNnueNet() {

@@ -108,5 +108,10 @@ int NnueOutput(const TNnueAccumulator& acc, int sideToMove, int pieceCount);
 // A full refresh of Board into a local accumulator, then the output.
 int NnueEvaluateBoard(const TBoard& board, int sideToMove);
 
-// Loads the kernel library; part of the engine's initialisation.
-void InitNnue();
+// Makes the default width current and, with openKernels, opens the kernels
+// (OpenNnueKernels); part of the engine's initialisation.
+void InitNnue(bool openKernels);
+// Loads the kernel library once (LoadNnueKernels); later calls find it
+// loaded. A network loaded before takes the kernels on, as loading it after
+// would have.
+void OpenNnueKernels();

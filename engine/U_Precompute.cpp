@@ -58,13 +58,13 @@ void PrecomputeMoveTables() {
   });
 }
 
-void InitEngineUnits() {
+void InitEngineUnits(TKernelOpening kernels) {
   static std::once_flag once;
-  std::call_once(once, [] {
+  std::call_once(once, [kernels] {
     InitChessCore();
     InitZobristKeys();
     PrecomputeMoveTables();
-    InitNnue();
+    InitNnue(kernels == TKernelOpening::AtInitialisation);
     InitTimeControl();
   });
 }

@@ -20,6 +20,11 @@ extern int8_t PrecomputedKnightMoves[64][9];
 // filled.
 void PrecomputeMoveTables();
 
+// When the engine's initialisation opens the NNUE vector kernels: at once, or
+// left to a later OpenNnueKernels.
+enum class TKernelOpening { AtInitialisation, Later };
+
 // Initialises the chess core and every engine unit once; safe to call many
-// times and from several threads.
-void InitEngineUnits();
+// times and from several threads. The first call decides when the kernels
+// are opened.
+void InitEngineUnits(TKernelOpening kernels = TKernelOpening::AtInitialisation);

@@ -11,6 +11,7 @@
 #include "NnueTestNetwork.h"
 #include "TestEnvironment.h"
 #include "U_CECP.h"
+#include "U_CECP_Text.h"
 #include "U_CommandLine.h"
 #include "U_EvalParams.h"
 #include "U_NNUE.h"
@@ -355,6 +356,9 @@ TEST(Startup, NetworkShippedBesideTheExecutablesIsFoundAndRunsOnTheKernels) {
   LoadNnueNet("");
   LoadedNnuePath.clear();
 
-  const TEngineSession session = RunEngineSession({"nnue"});
-  EXPECT_EQ(session.Output, std::vector<std::string>{"nnue True"});
+  // The console engine opens the kernels after the network it loads.
+  const TEngineSession session = RunEngineSession({"nnue", "nnuesimd"});
+  EXPECT_EQ(session.Output,
+            (std::vector<std::string>{
+                "nnue True", std::string("nnuesimd ") + BoolText(NnueKernelsLoaded) + " kernels=" + NnueKernelName}));
 }
