@@ -80,30 +80,38 @@ void TCECPReader::Enqueue(std::string line, TWakeEvent& wake) {
   wake.Signal();
 }
 
+void TCECPReader::ReadWaiting(TWakeEvent& wake) {
+  if (!FWaiting()) return;
+  const auto block = std::make_unique_for_overwrite<char[]>(CECPMaxLineBytes);
+  Consume(std::string_view(block.get(), FSource(block.get(), CECPMaxLineBytes)), wake);
+}
+
 void TCECPReader::Execute(TWakeEvent& wake) {
   // Left unwritten: a read touches only the pages it fills.
   const auto block = std::make_unique_for_overwrite<char[]>(CECPMaxLineBytes);
-  std::string collected;
-  bool cut = false;
   while (const size_t count = FSource(block.get(), CECPMaxLineBytes)) {
-    for (const char byte : std::string_view(block.get(), count)) {
-      if (byte == '\n') {
-        if (cut) DropIncompleteUtf8Tail(collected);
-        const std::string_view line = TrimControlRight(collected);
-        if (!line.empty()) Enqueue(std::string(line), wake);
-        collected.clear();
-        cut = false;
-      } else if (byte != '\r') {
-        if (collected.size() < CECPMaxLineBytes) {
-          collected.push_back(byte);
-        } else {
-          cut = true;
-        }
-      }
-    }
+    Consume(std::string_view(block.get(), count), wake);
   }
   Enqueue("quit", wake);
   FFinished.store(true, std::memory_order_release);
+}
+
+void TCECPReader::Consume(std::string_view bytes, TWakeEvent& wake) {
+  for (const char byte : bytes) {
+    if (byte == '\n') {
+      if (FCut) DropIncompleteUtf8Tail(FCollected);
+      const std::string_view line = TrimControlRight(FCollected);
+      if (!line.empty()) Enqueue(std::string(line), wake);
+      FCollected.clear();
+      FCut = false;
+    } else if (byte != '\r') {
+      if (FCollected.size() < CECPMaxLineBytes) {
+        FCollected.push_back(byte);
+      } else {
+        FCut = true;
+      }
+    }
+  }
 }
 
 bool IsEngineMode(const std::vector<std::string>& arguments) {
@@ -148,9 +156,9 @@ void LogLatency(std::string_view label) {
   WriteStdout(fmt::format("# lat {} {:.2f}\n", label, std::chrono::duration<double, std::milli>(sinceOrigin).count()));
 }
 
-std::unique_ptr<TCECPReader> StartCECPInput() {
+std::unique_ptr<TCECPReader> OpenCECPInput() {
   auto input = std::make_unique<TCECPReader>();
-  input->Start(CECPWakeEvent);
+  input->ReadWaiting(CECPWakeEvent);
   return input;
 }
 
@@ -159,6 +167,7 @@ void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TC
   // A closed output must end the engine through its own handling, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   if (!CECPController) CECPController = std::make_unique<TCECPController>(arguments);
+  TCECPReader& reader = *input;
   CECPController->Start(std::move(input));
   if (!GlobalEngine) {
     CECPController->AnswerHandshake();
@@ -167,6 +176,7 @@ void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TC
     SetStartupStage("RunCECPEngine");
     CECPController->AttachEngine();
   }
+  reader.Start(CECPWakeEvent);
   for (;;) {
     try {
       CECPController->DrainInput();

@@ -49,6 +49,8 @@ class TWakeEvent {
 // Where the reader takes its bytes: what is waiting, up to size bytes, waiting
 // only while nothing is; 0 at the end of input.
 using TInputSource = std::function<size_t(char* buffer, size_t size)>;
+// Whether a read of the source would not wait.
+using TInputWaiting = std::function<bool()>;
 
 // The standard-input reader: blocking reads of whatever is waiting, lines
 // split at line feeds (carriage returns dropped, trailing blanks and control
@@ -58,11 +60,15 @@ using TInputSource = std::function<size_t(char* buffer, size_t size)>;
 // the last line feed are lost.
 class TCECPReader {
  public:
-  explicit TCECPReader(TInputSource source = ReadStdin) : FSource(std::move(source)) {}
+  explicit TCECPReader(TInputSource source = ReadStdin, TInputWaiting waiting = StdinWaiting)
+      : FSource(std::move(source)), FWaiting(std::move(waiting)) {}
   TCECPReader(const TCECPReader&) = delete;
   TCECPReader& operator=(const TCECPReader&) = delete;
   ~TCECPReader();
 
+  // Before Start, on the calling thread: takes in one read what input is
+  // waiting, if any, and queues its whole lines; the thread goes on from there.
+  void ReadWaiting(TWakeEvent& wake);
   void Start(TWakeEvent& wake);
   bool Dequeue(std::string& line);
   // Takes the first queued line only when wanted says so of it.
@@ -71,9 +77,14 @@ class TCECPReader {
 
  private:
   void Execute(TWakeEvent& wake);
+  // Splits read bytes into lines, the unfinished one kept for the next read.
+  void Consume(std::string_view bytes, TWakeEvent& wake);
   void Enqueue(std::string line, TWakeEvent& wake);
 
   TInputSource FSource;
+  TInputWaiting FWaiting;
+  std::string FCollected;  // the line being read
+  bool FCut = false;       // FCollected reached CECPMaxLineBytes
   std::mutex FLock;
   std::deque<std::string> FQueue;
   std::atomic<bool> FFinished{false};
@@ -97,15 +108,17 @@ void AppendStartupErrorLog(const std::string& folder, const std::exception& e);
 // "--latency-debug".
 void LogLatency(std::string_view label);
 
-// A reader of standard input, started on the wake event the console loop
-// waits on: lines queue from launch on while the engine is still being made.
-std::unique_ptr<TCECPReader> StartCECPInput();
+// A reader of standard input that has queued the lines waiting at the call
+// (among them, as a rule, the interface's opening lines); RunCECPEngine starts
+// its thread for the rest once the engine is made.
+std::unique_ptr<TCECPReader> OpenCECPInput();
 
 // The console main loop over the lines of input, which it takes over once
 // the controller is made (until then a failure leaves it to the caller); ends
 // only through "quit" or the end of input. Without a global engine, the
 // opening lines that need none are answered first and makeEngine then makes
-// it (a failure there is left to the caller too).
+// it (a failure there is left to the caller too); the input's thread starts
+// after.
 [[noreturn]] void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TCECPReader>& input,
                                 const std::function<TEngine*()>& makeEngine);
 

@@ -102,17 +102,13 @@ void StartProgram(const std::vector<std::string>& arguments) {
 }
 
 void RunConsoleEngine(const std::vector<std::string>& arguments) {
-  // Left alive on a failure: its reader may be blocked on the input.
-  std::unique_ptr<TCECPReader> input;
   try {
-    // Input is read from launch on, while the program starts and the engine
-    // is made.
     SetStartupStage("RunCECPEngine");
-    input = StartCECPInput();
-    // The vector kernels wait, as the engine does, until the opening lines
-    // are answered; the network is checked without them.
+    // The vector kernels wait, as the engine and the input's thread do, until
+    // the opening lines are answered; the network is checked without them.
     InitEngineUnits(TKernelOpening::Later);
     StartProgram(arguments);
+    std::unique_ptr<TCECPReader> input = OpenCECPInput();
     RunCECPEngine(arguments, input, [] {
       OpenNnueKernels();
       return MakeGlobalEngine();

@@ -28,8 +28,8 @@ TStartupSwitches ReadStartupSwitches(const std::vector<std::string>& arguments);
 // network that cannot be loaded is reported by one line on standard output.
 void StartProgram(const std::vector<std::string>& arguments);
 
-// The console engine: starts reading the input, starts the program
-// (StartProgram), answers the opening lines that need no engine, creates the
+// The console engine: starts the program (StartProgram), reads the input
+// waiting by then, answers the opening lines that need no engine, creates the
 // global engine and runs the console loop; never returns. An exception while they are set up is appended to the
 // start-up error log and ends the process with exit code 1.
 [[noreturn]] void RunConsoleEngine(const std::vector<std::string>& arguments);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -53,6 +54,11 @@ size_t ReadStdin(char* buffer, size_t size) {
     n = read(STDIN_FILENO, buffer, size);
   } while (n < 0 && errno == EINTR);
   return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+bool StdinWaiting() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
 }
 
 bool WriteStdout(std::string_view s) {

@@ -24,6 +24,9 @@ int CurrentProcessId();
 // holds nothing; 0 at end of input or on a read error. A read interrupted by a
 // signal is retried.
 size_t ReadStdin(char* buffer, size_t size);
+// True when a read of standard input would not wait: bytes or the end of
+// input are there.
+bool StdinWaiting();
 
 // Writes all of s to standard output. Concurrent callers never interleave:
 // each text goes out whole, so each protocol line must be passed as one text.

@@ -80,6 +80,33 @@ TEST(ConsoleInput, ReaderTakesWaitingInputInBlocks) {
   EXPECT_LT(reads, 100) << "a read per byte would take a million";
 }
 
+// What is waiting before the reader's thread starts is read on the calling
+// thread; an unfinished line is finished by the thread's reads, and nothing
+// is read when nothing waits.
+TEST(ConsoleInput, WaitingInputIsReadBeforeTheThreadStarts) {
+  using TLines = std::vector<std::string>;
+  const TLines reads = {"xboard\nprotover 2\npi", "ng 1\n"};
+  for (const bool waiting : {true, false}) {
+    SCOPED_TRACE(waiting);
+    size_t next = 0;
+    TCECPReader reader(
+        [&](char* buffer, size_t size) { return next < reads.size() ? reads[next++].copy(buffer, size) : 0; },
+        [&] { return waiting; });
+    TWakeEvent wake;
+    reader.ReadWaiting(wake);
+    TLines early;
+    for (std::string line; reader.Dequeue(line);) early.push_back(line);
+    EXPECT_EQ(early, (waiting ? TLines{"xboard", "protover 2"} : TLines{}));
+    reader.Start(wake);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(HangLimitMs);
+    while (!reader.Finished() && std::chrono::steady_clock::now() < giveUp) wake.Wait(50);
+    ASSERT_TRUE(reader.Finished());
+    TLines late;
+    for (std::string line; reader.Dequeue(line);) late.push_back(line);
+    EXPECT_EQ(late, (waiting ? TLines{"ping 1", "quit"} : TLines{"xboard", "protover 2", "ping 1", "quit"}));
+  }
+}
+
 TEST(ConsoleInput, QuitWritesEverythingPendingBeforeTheProcessEnds) {
   std::vector<std::string> input;
   for (int i = 0; i < 3000; ++i) input.push_back("result game " + std::to_string(i));
