@@ -10,6 +10,7 @@
 
 #include "U_CoordinateText.h"
 #include "U_Engine.h"
+#include "U_LocalGameRules.h"
 #include "U_Platform.h"
 #include "U_SearchDecisions.h"
 #include "U_Syzygy.h"
@@ -104,14 +105,8 @@ TMove TEngine::TableReply(int side, TMove move) {
   TMove tableMove = NoMove;
   if (FTranspositionTable->Probe(ApplyZobristSide(ComputeZobristKey(CurrentBoard), -side), depth, score, bound,
                                  tableMove)) {
-    const TBoard childBoard = CurrentBoard;
-    for (const TMove& candidate : GenMoves(CurrentBoard, -side, 0, false)) {
-      if (candidate.IsNone()) break;
-      if (candidate != tableMove) continue;
-      MakeMove(candidate);
-      if (IsMoveLegal(-side, candidate)) reply = candidate;
-      CurrentBoard = childBoard;
-      break;
+    for (const TMove& legal : LegalMoves(CurrentBoard, -side)) {
+      if (legal == tableMove) reply = legal;
     }
   }
   CurrentBoard = savedBoard;
