@@ -841,10 +841,13 @@ class TEngine {
   bool FRootIterLowerBound = false;
   int FRootIterBeta = 0;
   bool FRootIterValid = false;
-  // The best move of the last completed depth, and whether a search of the
-  // running depth has finished searching it.
+  // The best move of the last completed depth, whether a search of the
+  // running depth has finished searching it, and what that search proved of
+  // it: its score, or the window's lower edge when it failed low (a bound of
+  // the window it was searched in, which a later, wider window may be below).
   TMove FRootKeptMove = NoMove;
   bool FRootKeptSearched = false;
+  int FRootKeptBound = 0;
   std::string FRootPVText;
 
   // The committed principal variation, guarded by its lock.

@@ -52,13 +52,19 @@ int TEngine::NewSearch(int depth, int extension, int player, int alpha, int beta
 }
 
 void TEngine::TakePartialRootMove(int side, TMove& keptBest, int& keptScore, TPVLine& keptLine) {
-  // A move that only raised alpha is taken only where the kept move was
-  // searched at this depth (before it, or in a search of this depth that
-  // failed low); otherwise it beat nothing but the moves searched before it,
-  // and its score may be far below the kept one.
+  // A move that only raised alpha is taken only where it scored above what
+  // the kept move was proven not to exceed at this depth (before it, or in a
+  // search of this depth that failed low, whose window may lie above this
+  // one's); otherwise it beat nothing but the moves searched before it, and
+  // its score may be far below the kept one.
   if (!FRootIterLowerBound && !FRootKeptSearched) {
     DebugLog(fmt::format("Partial depth {}: {} ({}) kept out; {} was not searched at this depth", MaxDepth,
                          MoveToText(FRootIterMove), FRootIterScore, MoveToText(keptBest)));
+    return;
+  }
+  if (!FRootIterLowerBound && FRootIterScore <= FRootKeptBound) {
+    DebugLog(fmt::format("Partial depth {}: {} ({}) kept out; {} was searched at this depth to at most {}", MaxDepth,
+                         MoveToText(FRootIterMove), FRootIterScore, MoveToText(keptBest), FRootKeptBound));
     return;
   }
   DebugLog(fmt::format("Partial depth {}: {} ({}) replaces {}", MaxDepth, MoveToText(FRootIterMove), FRootIterScore,

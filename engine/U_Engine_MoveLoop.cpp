@@ -111,7 +111,10 @@ void TEngine::SearchMoves(TSearchNode& n) {
       return;
     }
     if (ply == 0) {
-      if (!FIsHelper && move == FRootKeptMove) FRootKeptSearched = true;
+      if (!FIsHelper && move == FRootKeptMove) {
+        FRootKeptSearched = true;
+        FRootKeptBound = std::max(score, n.Alpha);
+      }
       FRootMoveOrderingScores[move.From][move.To] = score;
       FRootMoveOrderingValid[move.From][move.To] = true;
       if (FFailLowTime && FAdaptiveTimeManagement && !FIsHelper && n.MovesSearched == 1 && score <= n.Alpha &&

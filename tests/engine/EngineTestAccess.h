@@ -196,6 +196,7 @@ struct TEngineTestAccess {
   static constexpr auto RootIterLowerBound = &TEngine::FRootIterLowerBound;
   static constexpr auto RootIterBeta = &TEngine::FRootIterBeta;
   static constexpr auto RootKeptSearched = &TEngine::FRootKeptSearched;
+  static constexpr auto RootKeptBound = &TEngine::FRootKeptBound;
   static void PrepareRootMoves(TEngine& e, int side, TMove& move, int& score, bool& found) {
     e.PrepareRootMoves(side, move, score, found);
   }
