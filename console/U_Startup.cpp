@@ -93,11 +93,19 @@ TStartupSwitches ReadStartupSwitches(const std::vector<std::string>& arguments) 
   return switches;
 }
 
-void StartProgram(const std::vector<std::string>& arguments) {
+namespace {
+
+void PrepareProgram() {
   InitEngineUnits();
   InitTimeControl();
   std::error_code ignored;
   fs::current_path(ExecutableDir(), ignored);
+}
+
+}  // namespace
+
+void StartProgram(const std::vector<std::string>& arguments) {
+  PrepareProgram();
   StartupLoadEvalFiles(ReadStartupSwitches(arguments));
 }
 
@@ -107,9 +115,11 @@ void RunConsoleEngine(const std::vector<std::string>& arguments) {
     // The vector kernels wait, as the engine and the input's thread do, until
     // the opening lines are answered; the network is checked without them.
     InitEngineUnits(TKernelOpening::Later);
-    StartProgram(arguments);
+    PrepareProgram();
     std::unique_ptr<TCECPReader> input = OpenCECPInput();
-    RunCECPEngine(arguments, input, [] {
+    // The network is read with the engine, after the opening lines are answered.
+    RunCECPEngine(arguments, input, [&arguments] {
+      StartupLoadEvalFiles(ReadStartupSwitches(arguments));
       OpenNnueKernels();
       return MakeGlobalEngine();
     });
