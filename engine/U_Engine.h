@@ -841,13 +841,12 @@ class TEngine {
   bool FRootIterLowerBound = false;
   int FRootIterBeta = 0;
   bool FRootIterValid = false;
-  // The best move of the last completed depth, whether a search of the
-  // running depth has finished searching it, and what that search proved of
-  // it: its score, or the window's lower edge when it failed low (a bound of
-  // the window it was searched in, which a later, wider window may be below).
+  // The best move of the last completed depth, and what a search of the
+  // running depth proved of it: its score, or the window's lower edge when it
+  // failed low (a bound of the window it was searched in, which a later,
+  // wider window may be below); InfiniteScore until one has searched it.
   TMove FRootKeptMove = NoMove;
-  bool FRootKeptSearched = false;
-  int FRootKeptBound = 0;
+  int FRootKeptBound = InfiniteScore;
   std::string FRootPVText;
 
   // The committed principal variation, guarded by its lock.

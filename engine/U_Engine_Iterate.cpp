@@ -57,14 +57,12 @@ void TEngine::TakePartialRootMove(int side, TMove& keptBest, int& keptScore, TPV
   // search of this depth that failed low, whose window may lie above this
   // one's); otherwise it beat nothing but the moves searched before it, and
   // its score may be far below the kept one.
-  if (!FRootIterLowerBound && !FRootKeptSearched) {
-    DebugLog(fmt::format("Partial depth {}: {} ({}) kept out; {} was not searched at this depth", MaxDepth,
-                         MoveToText(FRootIterMove), FRootIterScore, MoveToText(keptBest)));
-    return;
-  }
   if (!FRootIterLowerBound && FRootIterScore <= FRootKeptBound) {
-    DebugLog(fmt::format("Partial depth {}: {} ({}) kept out; {} was searched at this depth to at most {}", MaxDepth,
-                         MoveToText(FRootIterMove), FRootIterScore, MoveToText(keptBest), FRootKeptBound));
+    DebugLog(fmt::format("Partial depth {}: {} ({}) kept out; {} {}", MaxDepth, MoveToText(FRootIterMove),
+                         FRootIterScore, MoveToText(keptBest),
+                         FRootKeptBound == InfiniteScore
+                             ? "was not searched at this depth"
+                             : fmt::format("was searched at this depth to at most {}", FRootKeptBound)));
     return;
   }
   DebugLog(fmt::format("Partial depth {}: {} ({}) replaces {}", MaxDepth, MoveToText(FRootIterMove), FRootIterScore,
@@ -220,7 +218,7 @@ int TEngine::IterativeSearch(int /*depth*/, int player, int alpha, int beta) {
       FRootFailLowActive = false;
       FRootIterValid = false;
       FRootKeptMove = keptBest;
-      FRootKeptSearched = false;
+      FRootKeptBound = InfiniteScore;
     }
     const int64_t nodesBefore = NumberOfNodes;
     const int64_t qNodesBefore = QuiescenceNodes;

@@ -111,10 +111,7 @@ void TEngine::SearchMoves(TSearchNode& n) {
       return;
     }
     if (ply == 0) {
-      if (!FIsHelper && move == FRootKeptMove) {
-        FRootKeptSearched = true;
-        FRootKeptBound = std::max(score, n.Alpha);
-      }
+      if (!FIsHelper && move == FRootKeptMove) FRootKeptBound = std::max(score, n.Alpha);
       FRootMoveOrderingScores[move.From][move.To] = score;
       FRootMoveOrderingValid[move.From][move.To] = true;
       if (FFailLowTime && FAdaptiveTimeManagement && !FIsHelper && n.MovesSearched == 1 && score <= n.Alpha &&

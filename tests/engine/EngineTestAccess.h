@@ -195,7 +195,6 @@ struct TEngineTestAccess {
   static constexpr auto RootIterScore = &TEngine::FRootIterScore;
   static constexpr auto RootIterLowerBound = &TEngine::FRootIterLowerBound;
   static constexpr auto RootIterBeta = &TEngine::FRootIterBeta;
-  static constexpr auto RootKeptSearched = &TEngine::FRootKeptSearched;
   static constexpr auto RootKeptBound = &TEngine::FRootKeptBound;
   static void PrepareRootMoves(TEngine& e, int side, TMove& move, int& score, bool& found) {
     e.PrepareRootMoves(side, move, score, found);

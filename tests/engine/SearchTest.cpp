@@ -217,7 +217,7 @@ TEST_F(Search, TheCommittedLineStartsWithTheBestMoveWhenRootMovesAreExcluded) {
 TEST_F(Search, ABestMoveFromAnUnfinishedDepthKeepsOnlyWhatItProved) {
   SetPosition("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
   struct Case {
-    bool LowerBound, KeptSearched;
+    bool LowerBound;
     int KeptBound, Score, Beta;
     const char* Best;
     int Reported;
@@ -226,15 +226,13 @@ TEST_F(Search, ABestMoveFromAnUnfinishedDepthKeepsOnlyWhatItProved) {
   // nothing proven: a mate against it must not replace the kept move. Nor
   // must one that raised the alpha of a window widened below the one the
   // kept move failed low in, while the kept move is still unsearched in it.
-  for (const Case c :
-       {Case{true, false, 0, 99802, 152, "a1a8", 152}, Case{true, true, 30, 165, 152, "a1a8", 152},
-        Case{false, true, 30, 140, 0, "a1a8", 140}, Case{false, false, 0, -99993, 0, "g1f1", 30},
-        Case{false, true, -4815, -99993, 0, "g1f1", 30}, Case{false, true, -4815, -4800, 0, "a1a8", -4800}}) {
+  for (const Case c : {Case{true, InfiniteScore, 99802, 152, "a1a8", 152}, Case{true, 30, 165, 152, "a1a8", 152},
+                       Case{false, 30, 140, 0, "a1a8", 140}, Case{false, InfiniteScore, -99993, 0, "g1f1", 30},
+                       Case{false, -4815, -99993, 0, "g1f1", 30}, Case{false, -4815, -4800, 0, "a1a8", -4800}}) {
     (*Engine).*A::RootIterMove = Move("a1a8");
     (*Engine).*A::RootIterScore = c.Score;
     (*Engine).*A::RootIterLowerBound = c.LowerBound;
     (*Engine).*A::RootIterBeta = c.Beta;
-    (*Engine).*A::RootKeptSearched = c.KeptSearched;
     (*Engine).*A::RootKeptBound = c.KeptBound;
     TMove best = Move("g1f1");
     int score = 30;
