@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "U_CECP_Text.h"
 #include "U_Engine.h"
@@ -171,6 +172,11 @@ void RunCECPEngine(const std::vector<std::string>& arguments, std::unique_ptr<TC
   CECPController->Start(std::move(input));
   if (!GlobalEngine) {
     CECPController->AnswerHandshake();
+    // Writing to a pipe wakes its reader on this processor, on the
+    // understanding that the writer is about to wait; making the engine takes
+    // milliseconds of work, so the processor is offered to the interface
+    // first, to read its answer at once.
+    std::this_thread::yield();
     SetStartupStage("TEngine");
     GlobalEngine = makeEngine();
     SetStartupStage("RunCECPEngine");

@@ -95,11 +95,16 @@ TStartupSwitches ReadStartupSwitches(const std::vector<std::string>& arguments) 
 
 namespace {
 
+// Relative paths are the executable's folder's from here on.
+void EnterExecutableDir() {
+  std::error_code ignored;
+  fs::current_path(ExecutableDir(), ignored);
+}
+
 void PrepareProgram() {
   InitEngineUnits();
   InitTimeControl();
-  std::error_code ignored;
-  fs::current_path(ExecutableDir(), ignored);
+  EnterExecutableDir();
 }
 
 }  // namespace
@@ -112,13 +117,14 @@ void StartProgram(const std::vector<std::string>& arguments) {
 void RunConsoleEngine(const std::vector<std::string>& arguments) {
   try {
     SetStartupStage("RunCECPEngine");
-    // The vector kernels wait, as the engine and the input's thread do, until
-    // the opening lines are answered; the network is checked without them.
-    InitEngineUnits(TKernelOpening::Later);
-    PrepareProgram();
+    // The opening lines need only the clock; the chess units, the network,
+    // the vector kernels, the engine and the input's thread wait until they
+    // are answered. The network is checked without the kernels.
+    InitTimeControl();
+    EnterExecutableDir();
     std::unique_ptr<TCECPReader> input = OpenCECPInput();
-    // The network is read with the engine, after the opening lines are answered.
     RunCECPEngine(arguments, input, [&arguments] {
+      InitEngineUnits(TKernelOpening::Later);
       StartupLoadEvalFiles(ReadStartupSwitches(arguments));
       OpenNnueKernels();
       return MakeGlobalEngine();
