@@ -101,16 +101,12 @@ void EnterExecutableDir() {
   fs::current_path(ExecutableDir(), ignored);
 }
 
-void PrepareProgram() {
-  InitEngineUnits();
-  InitTimeControl();
-  EnterExecutableDir();
-}
-
 }  // namespace
 
 void StartProgram(const std::vector<std::string>& arguments) {
-  PrepareProgram();
+  InitEngineUnits();
+  InitTimeControl();
+  EnterExecutableDir();
   StartupLoadEvalFiles(ReadStartupSwitches(arguments));
 }
 

@@ -28,10 +28,12 @@ TStartupSwitches ReadStartupSwitches(const std::vector<std::string>& arguments);
 // network that cannot be loaded is reported by one line on standard output.
 void StartProgram(const std::vector<std::string>& arguments);
 
-// The console engine: starts the program as StartProgram does, reads the
-// input waiting by then, answers the opening lines that need no engine, loads
-// the network, creates the global engine and runs the console loop; never returns. An exception while they are set up
-// is appended to the start-up error log and ends the process with exit code 1.
+// The console engine: starts the clock, enters the executable's folder, reads
+// the input waiting by then, answers the opening lines that need no engine,
+// then does the rest of what StartProgram does (the engine units, the
+// network), creates the global engine and runs the console loop; never
+// returns. An exception while they are set up is appended to the start-up
+// error log and ends the process with exit code 1.
 [[noreturn]] void RunConsoleEngine(const std::vector<std::string>& arguments);
 
 // Loads the network named by the switches or, without one, the default
