@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_FEN.h"
 
 namespace {
@@ -24,10 +25,10 @@ constexpr int FixedDepth = 15;
 // Searches every position once under the engine's limits.
 void SearchPositions(TEngine& engine, int64_t& depthSum, int64_t& nodes, int64_t& searches) {
   for (const char* fen : Positions) {
+    TBoard board{};
     int side = White;
-    ParseFEN(fen, engine.CurrentBoard, side);
-    engine.Player = side;
-    engine.ResetPositionHistory(side);
+    ParseFEN(fen, board, side);
+    LoadEngineGame(engine, {board}, side);
     engine.ClearHash();
     engine.ClearKillers();
     engine.IterativeSearch(0, side, -100000, 100000);

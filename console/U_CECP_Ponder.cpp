@@ -6,6 +6,7 @@
 #include "U_CECP.h"
 #include "U_CECP_Text.h"
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_TimeControl.h"
 
 void TCECPController::RunPonderLoop() {
@@ -28,15 +29,11 @@ bool TCECPController::PlayPredictedMove() {
   for (const TMove& move : moves) {
     if (move.From < 0) break;
     if (move != FPonderMove) continue;
-    engine.MakeMove(move);
-    const bool legal = engine.IsMoveLegal(FSideToMove, move);
-    engine.CurrentBoard = before;
-    if (!legal) return false;
+    if (!IsEngineMoveLegal(engine, before, FSideToMove, move)) return false;
     FPonderMoveText = MoveText(move, before);
     FPonderPlayed = move;
     engine.SavePositionHistoryMark(FPonderHistoryCount, FPonderHalfmoveClock);
     PlayOnBoard(move);
-    engine.RecordCurrentPosition(FSideToMove);
     FPredictionOnBoard = true;
     return true;
   }
@@ -46,13 +43,13 @@ bool TCECPController::PlayPredictedMove() {
 void TCECPController::UndoPonderMove() {
   TEngine& engine = *GlobalEngine;
   FPredictionOnBoard = false;
+  TBoard board = engine.CurrentBoard;
   if (FHistoryCount > 0) {
     --FHistoryCount;
-    engine.CurrentBoard = (*FBoardHistory)[FHistoryCount];
+    board = (*FBoardHistory)[FHistoryCount];
     FSideToMove = FSideHistory[FHistoryCount];
   }
-  engine.Player = FSideToMove;
-  engine.RestorePositionHistoryMark(FPonderHistoryCount, FPonderHalfmoveClock);
+  TakeEngineBack(engine, board, FSideToMove, TEngineMark{FPonderHistoryCount, FPonderHalfmoveClock});
 }
 
 void TCECPController::TakePonderHit() {

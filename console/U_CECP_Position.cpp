@@ -7,6 +7,7 @@
 #include "U_CECP_Text.h"
 #include "U_CoordinateText.h"
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_FEN.h"
 #include "U_TimeControl.h"
 
@@ -101,10 +102,7 @@ bool TCECPController::ApplyUserMove(const std::string& moveText) {
     if (move.From != from || move.To != to) continue;
     const int result = std::abs(move.Piece);
     if (promotion == Empty ? moverIsPawn && result >= Knight && result <= Rook : result != promotion) continue;
-    engine.MakeMove(move);
-    const bool legal = engine.IsMoveLegal(mover, move);
-    engine.CurrentBoard = before;
-    if (legal) {
+    if (IsEngineMoveLegal(engine, before, mover, move)) {
       played = move;
       break;
     }
@@ -118,15 +116,12 @@ bool TCECPController::ApplyUserMove(const std::string& moveText) {
 
 void TCECPController::PlayOnBoard(TMove move) {
   PushHistory();
-  GlobalEngine->MakeMove(move);
+  PlayEngineMove(*GlobalEngine, move, FSideToMove);
   FSideToMove = -FSideToMove;
-  GlobalEngine->Player = FSideToMove;
 }
 
 void TCECPController::FinishPlayedMove(int mover, TMove move, std::string_view text) {
-  TEngine& engine = *GlobalEngine;
-  engine.DebugLogPlayedMove(mover, move);
-  engine.RecordCurrentPosition(FSideToMove);
+  GlobalEngine->DebugLogPlayedMove(mover, move);
   GlobalTimeControl().StartTurn(FSideToMove);
   FBufferSearchDebug = false;
   FlushSearchDebugBuffer();
@@ -139,12 +134,9 @@ bool TCECPController::SetBoardFromFEN(const std::string& fen) {
   int side = White;
   if (!ParseFEN(fen, board, side, true) || !PositionCanArise(board, side)) return false;
   DropImpossibleRights(board, side);
-  TEngine& engine = *GlobalEngine;
   FSideToMove = side;
-  engine.CurrentBoard = board;
-  engine.Player = side;
-  engine.ClearKillers();
-  engine.ResetPositionHistory(side);
+  GlobalEngine->ClearKillers();
+  LoadEngineGame(*GlobalEngine, {board}, side);
   FHistoryCount = 0;
   RestartClock();
   WriteSyncRecord("POSITION", "");
@@ -154,14 +146,9 @@ bool TCECPController::SetBoardFromFEN(const std::string& fen) {
 void TCECPController::UndoOnePly() {
   if (FHistoryCount == 0) return;
   --FHistoryCount;
-  TEngine& engine = *GlobalEngine;
-  engine.CurrentBoard = (*FBoardHistory)[FHistoryCount];
   FSideToMove = FSideHistory[FHistoryCount];
-  engine.Player = FSideToMove;
-  // The reset would clear the tablebase conversion side (and with it the table).
-  const int convertSide = engine.TbConvertSide();
-  engine.ResetPositionHistory(FSideToMove);
-  engine.SetTbConvertSide(convertSide);
+  // The same game: the tablebase conversion side, and with it the table, stay.
+  ReloadEngineGame(*GlobalEngine, {(*FBoardHistory)[FHistoryCount]}, FSideToMove);
   TChessTimeControl& clock = GlobalTimeControl();
   clock.UndoMoveCount(FSideToMove);
   clock.StartTurn(FSideToMove);

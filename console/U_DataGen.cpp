@@ -12,6 +12,7 @@
 #include "U_CECP_Text.h"
 #include "U_DataGenBook.h"
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_FEN.h"
 #include "U_Openings.h"
 #include "U_Platform.h"
@@ -68,9 +69,7 @@ std::vector<TMove> LegalMoves(TEngine& engine, int side) {
   std::vector<TMove> legal;
   for (const TMove& move : moves) {
     if (move.From < 0) break;
-    engine.MakeMove(move);
-    if (engine.IsMoveLegal(side, move)) legal.push_back(move);
-    engine.CurrentBoard = before;
+    if (IsEngineMoveLegal(engine, before, side, move)) legal.push_back(move);
   }
   return legal;
 }
@@ -232,11 +231,9 @@ bool TDatagenRun::PlayTableLine(const std::string& line) {
 }
 
 bool TDatagenRun::PlayMove(TMove move) {
-  FEngine.MakeMove(move);
+  const bool threefold = PlayEngineMove(FEngine, move, FSide);
   ++FPlies;
   FSide = -FSide;
-  FEngine.Player = FSide;
-  const bool threefold = FEngine.RecordCurrentPosition(FSide);
   return threefold || FEngine.HalfmoveClock() > 99;
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_FEN.h"
 
 const std::array<const char*, BenchPositionCount> BenchPositions = {
@@ -37,9 +38,7 @@ bool RunBench(TEngine& engine, int depth, TBenchResult& result, int& rejectedPos
     TBoard board{};
     int side = White;
     if (!ParseFEN(fen, board, side)) return false;
-    engine.CurrentBoard = board;
-    engine.Player = side;
-    engine.ResetPositionHistory(side);
+    LoadEngineGame(engine, {board}, side);
     return true;
   };
   return RunBench(engine, depth, setUp, result, rejectedPosition);

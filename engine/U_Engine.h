@@ -208,6 +208,9 @@ class TEngine {
 
   // Starts a new history at CurrentBoard; answers as RecordCurrentPosition.
   bool ResetPositionHistory(int sideToMove);
+  // The same, for the same game or one that goes on from it: the side the
+  // tablebases convert for stays, and with it the table.
+  bool RestartPositionHistory(int sideToMove);
   // Appends CurrentBoard with sideToMove to move and keeps the halfmove
   // clock; True when the position has now occurred three times.
   bool RecordCurrentPosition(int sideToMove);
@@ -385,7 +388,8 @@ class TEngine {
   int TimePerMove = 0;  // hard limit of the next search, ms
   std::atomic<bool> TimeIsUp{false};
   std::atomic<bool> Searching{false};
-  bool GameOver = false;
+  // Read by a computer move's worker while the window ends the game.
+  std::atomic<bool> GameOver{false};
   std::string LastDrawReason;
   // Written by the searching thread only, read by others as a snapshot.
   std::atomic<int64_t> NumberOfNodes{0};

@@ -6,11 +6,15 @@
 
 namespace {
 
-void LoadGame(TEngine& engine, const std::vector<TBoard>& positions, int side) {
+void LoadGame(TEngine& engine, const std::vector<TBoard>& positions, int side, bool sameGame) {
   int boardSide = FirstSideToMove(static_cast<int>(positions.size()), side);
   engine.CurrentBoard = positions.front();
   engine.Player = boardSide;
-  engine.ResetPositionHistory(boardSide);
+  if (sameGame) {
+    engine.RestartPositionHistory(boardSide);
+  } else {
+    engine.ResetPositionHistory(boardSide);
+  }
   for (size_t i = 1; i < positions.size(); ++i) {
     boardSide = -boardSide;
     engine.CurrentBoard = positions[i];
@@ -36,7 +40,7 @@ bool ExcludeMoves(TEngine& engine, const TEngineRequest& request, const std::vec
 }
 
 TEngineLine SearchLine(TEngine& engine, const TEngineRequest& request) {
-  if (!request.Positions.empty()) LoadGame(engine, request.Positions, request.Side);
+  if (!request.Positions.empty()) LoadEngineGame(engine, request.Positions, request.Side);
   if (request.Limits) SetLimits(engine, *request.Limits);
   const TBoard root = engine.CurrentBoard;
   TEngineLine line;
@@ -72,6 +76,47 @@ class TExclusionGuard {
 }  // namespace
 
 int FirstSideToMove(int count, int side) { return count % 2 == 1 ? side : -side; }
+
+void LoadEngineGame(TEngine& engine, const std::vector<TBoard>& positions, int side) {
+  LoadGame(engine, positions, side, false);
+}
+
+void ReloadEngineGame(TEngine& engine, const std::vector<TBoard>& positions, int side) {
+  LoadGame(engine, positions, side, true);
+}
+
+bool PlayEngineMove(TEngine& engine, const TMove& move, int mover) {
+  engine.MakeMove(move);
+  engine.Player = -mover;
+  return engine.RecordCurrentPosition(engine.Player);
+}
+
+bool PlayEngineMove(TEngine& engine, const TBoard& after, int mover) {
+  engine.CurrentBoard = after;
+  engine.Player = -mover;
+  return engine.RecordCurrentPosition(engine.Player);
+}
+
+TEngineMark MarkEngineGame(const TEngine& engine) {
+  TEngineMark mark;
+  engine.SavePositionHistoryMark(mark.Count, mark.HalfmoveClock);
+  return mark;
+}
+
+void TakeEngineBack(TEngine& engine, const TBoard& board, int side, const std::optional<TEngineMark>& mark) {
+  engine.CurrentBoard = board;
+  engine.Player = side;
+  if (mark) engine.RestorePositionHistoryMark(mark->Count, mark->HalfmoveClock);
+}
+
+bool IsEngineMoveLegal(TEngine& engine, const TBoard& board, int side, const TMove& move) {
+  const TBoard saved = engine.CurrentBoard;
+  engine.CurrentBoard = board;
+  engine.MakeMove(move);
+  const bool legal = engine.IsMoveLegal(side, move);
+  engine.CurrentBoard = saved;
+  return legal;
+}
 
 TEngineResult RunEngineSearch(TEngine& engine, const TEngineRequest& request) {
   TEngineResult result;

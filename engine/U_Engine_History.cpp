@@ -35,8 +35,12 @@ int HighestSquareOf(const TBoard& board, int piece) {
 }  // namespace
 
 bool TEngine::ResetPositionHistory(int sideToMove) {
-  GameOver = false;
   SetTbConvertSide(0);
+  return RestartPositionHistory(sideToMove);
+}
+
+bool TEngine::RestartPositionHistory(int sideToMove) {
+  GameOver = false;
   FPositionHistoryCount = 0;
   FSearchPathCount = 0;
   FHalfmoveClock = std::clamp<int>(CurrentBoard[BoardHalfmove], 0, 100);

@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "U_ConsoleAccess.h"
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_FEN.h"
 
 // Writes text to name in a fresh folder; answers the absolute path.
@@ -29,10 +30,10 @@ struct TDirectConsole {
   TConsoleAccess Access(TEngine& engine) {
     return {[this](std::string_view line) { Replies.emplace_back(line); },
             [&engine](const std::string& fen) {
+              TBoard board{};
               int side = White;
-              if (!ParseFEN(fen, engine.CurrentBoard, side)) return false;
-              engine.Player = side;
-              engine.ResetPositionHistory(side);
+              if (!ParseFEN(fen, board, side)) return false;
+              LoadEngineGame(engine, {board}, side);
               return true;
             }};
   }

@@ -11,14 +11,15 @@
 #include "../core/PositionTestSupport.h"  // the reference perft positions
 #include "U_BitboardPosition.h"
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_FEN.h"
 
 // Sets the engine's board and side from a FEN and starts a new history there.
 inline void SetEnginePosition(TEngine& engine, std::string_view fen) {
+  TBoard board{};
   int side = White;
-  ASSERT_TRUE(ParseFEN(fen, engine.CurrentBoard, side)) << fen;
-  engine.Player = side;
-  engine.ResetPositionHistory(side);
+  ASSERT_TRUE(ParseFEN(fen, board, side)) << fen;
+  LoadEngineGame(engine, {board}, side);
 }
 
 // "e2e4", "e7e8q": the piece byte is the promoted piece of the mover's colour
@@ -29,9 +30,7 @@ inline TMove EngineMove(const TEngine& engine, std::string_view text) {
 
 // Plays a move the way a game does: make, negate the side, record.
 inline bool PlayEngineMove(TEngine& engine, std::string_view text) {
-  engine.MakeMove(EngineMove(engine, text));
-  engine.Player = -engine.Player;
-  return engine.RecordCurrentPosition(engine.Player);
+  return PlayEngineMove(engine, EngineMove(engine, text), engine.Player);
 }
 
 using TMoveKey = std::tuple<int, int, int>;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -92,6 +93,82 @@ TEST_F(EngineRequest, WithoutPositionsAndLimitsTheEngineSearchesWhatItHolds) {
   EXPECT_EQ(result.Best.Depth, 2) << "the engine's own level limits the search";
   ASSERT_FALSE(result.Best.PV.empty());
   EXPECT_EQ(Engine->CurrentBoard[Sq("e4")], Pawn) << "the search ran on the board the engine held";
+}
+
+TBoard BoardOf(std::string_view fen) {
+  TBoard board{};
+  int side = White;
+  EXPECT_TRUE(ParseFEN(fen, board, side)) << fen;
+  return board;
+}
+
+// The knights out and back twice: the start position occurs three times.
+std::vector<TBoard> KnightsOutAndBack(TEngine& engine) {
+  SetEnginePosition(engine, StartFen);
+  std::vector<TBoard> positions = {engine.CurrentBoard};
+  for (const char* move : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"}) {
+    PlayEngineMove(engine, move);
+    positions.push_back(engine.CurrentBoard);
+  }
+  return positions;
+}
+
+TEST_F(EngineRequest, ALoadedGameIsTheEnginesGameWithItsRepetitions) {
+  auto player = TEngine::CreateDetached(1);
+  const std::vector<TBoard> positions = KnightsOutAndBack(*player);
+  Engine->GameOver = true;
+  LoadEngineGame(*Engine, positions, White);
+  EXPECT_FALSE(Engine->GameOver);
+  EXPECT_EQ(Engine->Player, White);
+  EXPECT_EQ(Engine->CurrentBoard, positions.back());
+  EXPECT_EQ(Engine->PositionHistoryCount(), 9);
+  EXPECT_EQ(Engine->HalfmoveClock(), 8);
+  EXPECT_TRUE(Engine->IsThreefoldRepetition(White));
+}
+
+// Loading a position forgets the side the tablebases convert for; loading the
+// same game again keeps it.
+TEST_F(EngineRequest, AReloadedGameKeepsTheTablebaseConversionSide) {
+  const std::vector<TBoard> start = {BoardOf(StartFen)};
+  Engine->SetTbConvertSide(Black);
+  ReloadEngineGame(*Engine, start, White);
+  EXPECT_EQ(Engine->TbConvertSide(), Black);
+  LoadEngineGame(*Engine, start, White);
+  EXPECT_EQ(Engine->TbConvertSide(), 0);
+}
+
+TEST_F(EngineRequest, PlayedMovesAndTakeBacksKeepTheGameHistory) {
+  SetEnginePosition(*Engine, StartFen);
+  const TBoard start = Engine->CurrentBoard;
+  const TEngineMark mark = MarkEngineGame(*Engine);
+  EXPECT_FALSE(PlayEngineMove(*Engine, EngineMove(*Engine, "g1f3"), White));
+  EXPECT_EQ(Engine->Player, Black);
+  EXPECT_EQ(Engine->HalfmoveClock(), 1);
+  // A move the caller applied on its own board.
+  TBoard after = Engine->CurrentBoard;
+  after[Sq("g8")] = Empty;
+  after[Sq("f6")] = -Knight;
+  EXPECT_FALSE(PlayEngineMove(*Engine, after, Black));
+  EXPECT_EQ(Engine->Player, White);
+  EXPECT_EQ(Engine->CurrentBoard[BoardHalfmove], 2) << "the engine keeps the halfmove clock on its board";
+  EXPECT_EQ(Engine->PositionHistoryCount(), 3);
+
+  TakeEngineBack(*Engine, after, White, std::nullopt);
+  EXPECT_EQ(Engine->PositionHistoryCount(), 3) << "without a mark the history stays";
+  TakeEngineBack(*Engine, start, White, mark);
+  EXPECT_EQ(Engine->CurrentBoard, start);
+  EXPECT_EQ(Engine->Player, White);
+  EXPECT_EQ(Engine->PositionHistoryCount(), 1);
+  EXPECT_EQ(Engine->HalfmoveClock(), 0);
+}
+
+TEST_F(EngineRequest, MoveLegalityIsJudgedOnTheBoardGivenAndLeavesTheEnginesOwn) {
+  SetEnginePosition(*Engine, StartFen);
+  const TBoard held = Engine->CurrentBoard;
+  const TBoard pinned = BoardOf("4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");
+  EXPECT_FALSE(IsEngineMoveLegal(*Engine, pinned, White, UncheckedMove(pinned, "e2d3")));
+  EXPECT_TRUE(IsEngineMoveLegal(*Engine, pinned, White, UncheckedMove(pinned, "e1d1")));
+  EXPECT_EQ(Engine->CurrentBoard, held);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "EngineTestAccess.h"
 #include "NnueTestNetwork.h"
 #include "TestEnvironment.h"
+#include "U_EngineRequest.h"
 #include "U_FEN.h"
 #include "U_NNUE.h"
 
@@ -27,10 +28,10 @@ const char* const Positions[] = {
 };
 
 void SetPosition(TEngine& engine, const std::string& fen) {
+  TBoard board{};
   int side = White;
-  ASSERT_TRUE(ParseFEN(fen, engine.CurrentBoard, side)) << fen;
-  engine.Player = side;
-  engine.ResetPositionHistory(side);
+  ASSERT_TRUE(ParseFEN(fen, board, side)) << fen;
+  LoadEngineGame(engine, {board}, side);
 }
 
 // The first four fields of Fen with the given halfmove clock.
