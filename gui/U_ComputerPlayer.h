@@ -3,18 +3,24 @@
 // controller asks it for each computer move on a worker thread.
 #pragma once
 
-// What the worker found. The move itself is left in the engine's
-// BestMove[0], its From -1 when there is none.
+#include "U_ChessTypes.h"
+
+struct TEngineRequest;
+
+// What the worker found.
 struct TComputerMoveResult {
-  int Score = 0;  // from the mover's side; 0 for a book move
+  TMove Move = NoMove;  // From -1 when there is none
+  int Score = 0;        // from the mover's side; 0 for a book move
   bool FromBook = false;
 };
 
 class TComputerPlayer {
  public:
   virtual ~TComputerPlayer() = default;
-  // Worker thread: finds Side's move on the engine's board. May raise.
-  virtual TComputerMoveResult FindMove(int side) = 0;
+  // Worker thread: finds the move of the game's side to move in its last
+  // position; the game holds the positions and the side, the limits are the
+  // player's own. May raise.
+  virtual TComputerMoveResult FindMove(const TEngineRequest& game) = 0;
   // Main thread: thinks on the person's time while Side, a person, is to move.
   virtual void StartPondering(int side) = 0;
 };

@@ -6,21 +6,29 @@
 #include "U_EngineRequest.h"
 #include "U_TimeControl.h"
 
-TComputerMoveResult TEngineComputerPlayer::FindMove(int side) {
-  TMove move;
-  if (FEngine.TryGetBookMove(side, move)) return {0, true};
-  if (FEngine.TryGetTablebaseMove(side, move)) return {FEngine.LastSearchScore, false};
+TComputerMoveResult TEngineComputerPlayer::FindMove(const TEngineRequest& game) {
+  const int side = game.Side;
   {
-    // The game may have ended while the book and tables were asked; the main
-    // thread sets GameOver under the clock's lock.
+    // The main thread sets GameOver under the clock's lock, and a new history
+    // clears it: a game that has ended is not loaded again.
+    std::lock_guard lock(FClock.Monitor());
+    if (FEngine.GameOver) return {};
+    ReloadEngineGame(FEngine, game.Positions, side);
+  }
+  TMove move;
+  if (FEngine.TryGetBookMove(side, move)) return {move, 0, true};
+  if (FEngine.TryGetTablebaseMove(side, move)) return {move, FEngine.LastSearchScore, false};
+  {
+    // The game may have ended while the book and tables were asked.
     std::lock_guard lock(FClock.Monitor());
     if (FEngine.GameOver) return {};
     FEngine.PrepareSearchTime(side);
   }
-  // The board, the game and the time are the engine's own.
+  // The game is loaded and the time prepared from the clock.
   TEngineRequest search;
   search.Side = side;
-  return {RunEngineSearch(FEngine, search).Best.Score, false};
+  const TEngineLine best = RunEngineSearch(FEngine, search).Best;
+  return {best.Move, best.Score, false};
 }
 
 void TEngineComputerPlayer::StartPondering(int side) {

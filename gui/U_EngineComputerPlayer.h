@@ -12,7 +12,7 @@ class TEngineComputerPlayer : public TComputerPlayer {
  public:
   TEngineComputerPlayer(TEngine& engine, TChessTimeControl& clock) : FEngine(engine), FClock(clock) {}
 
-  TComputerMoveResult FindMove(int side) override;
+  TComputerMoveResult FindMove(const TEngineRequest& game) override;
   // Ponders the reply that the last search expects.
   void StartPondering(int side) override;
 

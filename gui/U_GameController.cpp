@@ -89,9 +89,7 @@ void TGameController::RecordMoveClock(int ply, int /*side*/, int64_t leftMs) {
 void TGameController::SaveHistoryMark(int ply) {
   if (ply < 0) return;
   if (ply >= static_cast<int>(FHistoryMarks.size())) FHistoryMarks.resize(ply + MarkGrowth);
-  int count = 0, halfmove = 0;
-  FEngine.SavePositionHistoryMark(count, halfmove);
-  FHistoryMarks[ply] = THistoryMark{count + 1, halfmove};
+  FHistoryMarks[ply] = MarkEngineGame(FEngine);
 }
 
 void TGameController::NewGame() {
@@ -271,12 +269,10 @@ void TGameController::UndoMove() {
     if (p - 1 < static_cast<int>(PlyClocks.size())) PlyClocks[p - 1].Known = false;
   }
   MoveNumber -= n;
-  if (n % 2 != 0) FEngine.Player = -FEngine.Player;
+  const int side = n % 2 != 0 ? -FEngine.Player : FEngine.Player;
   Board = History[MoveNumber];
-  FEngine.CurrentBoard = Board;
-  if (MoveNumber < static_cast<int>(FHistoryMarks.size()) && FHistoryMarks[MoveNumber].X > 0) {
-    FEngine.RestorePositionHistoryMark(FHistoryMarks[MoveNumber].X - 1, FHistoryMarks[MoveNumber].Y);
-  }
+  TakeEngineBack(FEngine, Board, side,
+                 MoveNumber < static_cast<int>(FHistoryMarks.size()) ? FHistoryMarks[MoveNumber] : std::nullopt);
   FEngine.GameOver = false;
   GameResult = "*";
   PendingGameMessage.clear();
@@ -286,10 +282,11 @@ void TGameController::UndoMove() {
   Go();
 }
 
+// The engine's board follows; its game history and side to move stay.
 void TGameController::ShowPly(int ply) {
   MoveNumber = ply;
   Board = History[ply];
-  FEngine.CurrentBoard = Board;
+  TakeEngineBack(FEngine, Board, FEngine.Player, std::nullopt);
   Fire(OnPositionChanged);
 }
 
@@ -311,6 +308,10 @@ void TGameController::GoForward() {
 }
 
 bool TGameController::ShowsLastPly() const { return MoveNumber >= PlyCount(); }
+
+std::vector<TBoard> TGameController::GamePositions() const {
+  return {History.begin(), History.begin() + MoveNumber + 1};
+}
 
 int TGameController::PlyCount() const {
   int p = 0;

@@ -6,9 +6,12 @@
 // its events. It draws nothing and needs no widget.
 //
 // Every method runs on the main thread, except the work of a computer move
-// and the engine-error event that this work may raise. While a computer
-// move's worker runs it owns the engine's board and search state; the
-// operations that touch the engine's board refuse to run meanwhile.
+// and the engine-error event that this work may raise. The controller keeps
+// the engine's game in step with its own through the engine's door: each
+// played move, each take-back and each position of an outside match goes
+// there, and a computer move sends the game's positions with its request.
+// The operations that try moves on the engine's board refuse to run while a
+// computer move is under way.
 //
 // Split by concern: U_GameController.cpp (set-up, ending, navigation),
 // U_GameController_Moves.cpp (the board, a person's moves, replays),
@@ -19,11 +22,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "U_ChessTypes.h"
 #include "U_ComputerPlayer.h"
+#include "U_EngineRequest.h"
 #include "U_JobWorker.h"
 #include "U_MainThreadQueue.h"
 
@@ -78,6 +83,16 @@ class TGameController {
   // that is not legal here (the moves before it stay played).
   bool ReplayMoves(const std::vector<TMove>& moves);
 
+  // --- An outside engine match shown on the board ---
+  // A new game of the match starts at Board with Side to move; its clocks
+  // are forgotten.
+  void BeginExternalGame(const TBoard& board, int side);
+  // The match's move led to After with Side to move. NextPly: the move was
+  // read, so it takes the next ply; else it replaces the position shown.
+  void PlayExternalMove(const TBoard& after, int side, bool nextPly);
+  // The match's engine reports Board with Side to move, its game unchanged.
+  void ShowExternalPosition(const TBoard& board, int side);
+
   // --- Playing ---
   // Starts the next turn or ends the game.
   void Go();
@@ -126,15 +141,9 @@ class TGameController {
   static bool IsSet(const TBoard& board) { return static_cast<uint8_t>(board[0]) < 255; }
 
  private:
-  // Per ply: X = length of the engine's position history + 1 when the ply
-  // was reached (0 = no mark), Y = the halfmove clock then.
-  struct THistoryMark {
-    int X = 0;
-    int Y = 0;
-  };
   // One computer move's own state, shared by its worker and completion.
   struct TComputerMove {
-    int Side = 0;
+    TEngineRequest Game;
     TComputerMoveResult Result;
   };
   enum class TMoveless { HasMoves, Mated, Stalemated };
@@ -142,7 +151,9 @@ class TGameController {
   bool FBusy = false;
   bool FAnimating = false;
   TProc FAnimationDone;
-  std::vector<THistoryMark> FHistoryMarks;
+  // Per ply: the engine's game history when the ply was reached; none
+  // where no mark was taken.
+  std::vector<std::optional<TEngineMark>> FHistoryMarks;
   bool FPonder = true;
 
  public:
@@ -183,9 +194,11 @@ class TGameController {
     if (event) event();
   }
 
-  void AfterMove();
+  void AfterMove(int mover);
   void ComputerMoveFinished(const TComputerMove& move, bool failed);
   void AbandonComputerMove(int side, const std::string& error);
+  // The game up to the position shown, oldest first.
+  std::vector<TBoard> GamePositions() const;
   static void ApplyMoveToBoard(TBoard& board, int piece, int origin, int destination, const TSquareEvent& changed);
   void CommitMove(int piece, int origin, int destination);
   void SaveHistoryMark(int ply);
@@ -200,6 +213,7 @@ class TGameController {
   void WaitForWorker();
   void SetGameOver();
   void ShowPly(int ply);
+  void ShowExternalBoard(const TBoard& board);
 
   TEngine& FEngine;
   TChessTimeControl& FClock;

@@ -1,33 +1,21 @@
 // The computer's turn: a worker thread per move finds it, the main thread
 // checks and plays it, with its animation; pondering on the person's time.
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <exception>
 #include <mutex>
-#include <typeinfo>
 
 #include <fmt/format.h>
 
+#include "U_CECP_Text.h"
 #include "U_Engine.h"
 #include "U_GameController.h"
 #include "U_TimeControl.h"
 
-namespace {
-
-std::string ClassName(const std::exception& error) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : typeid(error).name();
-  std::free(demangled);
-  return name;
-}
-
-}  // namespace
-
 void TGameController::ForceComputerMove(int side) {
-  if (FBusy || FEngine.Searching || FEngine.GameOver || FAnimating) return;
-  FEngine.Player = side;
+  // From an earlier ply shown the move would be played over the later ones.
+  if (FBusy || FEngine.Searching || FEngine.GameOver || FAnimating || !ShowsLastPly()) return;
+  // The game goes on with Side to move.
+  ReloadEngineGame(FEngine, GamePositions(), side);
   StartComputerMove(side);
 }
 
@@ -37,7 +25,8 @@ void TGameController::StartComputerMove(int side) {
   FClock.StartTurn(side);
   FEngine.Searching = true;
   auto move = std::make_shared<TComputerMove>();
-  move->Side = side;
+  move->Game.Positions = GamePositions();
+  move->Game.Side = side;
   RunOnEngineThread([this, move] { SearchComputerMove(*move); },
                     [this, move](bool failed) { ComputerMoveFinished(*move, failed); });
 }
@@ -53,7 +42,7 @@ void TGameController::RunOnEngineThread(TProc work, std::function<void(bool fail
         work();
       } catch (const std::exception& e) {
         failed = true;
-        error = fmt::format("Engine error: {}: {}", ClassName(e), e.what());
+        error = fmt::format("Engine error: {}: {}", ExceptionClassName(e), e.what());
       } catch (...) {
         failed = true;
         error = "Engine error: unknown exception";
@@ -69,9 +58,9 @@ void TGameController::RunOnEngineThread(TProc work, std::function<void(bool fail
 }
 
 void TGameController::SearchComputerMove(TComputerMove& move) {
-  move.Result = FComputer.FindMove(move.Side);
+  move.Result = FComputer.FindMove(move.Game);
   std::lock_guard lock(FClock.Monitor());
-  if (!FEngine.GameOver) FClock.CompleteMove(move.Side);
+  if (!FEngine.GameOver) FClock.CompleteMove(move.Game.Side);
 }
 
 // A failed or senseless search leaves the position and the turn as they were:
@@ -83,15 +72,14 @@ void TGameController::AbandonComputerMove(int side, const std::string& error) {
     std::lock_guard lock(FClock.Monitor());
     FClock.Stop();
   }
-  FEngine.CurrentBoard = Board;
-  FEngine.Player = side;
+  // The search may have left anything on the engine's board.
+  ReloadEngineGame(FEngine, GamePositions(), side);
   Fire(OnNavigationChanged);
 }
 
 void TGameController::ComputerMoveFinished(const TComputerMove& computed, bool failed) {
-  const int side = computed.Side;
+  const int side = computed.Game.Side;
   FEngine.Searching = false;
-  if (failed) FEngine.CurrentBoard = Board;
   if (FEngine.GameOver) return;
   if (failed) {
     AbandonComputerMove(side, "");
@@ -102,7 +90,7 @@ void TGameController::ComputerMoveFinished(const TComputerMove& computed, bool f
     return;
   }
 
-  const TMove move = FEngine.BestMove[0];
+  const TMove move = computed.Result.Move;
   const int ply = MoveNumber;
   if (move.From < 0) {
     const TMoveless state = MovelessState(side);
@@ -137,7 +125,7 @@ void TGameController::ComputerMoveFinished(const TComputerMove& computed, bool f
     if (claimsMate && MovelessState(-side) == TMoveless::Mated) {
       EndGame(side == White ? "White wins !" : "Black wins !");
     } else {
-      AfterMove();
+      AfterMove(side);
     }
   });
 }

@@ -4,6 +4,7 @@
 
 #include "U_BitboardPosition.h"
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_GameController.h"
 #include "U_TimeControl.h"
 
@@ -77,28 +78,24 @@ void TGameController::ApplyMoveToBoard(TBoard& board, int piece, int origin, int
   board[BoardBlackKing] = static_cast<int8_t>(FindKing(board, -King));
 }
 
+// The position before the move is kept as the engine recorded it, with its
+// halfmove clock; the engine's board follows when the move is played there.
 void TGameController::CommitMove(int piece, int origin, int destination) {
   GrowHistory(MoveNumber + 1);
   History[MoveNumber] = FEngine.CurrentBoard;
   ApplyMoveToBoard(Board, piece, origin, destination, OnSquareChanged);
   Fire(OnMovePresented);
-  FEngine.CurrentBoard = Board;
   ++MoveNumber;
-  History[MoveNumber] = FEngine.CurrentBoard;
+  History[MoveNumber] = Board;
 }
 
 std::vector<TMove> TGameController::LegalMovesOf(int side, int origin) {
   std::vector<TMove> legal;
-  const TBoard saved = FEngine.CurrentBoard;
   const TListMoves moves = FEngine.GenMoves(Board, side, 0, true);
   for (const TMove& move : moves) {
     if (move.From == -1) break;
-    if (move.From != origin) continue;
-    FEngine.CurrentBoard = Board;
-    FEngine.MakeMove(move);
-    if (FEngine.IsMoveLegal(side, move)) legal.push_back(move);
+    if (move.From == origin && IsEngineMoveLegal(FEngine, Board, side, move)) legal.push_back(move);
   }
-  FEngine.CurrentBoard = saved;
   return legal;
 }
 
@@ -126,12 +123,7 @@ bool TGameController::TryHumanMove(int origin, int destination, int promotion) {
   }
   if (chosen.IsNone()) return false;
 
-  const TBoard saved = FEngine.CurrentBoard;
-  FEngine.CurrentBoard = Board;
-  FEngine.MakeMove(chosen);
-  const bool legal = FEngine.IsMoveLegal(mover, chosen);
-  FEngine.CurrentBoard = saved;
-  if (!legal) return false;
+  if (!IsEngineMoveLegal(FEngine, Board, mover, chosen)) return false;
 
   // A legal move completed after the flag fell is not played.
   FClock.CompleteMove(mover);
@@ -141,16 +133,15 @@ bool TGameController::TryHumanMove(int origin, int destination, int promotion) {
   }
   if (OnMoveRecorded) OnMoveRecorded(MoveNumber, origin, destination);
   CommitMove(chosen.Piece, origin, destination);
-  AfterMove();
+  AfterMove(mover);
   return true;
 }
 
-void TGameController::AfterMove() {
+void TGameController::AfterMove(int mover) {
   if (FEngine.GameOver) return;
-  if (LocalClockEnabled) RecordMoveClock(MoveNumber - 1, FEngine.Player, FClock.RemainingMilliseconds(FEngine.Player));
-  FEngine.Player = -FEngine.Player;
-  FClock.StartTurn(FEngine.Player);
-  FEngine.RecordCurrentPosition(FEngine.Player);
+  if (LocalClockEnabled) RecordMoveClock(MoveNumber - 1, mover, FClock.RemainingMilliseconds(mover));
+  PlayEngineMove(FEngine, Board, mover);
+  FClock.StartTurn(-mover);
   SaveHistoryMark(MoveNumber);
   Go();
 }
@@ -162,8 +153,7 @@ bool TGameController::ReplayMoves(const std::vector<TMove>& moves) {
       if (move.To != wanted.To || move.Piece != wanted.Piece) continue;
       if (OnMoveRecorded) OnMoveRecorded(MoveNumber, move.From, move.To);
       CommitMove(move.Piece, move.From, move.To);
-      FEngine.Player = -FEngine.Player;
-      FEngine.RecordCurrentPosition(FEngine.Player);
+      PlayEngineMove(FEngine, Board, FEngine.Player);
       SaveHistoryMark(MoveNumber);
       found = true;
       break;
@@ -178,4 +168,32 @@ TGameController::TMoveless TGameController::MovelessState(int side) const {
   if (!position.HasAtMostLegalMoves(0)) return TMoveless::HasMoves;
   const int king = position.KingSquare(side);
   return king >= 0 && position.IsSquareAttacked(side, king) ? TMoveless::Mated : TMoveless::Stalemated;
+}
+
+void TGameController::BeginExternalGame(const TBoard& board, int side) {
+  PlyClocks.clear();
+  MoveNumber = 0;
+  LoadEngineGame(FEngine, {board}, side);
+  ShowExternalBoard(board);
+}
+
+void TGameController::PlayExternalMove(const TBoard& after, int side, bool nextPly) {
+  if (nextPly) {
+    GrowHistory(MoveNumber);
+    History[MoveNumber] = FEngine.CurrentBoard;
+    ++MoveNumber;
+  }
+  PlayEngineMove(FEngine, after, -side);
+  ShowExternalBoard(after);
+}
+
+void TGameController::ShowExternalPosition(const TBoard& board, int side) {
+  TakeEngineBack(FEngine, board, side, std::nullopt);
+  ShowExternalBoard(board);
+}
+
+void TGameController::ShowExternalBoard(const TBoard& board) {
+  Board = board;
+  GrowHistory(MoveNumber);
+  History[MoveNumber] = board;
 }

@@ -254,9 +254,9 @@ void TMatchMonitor::HandleEval(std::string_view score) {
 }
 
 void TMatchMonitor::HandleBoardRecord(const std::string& kind, std::string_view move, int side, const TBoard& board) {
+  FEngine.Searching = FProcess.Held();
   if (kind == "NEW") {
     ++FState.GameIndex;
-    FGame.PlyClocks.clear();
     FState.ClockPendingPly = -1;
     FState.VessickEval.clear();
     FState.OpponentEval.clear();
@@ -265,27 +265,20 @@ void TMatchMonitor::HandleBoardRecord(const std::string& kind, std::string_view 
     FHost.UpdateMatchPlates();
     FHost.ClearHistory();
     FHost.SetHistoryTitle("Game history - CuteChess match");
-    FGame.MoveNumber = 0;
+    FGame.BeginExternalGame(board, side);
   } else if (kind == "MOVE") {
-    RecordMatchMove(LowerAscii(move), side);
+    FGame.PlayExternalMove(board, side, RecordMatchMove(LowerAscii(move), side));
+  } else {
+    FGame.ShowExternalPosition(board, side);
   }
-  FEngine.CurrentBoard = board;
-  FEngine.Player = side;
-  FEngine.Searching = FProcess.Held();
-  FGame.Board = board;
-  if (kind == "NEW") {
-    FEngine.ResetPositionHistory(side);
-  } else if (kind == "MOVE") {
-    FEngine.RecordCurrentPosition(side);
-  }
-  FGame.GrowHistory(FGame.MoveNumber);
-  FGame.History[FGame.MoveNumber] = board;
   FHost.ShowBoard(board);
 }
 
-void TMatchMonitor::RecordMatchMove(std::string_view move, int side) {
+bool TMatchMonitor::RecordMatchMove(std::string_view move, int side) {
   int from = -1, to = -1;
-  if (move.size() < 4 || !TryParseSquare(move.substr(0, 2), from) || !TryParseSquare(move.substr(2, 2), to)) return;
+  if (move.size() < 4 || !TryParseSquare(move.substr(0, 2), from) || !TryParseSquare(move.substr(2, 2), to)) {
+    return false;
+  }
   const int ply = FGame.MoveNumber;
   FHost.RecordMove(ply, from, to);
   // The own engine plays White in odd-numbered games, Black in even ones.
@@ -293,9 +286,7 @@ void TMatchMonitor::RecordMatchMove(std::string_view move, int side) {
   if (side == -own) FState.GraphScore = own * FState.LastEval;
   FHost.UpdateGraph(ply, FState.GraphScore);
   FState.ClockPendingPly = ply;
-  FGame.GrowHistory(ply);
-  FGame.History[ply] = FEngine.CurrentBoard;
-  FGame.MoveNumber = ply + 1;
+  return true;
 }
 
 void TMatchMonitor::PollLog() {

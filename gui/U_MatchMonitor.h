@@ -106,7 +106,9 @@ class TMatchMonitor {
   void HandleClock(std::string_view white, std::string_view black, std::string_view side);
   void HandleEval(std::string_view score);
   void HandleBoardRecord(const std::string& kind, std::string_view move, int side, const TBoard& board);
-  void RecordMatchMove(std::string_view move, int side);
+  // The move list's and graph's side of a MOVE record; False when its move
+  // cannot be read.
+  bool RecordMatchMove(std::string_view move, int side);
   void EndMatch();
 
   TMatchMonitorHost& FHost;

@@ -19,21 +19,25 @@
 #include "ChessTestHelpers.h"
 #include "FakeMainThreadQueue.h"
 #include "U_Engine.h"
+#include "U_EngineRequest.h"
 #include "U_FEN.h"
 #include "U_GameController.h"
 #include "U_TimeControl.h"
 
 class TFakeComputer : public TComputerPlayer {
  public:
-  // Runs on the worker thread; leaves its move in the engine's BestMove[0].
+  // Runs on the worker thread with the game's side to move.
   std::function<TComputerMoveResult(int side)> Find;
   std::thread::id WorkerThread;
+  // The last game the controller sent.
+  TEngineRequest Game;
   int PonderCalls = 0;
   int PonderSide = 0;
 
-  TComputerMoveResult FindMove(int side) override {
+  TComputerMoveResult FindMove(const TEngineRequest& game) override {
     WorkerThread = std::this_thread::get_id();
-    return Find(side);
+    Game = game;
+    return Find(game.Side);
   }
   void StartPondering(int side) override {
     ++PonderCalls;
@@ -54,9 +58,7 @@ inline void StartGameAt(TEngine& engine, TGameController& game, const std::strin
   TBoard board;
   int side = 0;
   ASSERT_TRUE(ParseFEN(fen, board, side)) << fen;
-  engine.CurrentBoard = board;
-  engine.Player = side;
-  engine.ResetPositionHistory(side);
+  LoadEngineGame(engine, {board}, side);
   game.Board = board;
   game.History[0] = board;
 }
@@ -143,8 +145,7 @@ class GameControllerTest : public ::testing::Test {
   // generated piece), the score and the book flag.
   void Answer(const std::string& move, int score = 0, bool fromBook = false) {
     computer.Find = [this, move, score, fromBook](int side) {
-      engine.BestMove[0] = MoveOn(engine.CurrentBoard, side, move);
-      return TComputerMoveResult{score, fromBook};
+      return TComputerMoveResult{MoveOn(computer.Game.Positions.back(), side, move), score, fromBook};
     };
   }
 

@@ -276,8 +276,7 @@ TEST_F(GameControllerTest, TimeForfeits) {
       // The person moves in time; the computer's clock is nearly out.
       computer.Find = [this](int side) {
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        engine.BestMove[0] = MoveOn(engine.CurrentBoard, side, "e7e5");
-        return TComputerMoveResult{};
+        return TComputerMoveResult{MoveOn(computer.Game.Positions.back(), side, "e7e5")};
       };
       ASSERT_TRUE(Play("e2", "e4"));
       {
@@ -383,22 +382,17 @@ TEST_F(GameControllerTest, EngineFailuresPlayNothing) {
   const Case cases[] = {
       {"exception with a stale move",
        [](TEngine& e, int) -> TComputerMoveResult {
-         e.BestMove[0] = TMove{12, 28, 1, 0};  // White's e2e4, stale for Black
-         e.CurrentBoard[Sq("e7")] = Empty;     // a search that broke mid-way
+         e.CurrentBoard[Sq("e7")] = Empty;  // a search that broke mid-way
          throw std::runtime_error("boom");
        },
        "error Engine error: std::runtime_error: boom", true},
       {"illegal move",
-       [](TEngine& e, int) {
-         e.BestMove[0] = TMove{static_cast<int8_t>(Sq("e7")), static_cast<int8_t>(Sq("e4")), -Pawn, 0};
-         return TComputerMoveResult{50, false};
+       [](TEngine&, int) {
+         return TComputerMoveResult{TMove{static_cast<int8_t>(Sq("e7")), static_cast<int8_t>(Sq("e4")), -Pawn, 0}, 50,
+                                    false};
        },
        "error Engine error: illegal move e7e4", false},
-      {"no move while moves exist",
-       [](TEngine& e, int) {
-         e.BestMove[0] = NoMove;
-         return TComputerMoveResult{};
-       },
+      {"no move while moves exist", [](TEngine&, int) { return TComputerMoveResult{}; },
        "error Engine error: the search found no move", false},
   };
   for (const Case& c : cases) {
@@ -485,9 +479,7 @@ class AbortableSearch {
     FEngine.TimeIsUp = false;
     Started = true;
     while (!FEngine.TimeIsUp && !Release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    FEngine.BestMove[0] =
-        TMove{static_cast<int8_t>(Sq("e7")), static_cast<int8_t>(Sq("e5")), static_cast<int8_t>(Pawn * side), 0};
-    return {};
+    return {TMove{static_cast<int8_t>(Sq("e7")), static_cast<int8_t>(Sq("e5")), static_cast<int8_t>(Pawn * side), 0}};
   }
   std::atomic<bool> Started{false};
   std::atomic<bool> Release{false};
@@ -655,6 +647,8 @@ TEST_F(GameControllerTest, NavigationStopsAtTheFirstEmptySlot) {
   game->SeekToPly(1);
   EXPECT_FALSE(game->CanUndo());
   EXPECT_FALSE(Play("d7", "d6"));
+  game->ForceComputerMove(Black);
+  EXPECT_FALSE(game->Busy());
   EXPECT_EQ(game->PlyCount(), 3);
   game->SeekToPly(3);
   EXPECT_TRUE(game->CanUndo());
