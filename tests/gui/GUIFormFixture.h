@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "GameControllerFixture.h"
-#include "ScriptedDialogs.h"
+#include "../ui/ScriptedDialogs.h"
 #include "U_ClocksFrame.h"
 #include "U_EngineComputerPlayer.h"
 #include "U_FEN.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <optional>
 
-#include "../gui/ScriptedDialogs.h"
+#include "../ui/ScriptedDialogs.h"
 #include "ReviewSessionFakes.h"
 #include "U_ReviewForm_Entries.h"
 #include "U_ReviewPanel.h"

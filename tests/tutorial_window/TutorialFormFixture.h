@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../gui/ScriptedDialogs.h"
+#include "../ui/ScriptedDialogs.h"
 #include "../tutorial/TutorialRunnerFixture.h"
 #include "U_Settings.h"
 #include "U_TutorialBoard.h"
