@@ -13,12 +13,8 @@ class TEngineSearcher : public ITutorialSearcher {
     FEngine->TouchTablePagesInBackground();
   }
 
-  TSearchAnswer Run(const TSearchRequest& request) override {
-    TEngineRequest search;
-    search.Positions = request.Positions;
-    search.Side = request.Side;
-    search.Limits = TEngineLimits{request.Level, request.Adaptive, request.TimeMs, std::nullopt};
-    const TEngineResult result = RunEngineSearch(*FEngine, search);
+  TSearchAnswer Run(const TEngineRequest& request) override {
+    const TEngineResult result = RunEngineSearch(*FEngine, request);
     return {result.Best.Move, result.Best.Score, result.Level};
   }
 
@@ -30,16 +26,16 @@ class TEngineSearcher : public ITutorialSearcher {
 
 }  // namespace
 
-TSearchLimits OpponentLimits(TOpponent opponent) {
+TEngineLimits OpponentLimits(TOpponent opponent) {
   switch (opponent) {
-    case opGentle: return {2, 400, false};
-    case opAdaptive: return {1, 1000, true};
+    case opGentle: return {2, false, 400, std::nullopt};
+    case opAdaptive: return {1, true, 1000, std::nullopt};
     case opBest: break;
   }
-  return {99, 800, false};
+  return {99, false, 800, std::nullopt};
 }
 
-TSearchLimits JudgeLimits(int level) { return {std::clamp(level, 1, 60), 1500, false}; }
+TEngineLimits JudgeLimits(int level) { return {std::clamp(level, 1, 60), false, 1500, std::nullopt}; }
 
 std::shared_ptr<ITutorialSearcher> MakeEngineSearcher(int hashMegabytes) {
   return std::make_shared<TEngineSearcher>(hashMegabytes);
@@ -53,7 +49,7 @@ TTutorialEngine::TTutorialEngine(std::shared_ptr<ITutorialSearcher> searcher, st
 
 TTutorialEngine::~TTutorialEngine() { Shutdown(3000); }
 
-int TTutorialEngine::Search(std::vector<TBoard> positions, int side, TSearchLimits limits, TEngineDone done) {
+int TTutorialEngine::Search(std::vector<TBoard> positions, int side, TEngineLimits limits, TEngineDone done) {
   const int id = ++FLatestId;
   if (FStopped || positions.empty()) return id;
   FWorker.Submit([this, job = TJob{id, FGeneration, std::move(positions), side, limits, std::move(done)}]() mutable {
@@ -70,25 +66,28 @@ void TTutorialEngine::Cancel() {
 void TTutorialEngine::NewGame() { FAdaptiveLevel = 1; }
 
 TJobWorker::TWork TTutorialEngine::Start(TJob job) {
-  TSearchRequest request{job.Positions, job.Side, job.Limits.Adaptive ? FAdaptiveLevel : job.Limits.Level,
-                         job.Limits.TimeMs, job.Limits.Adaptive};
+  TEngineRequest request;
+  request.Positions = job.Positions;
+  request.Side = job.Side;
+  request.Limits = job.Limits;
+  if (job.Limits.AdaptiveLevel) request.Limits->Level = FAdaptiveLevel;
   // The work owns a share of the searcher, so an adapter destroyed while it
   // runs frees nothing under it.
   return [searcher = FSearcher, request = std::move(request), job = std::move(job),
           self = this](const TJobWorker::TPost&) mutable -> TJobWorker::TDelivery {
+    const int level = request.Limits->Level;
     TSearchAnswer answer;
-    answer.Level = request.Level;
     try {
       answer = searcher->Run(request);
     } catch (...) {
-      answer = TSearchAnswer{NoMove, 0, request.Level};
+      answer = TSearchAnswer{NoMove, 0, level};
     }
     return [self, job = std::move(job), answer]() mutable { self->Deliver(job, answer); };
   };
 }
 
 void TTutorialEngine::Deliver(TJob& job, const TSearchAnswer& answer) {
-  if (job.Limits.Adaptive) FAdaptiveLevel = answer.Level;
+  if (job.Limits.AdaptiveLevel) FAdaptiveLevel = answer.Level;
   if (job.Id == FLatestId && job.Generation == FGeneration && job.Done) job.Done(job.Id, answer.Move, answer.Score);
 }
 

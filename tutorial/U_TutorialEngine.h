@@ -9,17 +9,10 @@
 #include <vector>
 
 #include "U_ChessTypes.h"
+#include "U_EngineRequest.h"
 #include "U_JobWorker.h"
 #include "U_MainThreadQueue.h"
 #include "U_TutorialTypes.h"
-
-struct TSearchLimits {
-  int Level = 99;  // depth cap: iterations 1..min(Level, 63)
-  int TimeMs = 800;
-  // Search at the adapter's adaptive level, let the engine move it, and keep
-  // the moved level for the next adaptive search.
-  bool Adaptive = false;
-};
 
 // Job id, the move found (From -1 when none) and the score in centipawns for
 // the searching side (mates 100000 minus the plies, negative when mated).
@@ -31,24 +24,17 @@ class ITutorialEngine {
   virtual ~ITutorialEngine() = default;
   // Positions: the game up to the position to search, whose side to move is
   // Side; the sides alternate backwards, and the earlier positions only let
-  // the engine see repetitions. Answers the job id at once.
-  virtual int Search(std::vector<TBoard> positions, int side, TSearchLimits limits, TEngineDone done) = 0;
+  // the engine see repetitions. An adaptive level searches at the adapter's
+  // adaptive level instead of the limits' and keeps the level the engine
+  // moved it to for the next adaptive search. Answers the job id at once.
+  virtual int Search(std::vector<TBoard> positions, int side, TEngineLimits limits, TEngineDone done) = 0;
   virtual void Cancel() = 0;
   // The adaptive level back to 1, at the start of each play-out.
   virtual void NewGame() = 0;
 };
 
-TSearchLimits OpponentLimits(TOpponent opponent);
-TSearchLimits JudgeLimits(int level);
-
-// One search as the worker runs it.
-struct TSearchRequest {
-  std::vector<TBoard> Positions;
-  int Side = White;
-  int Level = 99;
-  int TimeMs = 0;
-  bool Adaptive = false;
-};
+TEngineLimits OpponentLimits(TOpponent opponent);
+TEngineLimits JudgeLimits(int level);
 
 struct TSearchAnswer {
   TMove Move = NoMove;
@@ -60,8 +46,8 @@ struct TSearchAnswer {
 class ITutorialSearcher {
  public:
   virtual ~ITutorialSearcher() = default;
-  // On the worker thread, one call at a time.
-  virtual TSearchAnswer Run(const TSearchRequest& request) = 0;
+  // On the worker thread, one call at a time; the request has its limits.
+  virtual TSearchAnswer Run(const TEngineRequest& request) = 0;
   // From any thread: the running search ends soon.
   virtual void Abort() = 0;
 };
@@ -79,7 +65,7 @@ class TTutorialEngine : public ITutorialEngine {
   TTutorialEngine(const TTutorialEngine&) = delete;
   TTutorialEngine& operator=(const TTutorialEngine&) = delete;
 
-  int Search(std::vector<TBoard> positions, int side, TSearchLimits limits, TEngineDone done) override;
+  int Search(std::vector<TBoard> positions, int side, TEngineLimits limits, TEngineDone done) override;
   void Cancel() override;
   void NewGame() override;
   // Stops the adapter for good, serving the main-thread queue while it waits;
@@ -93,7 +79,7 @@ class TTutorialEngine : public ITutorialEngine {
     int Generation = 0;
     std::vector<TBoard> Positions;
     int Side = White;
-    TSearchLimits Limits;
+    TEngineLimits Limits;
     TEngineDone Done;
   };
   TJobWorker::TWork Start(TJob job);

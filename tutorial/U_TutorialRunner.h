@@ -126,7 +126,7 @@ class TLessonRunner {
   bool CheckGoal(bool resigned);
   void AskOpponent();
   void OpponentReplied(const TMove& move);
-  void Ask(TAwait await, std::vector<TBoard> positions, int side, TSearchLimits limits);
+  void Ask(TAwait await, std::vector<TBoard> positions, int side, TEngineLimits limits);
   void FinishJudging(bool accepted);
   void RejectMove(const TMove& move, bool alreadyShown);
   void ExplainAttempt(const TWrongMove& wrong);

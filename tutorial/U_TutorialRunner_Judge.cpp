@@ -55,7 +55,7 @@ int LessonStars(const std::vector<int>& stepStars) {
   return count == 0 ? 3 : (count + 2 * sum) / (2 * count);
 }
 
-void TLessonRunner::Ask(TAwait await, std::vector<TBoard> positions, int side, TSearchLimits limits) {
+void TLessonRunner::Ask(TAwait await, std::vector<TBoard> positions, int side, TEngineLimits limits) {
   FAwait = await;
   FAwaiting = FEngine->Search(std::move(positions), side, limits,
                               [this](int id, const TMove& move, int score) { EngineReplied(id, move, score); });

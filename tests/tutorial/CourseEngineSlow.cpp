@@ -44,8 +44,11 @@ class TEngineLint {
 
  private:
   TSearchAnswer Search(const TBoard& board, int side, int level) {
-    const TSearchLimits limits = JudgeLimits(level);
-    return FSearcher->Run({{board}, side, limits.Level, limits.TimeMs, false});
+    TEngineRequest request;
+    request.Positions = {board};
+    request.Side = side;
+    request.Limits = JudgeLimits(level);
+    return FSearcher->Run(request);
   }
 
   // The score of the best reply once Move is played, for the side replying.

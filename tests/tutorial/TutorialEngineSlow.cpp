@@ -17,11 +17,19 @@ struct TResult {
 };
 
 TResult SearchOnce(TTutorialEngine& adapter, TFakeQueue& queue, const std::vector<TBoard>& positions, int side,
-                   TSearchLimits limits) {
+                   TEngineLimits limits) {
   std::optional<TResult> result;
   adapter.Search(positions, side, limits, [&](int, const TMove& move, int score) { result = TResult{move, score}; });
   EXPECT_TRUE(queue.ServeUntil([&] { return result.has_value(); }, 60000));
   return result.value_or(TResult{NoMove, 0});
+}
+
+TSearchAnswer RunAt(ITutorialSearcher& searcher, const TBoard& board, int side, const TEngineLimits& limits) {
+  TEngineRequest request;
+  request.Positions = {board};
+  request.Side = side;
+  request.Limits = limits;
+  return searcher.Run(request);
 }
 
 }  // namespace
@@ -49,12 +57,12 @@ TEST(TutorialEngineSearch, FindsMatesAndScoresThemByDistance) {
 TEST(TutorialEngineSearch, TheEngineMovesTheAdaptiveLevel) {
   const auto searcher = MakeEngineSearcher(1);
   const TFenPosition winning = FromFEN("4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1");
-  const TSearchAnswer ahead = searcher->Run({{winning.Board}, White, 3, 1000, true});
+  const TSearchAnswer ahead = RunAt(*searcher, winning.Board, White, {3, true, 1000, std::nullopt});
   EXPECT_GT(ahead.Score, 0);
   EXPECT_EQ(ahead.Level, 2);
-  const TSearchAnswer behind = searcher->Run({{winning.Board}, Black, 99, 200, true});
+  const TSearchAnswer behind = RunAt(*searcher, winning.Board, Black, {99, true, 200, std::nullopt});
   EXPECT_EQ(behind.Level, 99);
-  const TSearchAnswer fixed = searcher->Run({{winning.Board}, White, 3, 1000, false});
+  const TSearchAnswer fixed = RunAt(*searcher, winning.Board, White, {3, false, 1000, std::nullopt});
   EXPECT_EQ(fixed.Level, 3);
 }
 

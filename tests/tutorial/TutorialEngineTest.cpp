@@ -17,12 +17,12 @@ namespace {
 // and records what it was asked.
 class TBlockingSearcher : public ITutorialSearcher {
  public:
-  std::function<TSearchAnswer(const TSearchRequest&)> Answer = [](const TSearchRequest& request) {
-    return TSearchAnswer{TMove{12, 28, 1, 0}, 35, request.Level};
+  std::function<TSearchAnswer(const TEngineRequest&)> Answer = [](const TEngineRequest& request) {
+    return TSearchAnswer{TMove{12, 28, 1, 0}, 35, request.Limits->Level};
   };
   bool IgnoreAborts = false;
 
-  TSearchAnswer Run(const TSearchRequest& request) override {
+  TSearchAnswer Run(const TEngineRequest& request) override {
     std::unique_lock lock(FMutex);
     FRequests.push_back(request);
     FChanged.notify_all();
@@ -46,7 +46,7 @@ class TBlockingSearcher : public ITutorialSearcher {
     ++FReleases;
     FChanged.notify_all();
   }
-  std::vector<TSearchRequest> Requests() {
+  std::vector<TEngineRequest> Requests() {
     std::lock_guard lock(FMutex);
     return FRequests;
   }
@@ -58,7 +58,7 @@ class TBlockingSearcher : public ITutorialSearcher {
  private:
   std::mutex FMutex;
   std::condition_variable FChanged;
-  std::vector<TSearchRequest> FRequests;
+  std::vector<TEngineRequest> FRequests;
   int FReleases = 0;
   int FAborts = 0;
   int FFinished = 0;
@@ -77,7 +77,7 @@ class TutorialEngineTest : public ::testing::Test {
   std::unique_ptr<TTutorialEngine> Adapter = std::make_unique<TTutorialEngine>(Searcher, Queue);
   std::vector<TAnswer> Answers;
 
-  int Ask(TSearchLimits limits = {}) {
+  int Ask(TEngineLimits limits = {}) {
     return Adapter->Search({TBoard{}}, White, limits, [this](int id, const TMove& move, int score) {
       Answers.push_back({id, move, score});
     });
@@ -134,10 +134,10 @@ TEST_F(TutorialEngineTest, AskedWhileBusyAfterCancelStillAnswers) {
 }
 
 TEST_F(TutorialEngineTest, TheAdaptiveLevelFollowsEveryAdaptiveSearch) {
-  Searcher->Answer = [](const TSearchRequest& request) {
-    return TSearchAnswer{NoMove, 0, request.Adaptive ? request.Level + 4 : 50};
+  Searcher->Answer = [](const TEngineRequest& request) {
+    return TSearchAnswer{NoMove, 0, request.Limits->AdaptiveLevel ? request.Limits->Level + 4 : 50};
   };
-  const TSearchLimits adaptive = OpponentLimits(opAdaptive);
+  const TEngineLimits adaptive = OpponentLimits(opAdaptive);
   Ask(adaptive);
   Ask(JudgeLimits(7));  // supersedes the adaptive search, whose level still counts
   ASSERT_TRUE(WaitForRequests(2));
@@ -153,13 +153,13 @@ TEST_F(TutorialEngineTest, TheAdaptiveLevelFollowsEveryAdaptiveSearch) {
   Searcher->Release();
   ASSERT_TRUE(Settle());
   std::vector<int> levels;
-  for (const TSearchRequest& request : Searcher->Requests()) levels.push_back(request.Level);
+  for (const TEngineRequest& request : Searcher->Requests()) levels.push_back(request.Limits->Level);
   EXPECT_EQ(levels, (std::vector<int>{1, 7, 5, 1}));
   EXPECT_EQ(Answers.size(), 3u);
 }
 
 TEST_F(TutorialEngineTest, AFailedSearchAnswersNoMove) {
-  Searcher->Answer = [](const TSearchRequest&) -> TSearchAnswer { throw std::runtime_error("no engine"); };
+  Searcher->Answer = [](const TEngineRequest&) -> TSearchAnswer { throw std::runtime_error("no engine"); };
   Ask();
   Searcher->Release();
   ASSERT_TRUE(Queue->ServeUntil([&] { return !Answers.empty(); }));
@@ -206,7 +206,7 @@ TEST_F(TutorialEngineTest, AWorkerOutlivingTheAdapterTouchesNothingFreed) {
 
 TEST(TutorialEngineLimits, ByOpponentAndJudgingDepth) {
   const struct {
-    TSearchLimits limits;
+    TEngineLimits limits;
     int level, timeMs;
     bool adaptive;
   } cases[] = {
@@ -220,7 +220,7 @@ TEST(TutorialEngineLimits, ByOpponentAndJudgingDepth) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.limits.Level, c.level);
     EXPECT_EQ(c.limits.TimeMs, c.timeMs);
-    EXPECT_EQ(c.limits.Adaptive, c.adaptive);
+    EXPECT_EQ(c.limits.AdaptiveLevel, c.adaptive);
   }
   EXPECT_EQ(FirstSideToMove(2, White), Black);
   EXPECT_EQ(FirstSideToMove(1, White), White);

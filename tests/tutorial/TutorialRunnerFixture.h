@@ -18,11 +18,11 @@ class TFakeTutorialEngine : public ITutorialEngine {
     int Id;
     std::vector<TBoard> Positions;
     int Side;
-    TSearchLimits Limits;
+    TEngineLimits Limits;
     TEngineDone Done;
   };
 
-  int Search(std::vector<TBoard> positions, int side, TSearchLimits limits, TEngineDone done) override {
+  int Search(std::vector<TBoard> positions, int side, TEngineLimits limits, TEngineDone done) override {
     Requests.push_back({++LastId, std::move(positions), side, limits, std::move(done)});
     return LastId;
   }
