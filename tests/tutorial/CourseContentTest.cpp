@@ -210,6 +210,12 @@ TEST(CourseContent, BrokenStepsAreNamedWithTheirFault) {
            "acceptEngine": {"mateIn": 1}, )" +
            feedback + "}",
        "mate in 1 asked, but no move mates\nan accept move of a mate in 1 does not mate"},
+      {"attack claims that do not hold",
+       fm + R"("fen": "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", "accept": ["g1f3"],
+           "wrongMoveFeedback": {"f1b5": "On {sq:b5} it hits nothing.", "d1h5": "It only attacks the pawn on {sq:e5}.",
+                                 "f1c4": "It only attacks the pawn on {sq:f7}.", "a2a3": "It attacks nothing."}})",
+       "the text for f1b5 says what the piece attacks, but it attacks d7\n"
+       "the text for d1h5 says what the piece attacks, but it attacks e5 f7 h7"},
       {"side not to move in check", fm + R"("fen": "4k3/8/8/8/8/8/8/4RK2 w - - 0 1", "accept": ["f1g2"],
            "wrongMoveFeedback": {"f1g1": "No."}})",
        "the side not to move is in check"},

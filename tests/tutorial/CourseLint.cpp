@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -127,7 +128,11 @@ class TStepLint {
     }
     for (const TMoveFeedback& feedback : FStep.Feedback) {
       TMove move;
-      if (!Legal(feedback.Move, move)) Fail("feedback move " + Name(feedback.Move) + " is not legal");
+      if (!Legal(feedback.Move, move)) {
+        Fail("feedback move " + Name(feedback.Move) + " is not legal");
+      } else {
+        CheckAttackClaim(move, feedback);
+      }
       for (const TCoordMove& accept : FStep.Accept) {
         if (SameCoordMove(accept, feedback.Move)) Fail("feedback move " + Name(feedback.Move) + " is accepted");
       }
@@ -136,6 +141,31 @@ class TStepLint {
     if (FStep.EngineAccept == eaMateIn && FStep.EngineValue == 1) {
       if (MatingMoves(FStep.Board, FStep.SideToMove).empty()) Fail("mate in 1 asked, but no move mates");
       if (!allMate) Fail("an accept move of a mate in 1 does not mate");
+    }
+  }
+
+  // "It hits nothing" and "it only attacks the pawn on {sq:d7}", said of the
+  // piece a coach text's move puts on its square: the enemy pieces it then
+  // attacks are none, or that one alone.
+  void CheckAttackClaim(const TMove& move, const TMoveFeedback& feedback) {
+    static const std::regex nothing(R"(\b(hits|attacks) nothing\b)");
+    static const std::regex only(R"(\bonly (hits|attacks) the \w+ on \{sq:([a-h][1-8])\})");
+    const bool none = std::regex_search(feedback.Text, nothing);
+    std::smatch match;
+    const bool one = std::regex_search(feedback.Text, match, only);
+    if (!none && !one) return;
+    TBoard after = FStep.Board;
+    int side = FStep.SideToMove;
+    PlayMove(after, side, move);
+    const uint64_t reach = TFreeMoves::Targets(after, feedback.Move.ToSquare);
+    std::string attacked;
+    for (int square = 0; square < 64; ++square) {
+      if ((reach >> square & 1) != 0 && after[square] * FStep.SideToMove < 0) attacked += " " + SquareToText(square);
+    }
+    const std::string expected = one ? " " + match[2].str() : "";
+    if (attacked != expected) {
+      Fail("the text for " + Name(feedback.Move) + " says what the piece attacks, but it attacks" +
+           (attacked.empty() ? " nothing" : attacked));
     }
   }
 

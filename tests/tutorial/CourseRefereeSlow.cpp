@@ -146,12 +146,13 @@ std::string Plain(const std::string& text) {
 
 bool Says(const std::string& text, const char* pattern) { return std::regex_search(Plain(text), std::regex(pattern)); }
 
-// "mate in two", "checkmate in 3 moves": the N, or 0 when the text claims no
-// mate of a length.
+// "mate in two", "checkmate in 3 moves", "mate at once": the N, or 0 when
+// the text claims no mate of a length.
 int MateClaim(const std::string& text) {
   static const std::vector<std::string> numbers = {"one", "two", "three", "four", "five", "six"};
   std::smatch match;
   const std::string plain = Plain(text);
+  if (std::regex_search(plain, std::regex(R"(\bmates? at once\b)"))) return 1;
   if (!std::regex_search(plain, match, std::regex(R"(mate in (\d+|one|two|three|four|five|six)\b)"))) return 0;
   const auto word = std::find(numbers.begin(), numbers.end(), match[1].str());
   return word != numbers.end() ? static_cast<int>(word - numbers.begin()) + 1 : std::stoi(match[1].str());
@@ -164,6 +165,30 @@ bool SpeaksOfDraw(const std::string& text) { return Says(text, R"(\bdraw|\bstale
 bool ClaimsDrawnPosition(const std::string& text) { return Says(text, R"(\b(is|a) draw\b|\bdrawn\b)"); }
 bool ClaimsSideWins(const std::string& text) { return Says(text, R"(\b(you|white|black) wins?\b)"); }
 bool SpeaksOfLosing(const std::string& text) { return Says(text, R"(\blos(es|ing)\b)"); }
+bool ClaimsEitherSideToMove(const std::string& text) { return Says(text, R"(\bwhoever (is to move|moves)\b)"); }
+
+// The moves a text names in Black's notation ("...Qxh2+ Kf1" names Qxh2+),
+// with their check marks.
+std::vector<std::string> NamedBlackMoves(const std::string& text) {
+  std::vector<std::string> names;
+  static const std::regex named(R"(\.\.\.([KQRBN]?[a-h]?[1-8]?x?[a-h][1-8](=[QRBN])?|O-O(-O)?)[+#]?)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1].str());
+  return names;
+}
+
+std::string WithoutCheckMarks(std::string san) {
+  std::erase_if(san, [](char c) { return c == '+' || c == '#'; });
+  return san;
+}
+
+// The legal move of Side written Name, or NoMove.
+TMove MoveNamed(const TBoard& board, int side, const std::string& name) {
+  for (const TMove& move : LegalMoves(board, side)) {
+    if (WithoutCheckMarks(SANOfMove(board, side, move)) == name) return move;
+  }
+  return NoMove;
+}
 // A coach text that grants a move something does not call it wrong.
 bool GrantsMerit(const std::string& text) {
   return Says(text, R"(\bworks too\b|\bgood move\b|\bfine\b|\buseful\b|\bsafe move\b|\blegal\b|\ballowed\b)");
@@ -308,6 +333,7 @@ class TCourseReferee {
       Fail(about + " speaks of a draw, but the engine scores " + ScoreText(line.Score) + Line(line));
     if (SpeaksOfLosing(text) && line.Score > MaterialCp(judged) - WinGainCp)
       Fail(about + " calls it losing, but the engine scores " + ScoreText(line.Score) + Line(line));
+    CheckNamedMoves(judged, feedback);
     if (GrantsMerit(text)) return;
     // Beside a mate, any slower mate is worse; beside a mate in N, only one
     // that takes longer than N.
@@ -316,6 +342,33 @@ class TCourseReferee {
     if (alsoMates || (mate == 0 && line.Score > bestAccepted - margin)) {
       Fail(about + " calls it wrong, but it scores " + ScoreText(line.Score) + " against the answer's " +
            ScoreText(bestAccepted) + Line(line));
+    }
+  }
+
+  // A Black move a coach text names: for a White learner the reply to the
+  // move, which must be one that punishes it as well as the best; for a Black
+  // learner a move of the position.
+  void CheckNamedMoves(const TJudged& judged, const TMoveFeedback& feedback) {
+    TMove played;
+    if (!FindLegalMove(judged.Board, judged.Side, feedback.Move, played)) return;
+    TBoard after = judged.Board;
+    int side = judged.Side;
+    if (judged.Side == White) PlayMove(after, side, played);
+    for (const std::string& name : NamedBlackMoves(feedback.Text)) {
+      const std::string about = "the text for " + Name(feedback.Move) + " names ..." + name;
+      const TMove move = MoveNamed(after, side, name);
+      if (move.IsNone()) {
+        Fail(about + ", which is not a legal move there");
+        continue;
+      }
+      if (judged.Side != White) continue;
+      const std::string fen = BoardToFEN(after, side, 1);
+      const std::vector<TEngineLine> best = FEngine.Search(fen, {});
+      const std::vector<TEngineLine> named = FEngine.Search(fen, {Name(MoveToCoord(after, move))});
+      if (best.empty() || named.empty()) continue;
+      if (best[0].Score - named[0].Score > WithinCp)
+        Fail(about + ", which scores " + ScoreText(named[0].Score) + " against the best reply " + best[0].Move +
+             " at " + ScoreText(best[0].Score) + Line(best[0]));
     }
   }
 
@@ -462,6 +515,26 @@ class TCourseReferee {
     if (mate > 0 && (best.Score < 0 || !IsMate(best.Score) || MateLength(best.Score) != mate))
       Fail("the step claims mate in " + std::to_string(mate) + ", the engine finds " + ScoreText(best.Score) +
            Line(best));
+    if (ClaimsEitherSideToMove(step.Text)) CheckOtherSideToMove(step, learner, draw, win);
+  }
+
+  // "Whoever is to move": the draw or win holds with the other side to move too.
+  void CheckOtherSideToMove(const TLessonStep& step, int learner, bool draw, bool win) {
+    const int other = -step.SideToMove;
+    if (InCheck(step.Board, step.SideToMove) || LegalMoves(step.Board, other).empty()) return;
+    TBoard board = step.Board;
+    board[BoardEnPassant] = -1;
+    const std::vector<TEngineLine> lines = FEngine.Search(BoardToFEN(board, other, 1), {});
+    if (lines.empty()) return;
+    const TEngineLine& best = lines[0];
+    const int forLearner = other == learner ? best.Score : -best.Score;
+    const std::string mover = other == White ? "White" : "Black";
+    if (draw && std::abs(best.Score) > DrawnCp)
+      Fail("the step claims a draw whoever is to move, but with " + mover + " to move the engine scores " +
+           ScoreText(best.Score) + Line(best));
+    if (win && forLearner < WonCp)
+      Fail("the step claims a win whoever is to move, but with " + mover + " to move the engine scores " +
+           ScoreText(forLearner) + " for the learner" + Line(best));
   }
 
   TStockfish& FEngine;
@@ -526,6 +599,14 @@ TEST(CourseReferee, FaultyStepsAreNamedWithTheEngineLine) {
        R"({"kind": "findMove", "text": "t", "fen": "7k/8/5K2/8/8/8/8/R7 w - - 0 1",
           "accept": ["f6g6"], "wrongMoveFeedback": {"a1a2": "You missed a mate in one."}})",
        {"the text for a1a2 claims mate in 1, but the engine gives mate in 2"}},
+      {"mate at once that takes two",
+       R"({"kind": "findMove", "text": "t", "fen": "6k1/r4ppp/8/8/8/8/q4PPP/2R3K1 w - - 0 1",
+          "accept": ["c1c8"], "acceptEngine": {"mateIn": 1}, "wrongMoveFeedback": {"c1c7": "Then mate at once."}})",
+       {"the text for c1c7 claims mate in 1, but the engine gives mated in 2"}},
+      {"named replies that do not punish the move or cannot be played",
+       R"({"kind": "findMove", "text": "t", "fen": "8/4k3/8/2pP4/8/8/8/7K w - c6 0 1",
+          "accept": ["d5c6"], "wrongMoveFeedback": {"h1g2": "Now ...c4 or ...Kc4 and Black queens."}})",
+       {"the text for h1g2 names ...c4, which scores ", "the text for h1g2 names ...Kc4, which is not a legal move"}},
       {"draw spoken of on a mate",
        R"({"kind": "findMove", "text": "t", "fen": "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1",
           "accept": ["c1c8"], "acceptEngine": {"mateIn": 1}, "wrongMoveFeedback": {"c1c6": "Stalemate!"}})",
@@ -565,6 +646,9 @@ TEST(CourseReferee, FaultyStepsAreNamedWithTheEngineLine) {
        R"({"kind": "playOut", "text": "t", "fen": "4k3/8/8/8/8/8/8/r3K3 w - - 0 1",
           "goal": "drawHeld", "moveLimit": 5})",
        {"the learner cannot hold this: the engine scores "}},
+      {"win whoever is to move, with one side only",
+       R"({"kind": "explain", "text": "You win, whoever is to move.", "fen": "8/3k4/8/3K4/3P4/8/8/8 b - - 0 1"})",
+       {"the step claims a win whoever is to move, but with White to move the engine scores "}},
       {"stalemate shown as a mate",
        R"({"kind": "explain", "text": "Black is checkmated.",
           "fen": "k7/8/1Q6/8/8/8/8/7K b - - 0 1"})",
