@@ -183,6 +183,28 @@ TEST_F(TutorialFormTest, TheRefutationStaysWhileTheEngineLooksAndForAWhileAfterW
   EXPECT_EQ(Form->Runner()->State(), rsAwaitingInput);
 }
 
+TEST_F(TutorialFormTest, AnEarlyRefutationStaysUntilItsOwnTimeNotTheWrongMovesPause) {
+  Open();
+  Form->Home()->OnOpenLesson("b.find");
+  Move("e1d1");
+  ASSERT_EQ(Form->ResumeAt(), 11500);
+  Now = 10300;
+  Settle();
+  Form->Panel()->WhyButton->click();
+  Now = 10800;
+  Engine().Reply(LegalMove(FromFEN("4k3/8/8/8/8/8/8/3K4 b - - 1 1"), "e8e7"), 0);
+  Now = 11100;
+  Settle();
+  for (const int64_t now : {11500, 12899}) {
+    TickAt(now);
+    EXPECT_EQ(Form->Runner()->State(), rsShowingFeedback) << now;
+    EXPECT_EQ(Form->Board()->Shown()[52], -King) << now;  // the refuting reply
+  }
+  TickAt(12900);
+  EXPECT_EQ(Form->Runner()->State(), rsAwaitingInput);
+  EXPECT_EQ(Form->ResumeAt(), 0);
+}
+
 TEST_F(TutorialFormTest, ADemoPlaysOnTheTimer) {
   Open();
   Form->Home()->OnOpenLesson("b.demo");
