@@ -5,7 +5,7 @@
 #include <string>
 
 #include "U_Bench.h"
-#include "U_CECP_Text.h"
+#include "U_TextHelpers.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <thread>
 
-#include "U_CECP_Text.h"
 #include "U_Engine.h"
 #include "U_Platform.h"
+#include "U_TextHelpers.h"
 
 std::unique_ptr<TCECPController> CECPController;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "U_CECP.h"
-#include "U_CECP_Text.h"
+#include "U_TextHelpers.h"
 #include "U_TimeControl.h"
 
 namespace {

@@ -8,12 +8,12 @@
 
 #include "U_BenchCommand.h"
 #include "U_CECP.h"
-#include "U_CECP_Text.h"
 #include "U_DataGen.h"
 #include "U_DataGenBook.h"
 #include "U_Engine.h"
 #include "U_EvalParams.h"
 #include "U_NNUE.h"
+#include "U_TextHelpers.h"
 #include "U_Tune.h"
 
 TConsoleAccess TCECPController::DeveloperConsole() {

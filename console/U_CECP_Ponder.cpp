@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "U_CECP.h"
-#include "U_CECP_Text.h"
 #include "U_Engine.h"
 #include "U_EngineRequest.h"
+#include "U_TextHelpers.h"
 #include "U_TimeControl.h"
 
 void TCECPController::RunPonderLoop() {

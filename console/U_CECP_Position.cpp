@@ -4,11 +4,11 @@
 
 #include "U_BitboardPosition.h"
 #include "U_CECP.h"
-#include "U_CECP_Text.h"
 #include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_EngineRequest.h"
 #include "U_FEN.h"
+#include "U_TextHelpers.h"
 #include "U_TimeControl.h"
 
 namespace {

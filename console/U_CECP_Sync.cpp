@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "U_CECP.h"
-#include "U_CECP_Text.h"
 #include "U_Engine.h"
+#include "U_TextHelpers.h"
 #include "U_TimeControl.h"
 
 std::string BoardValuesText(const TBoard& board) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "U_CECP.h"
-#include "U_CECP_Text.h"
 #include "U_Engine.h"
+#include "U_TextHelpers.h"
 #include "U_TimeControl.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "U_CECP_Text.h"
 #include "U_DataGenBook.h"
 #include "U_Engine.h"
 #include "U_EngineRequest.h"
@@ -17,6 +16,7 @@
 #include "U_Openings.h"
 #include "U_Platform.h"
 #include "U_SelfPlayRecord.h"
+#include "U_TextHelpers.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "U_CECP_Text.h"
 #include "U_TextFile.h"
+#include "U_TextHelpers.h"
 
 std::unique_ptr<std::vector<std::string>> DatagenBookOpenings;
 

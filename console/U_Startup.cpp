@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "U_CECP.h"
-#include "U_CECP_Text.h"
 #include "U_CommandLine.h"
 #include "U_Engine.h"
 #include "U_EvalParams.h"
 #include "U_NNUE.h"
 #include "U_Platform.h"
 #include "U_Precompute.h"
+#include "U_TextHelpers.h"
 #include "U_TimeControl.h"
 
 namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "U_CECP_Text.h"
 #include "U_Engine.h"
 #include "U_EvalParams.h"
 #include "U_TextFile.h"
+#include "U_TextHelpers.h"
 
 namespace {
 

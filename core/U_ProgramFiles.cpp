@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "U_CECP_Text.h"
 #include "U_CommandLine.h"
 #include "U_Platform.h"
+#include "U_TextHelpers.h"
 
 namespace fs = std::filesystem;
 

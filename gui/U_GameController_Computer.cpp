@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "U_CECP_Text.h"
 #include "U_Engine.h"
 #include "U_GameController.h"
+#include "U_TextHelpers.h"
 #include "U_TimeControl.h"
 
 void TGameController::ForceComputerMove(int side) {

@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
-#include "U_CECP_Text.h"
 #include "U_CoordinateText.h"
 #include "U_Engine.h"
 #include "U_GameController.h"
 #include "U_TextFile.h"
+#include "U_TextHelpers.h"
 
 namespace fs = std::filesystem;
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <system_error>
 
-#include "U_CECP_Text.h"
 #include "U_MatchMonitor.h"
 #include "U_Platform.h"
-#include "U_Settings.h"
 #include "U_ProgramFiles.h"
+#include "U_Settings.h"
+#include "U_TextHelpers.h"
 
 namespace fs = std::filesystem;
 

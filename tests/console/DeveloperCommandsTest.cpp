@@ -6,9 +6,9 @@
 
 #include "DeveloperTestSupport.h"
 #include "EngineProcess.h"
-#include "U_CECP_Text.h"
 #include "U_FEN.h"
 #include "U_NNUE.h"
+#include "U_TextHelpers.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "EngineProcess.h"
 #include "TestEnvironment.h"
 #include "U_CECP.h"
-#include "U_CECP_Text.h"
+#include "U_TextHelpers.h"
 
 namespace {
 

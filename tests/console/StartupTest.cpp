@@ -11,11 +11,11 @@
 #include "NnueTestNetwork.h"
 #include "TestEnvironment.h"
 #include "U_CECP.h"
-#include "U_CECP_Text.h"
 #include "U_CommandLine.h"
 #include "U_EvalParams.h"
 #include "U_NNUE.h"
 #include "U_Startup.h"
+#include "U_TextHelpers.h"
 
 namespace fs = std::filesystem;
 

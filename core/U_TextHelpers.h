@@ -1,7 +1,7 @@
-// Text helpers of the xboard protocol and its sync file, shared by the
-// console front end, which writes them, and the main window's match runner,
-// which reads them: protocol words, numbers as the protocol writes them, the
-// error texts of the sync file and the start-up log, and local time stamps.
+// General text helpers: ASCII lower case, trimming, quotes, whole numbers,
+// blank-separated words, texts kept to one field of a record or one line,
+// exception texts and local time stamps. The console front end writes its
+// protocol and sync records with them; the windows and tools read with them.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "U_CECP_Text.h"
+#include "U_TextHelpers.h"
 
 #include <cxxabi.h>
 #include <fmt/format.h>
