@@ -1,12 +1,16 @@
 // Pictures of the tutorial's widgets as a learner sees them, for docs/:
 // the lesson board with annotations, a selected piece and the promotion
 // picker, the setup tray, the home and lesson panels, and the whole window
-// over the built-in courses on its home page and in three lessons.
-// Usage: vessick_tutorial_shots <output folder>
+// over the built-in courses on its home page and in three lessons; or, when
+// steps are named, only those steps, each alone in the window.
+// Usage: vessick_tutorial_shots <output folder> [lesson.id:step[:action] ...]
+// (step counted from 1; action a move such as h1g2, "hint" or "hint2" for
+// the first one or two hints, or "choice2" for a quiz answer counted from 1)
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QToolTip>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <utility>
 #include <exception>
 #include <stdexcept>
@@ -209,6 +214,38 @@ void WindowShots(const QString& folder) {
   std::filesystem::remove(progressFile);
 }
 
+// One course step run alone in the window (the lesson's title, one step dot),
+// after its action, into <lesson.id>-<step>[-<action>].png.
+void StepShot(const QString& folder, const std::string& name) {
+  std::smatch part;
+  if (!std::regex_match(name, part, std::regex(R"(([\w.]+):(\d+)(?::(\w+))?)")))
+    throw std::runtime_error("not lesson.id:step[:action]: " + name);
+  const std::string progressFile = (std::filesystem::temp_directory_path() / "vessick-shots-progress.json").string();
+  auto form = MakeWindow(progressFile);
+  const TLesson* found = FindLesson(form->Courses(), part[1].str()).Lesson;
+  const size_t index = std::stoul(part[2].str()) - 1;
+  if (found == nullptr || index >= found->Steps.size()) throw std::runtime_error("no such step: " + name);
+  TLesson lesson = *found;
+  lesson.Steps = {found->Steps[index]};
+  form->RunSuppliedLesson(lesson);
+  Settle();
+  const std::string action = part[3].str();
+  std::smatch count;
+  if (std::regex_match(action, count, std::regex(R"(hint(\d?))"))) {
+    for (int i = 0; i < (count[1].str().empty() ? 1 : std::stoi(count[1].str())); ++i)
+      form->Panel()->HintButton->click();
+  } else if (std::regex_match(action, count, std::regex(R"(choice(\d))"))) {
+    form->Panel()->OnChoice(std::stoi(count[1].str()) - 1);
+  } else if (!action.empty()) {
+    Attempt(*form, action.c_str());
+  }
+  Settle();
+  std::string file = part[1].str() + "-" + part[2].str() + (action.empty() ? "" : "-" + action);
+  Save(form->grab().toImage(), folder + "/" + QString::fromStdString(file) + ".png");
+  form.reset();
+  std::filesystem::remove(progressFile);
+}
+
 QImage SideBySide(const QImage& left, const QImage& right) {
   QImage sheet(left.width() + right.width(), std::max(left.height(), right.height()), QImage::Format_RGB32);
   sheet.fill(QColor(0x2a, 0x2a, 0x2a));
@@ -222,13 +259,17 @@ QImage SideBySide(const QImage& left, const QImage& right) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vessick_tutorial_shots <output folder>\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: vessick_tutorial_shots <output folder> [lesson.id:step[:action] ...]\n");
     return 2;
   }
   try {
     InitChessCore();
     const QString folder = argv[1];
+    if (argc > 2) {
+      for (int i = 2; i < argc; ++i) StepShot(folder, argv[i]);
+      return 0;
+    }
     Save(SideBySide(AnnotatedBoard(), PickerAndTray()), folder + "/tutorial-board.png");
     Save(Panels(), folder + "/tutorial-panels.png");
     WindowShots(folder);
