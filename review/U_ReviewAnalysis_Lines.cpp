@@ -27,12 +27,8 @@ constexpr int SlowerMatePlies = 2;
 // line's material gain is stated: those the gain is counted over.
 constexpr size_t VerifiedDefencePlies = 8;
 
-int64_t Budget(const TReviewOptions& options) {
-  return options.NodesPerPosition > 0 ? options.NodesPerPosition : PresetNodes(options.Preset);
-}
-
 // A proof searches every move, so it gets more nodes than a search.
-int64_t ProofBudget(const TReviewOptions& options) { return 2 * Budget(options); }
+int64_t ProofBudget(const TReviewOptions& options) { return 2 * ReviewNodes(options); }
 
 // A move appended to reach a quiet position only settles the exchanges on the
 // board, so its budget does not grow with the preset: a tenth of an explicit
@@ -129,7 +125,7 @@ std::vector<TReviewLine> TReviewAnalyser::AnalysePosition(const std::vector<TBoa
     lines.push_back(std::move(line));
     return !FCancelled;
   };
-  Search(std::move(request), Budget(options));
+  Search(std::move(request), ReviewNodes(options));
   SortLines(lines);
   return lines;
 }
@@ -261,7 +257,7 @@ void TReviewAnalyser::ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& 
 TReviewLine TReviewAnalyser::ConfirmationLine(TEngine& engine, const std::vector<TBoard>& positions, int side,
                                               const TMove& move, const TReviewOptions& options) {
   TReviewOptions deeper = options;
-  deeper.NodesPerPosition = ConfirmationFactor * Budget(options);
+  deeper.NodesPerPosition = ConfirmationFactor * ReviewNodes(options);
   TReviewLine line = AnalyseMove(engine, positions, side, move, deeper);
   SettleMate(positions, side, line, deeper);
   return line;
@@ -333,7 +329,7 @@ TReviewLine TReviewAnalyser::AnalyseMove(TEngine& engine, const std::vector<TBoa
   request.Positions = positions;
   request.Positions.push_back(after);
   request.Side = opponent;
-  const TEngineLine reply = Search(engine, std::move(request), Budget(options)).Best;
+  const TEngineLine reply = Search(engine, std::move(request), ReviewNodes(options)).Best;
   line.Score = NegateMateScore(reply.Score);
   line.Expected = ScoreExpectedPercent(line.Score, position);
   line.Depth = reply.Depth;
@@ -417,7 +413,7 @@ void TReviewAnalyser::VerifyGainLine(TReviewMove& move, const std::vector<TBoard
       TEngineRequest request;
       request.Positions = history;
       request.Side = toMove;
-      const TEngineResult result = Search(*FVerifier, std::move(request), ConfirmationFactor * Budget(options));
+      const TEngineResult result = Search(*FVerifier, std::move(request), ConfirmationFactor * ReviewNodes(options));
       if (FCancelled) return;
       const std::vector<TMove> defence =
           LegalLine(board, toMove, result.Best.PV, options.MaxPVPlies - static_cast<int>(ply));

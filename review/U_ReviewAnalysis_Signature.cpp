@@ -72,7 +72,7 @@ TAnalysisEnvironment CurrentAnalysisEnvironment() {
 }
 
 std::string AnalysisSignature(const TReviewOptions& options, const TAnalysisEnvironment& environment) {
-  const int64_t nodes = options.NodesPerPosition > 0 ? options.NodesPerPosition : PresetNodes(options.Preset);
+  const int64_t nodes = ReviewNodes(options);
   std::string text = "exe=" + environment.ExecutableDate + "/";
   AppendNumber(text, environment.ExecutableSize);
   text += " net=" + environment.NetName + "/";

@@ -17,6 +17,10 @@ int64_t PresetNodes(TReviewPreset preset) {
   return 120000;
 }
 
+int64_t ReviewNodes(const TReviewOptions& options) {
+  return options.NodesPerPosition > 0 ? options.NodesPerPosition : PresetNodes(options.Preset);
+}
+
 TReviewOptions DefaultReviewOptions(TReviewPreset preset) {
   TReviewOptions options;
   options.Preset = preset;

@@ -181,6 +181,8 @@ struct TReviewThresholds {
 TReviewThresholds DefaultThresholds();
 // Nodes per position: 30000, 120000, 600000.
 int64_t PresetNodes(TReviewPreset preset);
+// The options' nodes per position: NodesPerPosition, or the preset's when that is 0 or less.
+int64_t ReviewNodes(const TReviewOptions& options);
 TReviewOptions DefaultReviewOptions(TReviewPreset preset);
 
 TReviewScoreBand ScoreBand(int32_t score);
