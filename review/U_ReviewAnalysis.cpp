@@ -119,30 +119,54 @@ void TReviewAnalyser::AnalyseMoves(TReviewGame& game, const std::vector<TBoard>&
                                    const TReviewProgress& progress) {
   const auto total = static_cast<int32_t>(game.Moves.size());
   int32_t done = 0;
+  const auto judge = [&](int32_t i) {
+    const std::vector<TBoard> positions(boards.begin(), boards.begin() + i + 1);
+    const bool nextSearched = i + 1 < total && !game.Moves[i + 1].Best.empty();
+    JudgeMove(game.Moves[i], positions, nextSearched ? &game.Moves[i + 1].Best : nullptr, options);
+    ++done;
+    bool stop = false;
+    if (progress) progress(game.Moves[i], done, total, stop);
+    if (stop) FCancelled = true;
+  };
+  // A move is judged once the position after it has its lines: backwards
+  // that position came first, forwards the move waits for the next one's.
+  int32_t waiting = -1;
   for (int32_t k = 0; k < total && !FCancelled; ++k) {
     const int32_t i = options.Backwards ? total - 1 - k : k;
     TReviewMove& move = game.Moves[i];
-    const std::vector<TBoard> positions(boards.begin(), boards.begin() + i + 1);
-    move.Best = AnalysePosition(positions, move.Side, options);
+    move.Best = AnalysePosition(std::vector<TBoard>(boards.begin(), boards.begin() + i + 1), move.Side, options);
     if (FCancelled) break;
-    const auto reused = std::find_if(move.Best.begin(), move.Best.end(),
-                                     [&](const TReviewLine& line) { return SameMove(line.Move, move.Move); });
-    move.Played = reused != move.Best.end() ? *reused : AnalyseMove(positions, move.Side, move.Move, options);
-    SettleMates(move, positions, options);
-    CheckThatTheMateWasPrevented(move, positions, options);
-    LookForThePlayedMate(move, positions, options);
-    ConfirmLoss(move, positions, options);
-    move.Analysed = !move.Best.empty() && move.Played.Valid;
-    ClassifyMove(move, FThresholds);
-    VerifyBetterMove(move, positions, options);
-    VerifyGainLine(move, positions, options);
-    ++done;
-    bool stop = false;
-    if (progress) progress(move, done, total, stop);
-    if (stop) FCancelled = true;
+    if (waiting >= 0) judge(waiting);
+    waiting = -1;
+    if (FCancelled) break;
+    if (options.Backwards || i + 1 == total) {
+      judge(i);
+    } else {
+      waiting = i;
+    }
   }
   SummariseGame(game, FThresholds);
   game.Complete = !FCancelled && done == total;
+}
+
+void TReviewAnalyser::JudgeMove(TReviewMove& move, const std::vector<TBoard>& positions,
+                                const std::vector<TReviewLine>* next, const TReviewOptions& options) {
+  const auto reused = std::find_if(move.Best.begin(), move.Best.end(),
+                                   [&](const TReviewLine& line) { return SameMove(line.Move, move.Move); });
+  if (reused != move.Best.end()) {
+    move.Played = *reused;
+  } else {
+    const TReviewLine* reply = next && !next->empty() && next->front().Valid ? &next->front() : nullptr;
+    move.Played = AnalyseMove(*FEngine, positions, move.Side, move.Move, options, reply);
+  }
+  SettleMates(move, positions, options);
+  CheckThatTheMateWasPrevented(move, positions, options);
+  LookForThePlayedMate(move, positions, options);
+  if (LossToConfirm(move) || FallsAfterTheNextPly(move, next)) ConfirmLoss(move, positions, options);
+  move.Analysed = !move.Best.empty() && move.Played.Valid;
+  ClassifyMove(move, FThresholds);
+  VerifyBetterMove(move, positions, options);
+  VerifyGainLine(move, positions, options);
 }
 
 void TReviewAnalyser::Cancel() {

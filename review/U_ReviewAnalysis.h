@@ -111,13 +111,18 @@ class TReviewAnalyser {
 
   void AnalyseMoves(TReviewGame& game, const std::vector<TBoard>& boards, const TReviewOptions& options,
                     const TReviewProgress& progress);
+  // The played line, its mates settled, its loss confirmed where it is to be
+  // claimed, the class, and the second opinions on what the comment would
+  // say. Next: the lines of the position after the move, when searched.
+  void JudgeMove(TReviewMove& move, const std::vector<TBoard>& positions, const std::vector<TReviewLine>* next,
+                 const TReviewOptions& options);
   // Searches the best moves of a move whose own line is mated as that line was
   // searched, and takes the mate for those that are mated as well.
   void CheckThatTheMateWasPrevented(TReviewMove& move, const std::vector<TBoard>& positions,
                                     const TReviewOptions& options);
-  // One request within the analyser's limits, counted in its totals.
-  TEngineResult Search(TEngineRequest request, int64_t budget);
-  TEngineResult Search(TEngine& engine, TEngineRequest request, int64_t budget);
+  // One request within the analyser's limits, counted in its totals: the
+  // budget, and at most depth iterations.
+  TEngineResult Search(TEngine& engine, TEngineRequest request, int64_t budget, int depth = 99);
   TReviewLine BuildLine(const TBoard& position, int side, const TEngineLine& found, const TReviewOptions& options);
   // Appends the moves that settle the exchanges on the board, searched by Engine.
   int32_t ExtendToQuiet(TEngine& engine, const TBoard& position, int side, TReviewLine& line,
@@ -134,8 +139,12 @@ class TReviewAnalyser {
   // Settles the mates of the best lines and of the played line.
   void SettleMates(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
   // A move that is not the first choice and loses enough for its class to be
-  // lowered, by its expected score or by its centipawns in a bad position.
+  // lowered, by its expected score or by its centipawns in a bad position
+  // that is not lost already.
   bool LossToConfirm(const TReviewMove& move) const;
+  // The next position's own search, a ply further along the played move's
+  // line, scores the move as that much worse for the mover.
+  bool FallsAfterTheNextPly(const TReviewMove& move, const std::vector<TReviewLine>* next) const;
   // Searches such a move and the first best line again with a larger budget,
   // so that the loss the move is classed and described by holds beyond the
   // first search's horizon.
@@ -165,6 +174,8 @@ class TReviewAnalyser {
   // rival that rises to the top; when those searches no longer name the same
   // better move, the move takes their lines and is classed by them.
   void VerifyBetterMove(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // With a reply, the first line of the position after the move, that line
+  // is the move's own search: the same request, made once.
   TReviewLine AnalyseMove(TEngine& engine, const std::vector<TBoard>& positions, int side, const TMove& move,
-                          const TReviewOptions& options);
+                          const TReviewOptions& options, const TReviewLine* reply = nullptr);
 };

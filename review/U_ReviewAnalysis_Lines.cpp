@@ -95,12 +95,8 @@ bool IsQuietPosition(const TBoard& board, int side) {
   return true;
 }
 
-TEngineResult TReviewAnalyser::Search(TEngineRequest request, int64_t budget) {
-  return Search(*FEngine, std::move(request), budget);
-}
-
-TEngineResult TReviewAnalyser::Search(TEngine& engine, TEngineRequest request, int64_t budget) {
-  request.Limits = TEngineLimits{99, false, SearchTimeLimitMs, budget};
+TEngineResult TReviewAnalyser::Search(TEngine& engine, TEngineRequest request, int64_t budget, int depth) {
+  request.Limits = TEngineLimits{depth, false, SearchTimeLimitMs, budget};
   const TEngineResult result = RunEngineSearch(engine, request);
   FSearchesRun += result.Searches;
   FNodesSearched += result.Nodes;
@@ -118,14 +114,20 @@ std::vector<TReviewLine> TReviewAnalyser::AnalysePosition(const std::vector<TBoa
   TEngineRequest request;
   request.Positions = positions;
   request.Side = side;
-  request.MultiPV = static_cast<int>(searches);
   request.OnLine = [&](const TEngineLine& found) {
     TReviewLine line = BuildLine(position, side, found, options);
     ProbeTablebase(position, side, line);
     lines.push_back(std::move(line));
     return !FCancelled;
   };
-  Search(std::move(request), ReviewNodes(options));
+  Search(*FEngine, request, ReviewNodes(options));
+  // The other lines are searched as deep as the first, so that all of them
+  // are compared at one depth; the budget still ends a search that takes longer.
+  if (searches > 1 && lines.size() == 1 && !FCancelled) {
+    request.MultiPV = static_cast<int>(searches) - 1;
+    request.ExcludedMoves = {lines[0].Move};
+    Search(*FEngine, std::move(request), ReviewNodes(options), std::max(1, lines[0].Depth));
+  }
   SortLines(lines);
   return lines;
 }
@@ -155,6 +157,7 @@ bool TReviewAnalyser::ProveMate(const std::vector<TBoard>& positions, int side, 
   request.Limits =
       TEngineLimits{std::clamp(maxPlies, 1, MaxSearchPly - 1), false, SearchTimeLimitMs, ProofBudget(options)};
   const TEngineResult result = RunEngineSearch(*FProver, request);
+  FSearchesRun += result.Searches;
   FNodesSearched += result.Nodes;
   const TEngineLine& found = result.Best;
   // A full-width search sees every mate up to its completed depth, so the
@@ -243,12 +246,21 @@ bool TReviewAnalyser::LossToConfirm(const TReviewMove& move) const {
   const int32_t played = move.Played.Score;
   if (ScoreBand(best) != sbEvaluation || ScoreBand(played) != sbEvaluation) return false;
   return move.Best[0].Expected - move.Played.Expected >= FThresholds.GoodLoss ||
-         (played < 0 && best - played >= FThresholds.LostGoodCp);
+         (played < 0 && best >= FThresholds.LostFloorScore && best - played >= FThresholds.LostGoodCp);
+}
+
+bool TReviewAnalyser::FallsAfterTheNextPly(const TReviewMove& move, const std::vector<TReviewLine>* next) const {
+  if (!next || next->empty() || !next->front().Valid || !move.Played.Valid) return false;
+  const int32_t played = move.Played.Score;
+  const int32_t after = -next->front().Score;
+  if (ScoreBand(played) != sbEvaluation || ScoreBand(after) != sbEvaluation) return false;
+  return move.Played.Expected - ScoreExpectedPercent(after, move.Before) >= FThresholds.GoodLoss ||
+         (after < 0 && played >= FThresholds.LostFloorScore && played - after >= FThresholds.LostGoodCp);
 }
 
 void TReviewAnalyser::ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions,
                                   const TReviewOptions& options) {
-  if (FCancelled || !LossToConfirm(move)) return;
+  if (FCancelled) return;
   SearchToTheTop(move, [&](const TMove& candidate) {
     return ConfirmationLine(*FEngine, positions, move.Side, candidate, options);
   });
@@ -307,7 +319,7 @@ TReviewLine TReviewAnalyser::AnalyseMove(const std::vector<TBoard>& positions, i
 }
 
 TReviewLine TReviewAnalyser::AnalyseMove(TEngine& engine, const std::vector<TBoard>& positions, int side,
-                                         const TMove& move, const TReviewOptions& options) {
+                                         const TMove& move, const TReviewOptions& options, const TReviewLine* reply) {
   TReviewLine line;
   line.Move = move;
   if (positions.empty()) return line;
@@ -325,16 +337,24 @@ TReviewLine TReviewAnalyser::AnalyseMove(TEngine& engine, const std::vector<TBoa
     line.Depth = 1;
     return line;
   }
-  TEngineRequest request;
-  request.Positions = positions;
-  request.Positions.push_back(after);
-  request.Side = opponent;
-  const TEngineLine reply = Search(engine, std::move(request), ReviewNodes(options)).Best;
-  line.Score = NegateMateScore(reply.Score);
+  TEngineLine found;
+  if (reply) {
+    found = TEngineLine{reply->Move, reply->Score, reply->Depth, reply->PV};
+    // The move's own line ends where the search's did; its quiet moves are extended again below.
+    const auto quiet = std::clamp<int32_t>(reply->QuietPlies, 0, static_cast<int32_t>(found.PV.size()));
+    found.PV.resize(found.PV.size() - static_cast<size_t>(quiet));
+  } else {
+    TEngineRequest request;
+    request.Positions = positions;
+    request.Positions.push_back(after);
+    request.Side = opponent;
+    found = Search(engine, std::move(request), ReviewNodes(options)).Best;
+  }
+  line.Score = NegateMateScore(found.Score);
   line.Expected = ScoreExpectedPercent(line.Score, position);
-  line.Depth = reply.Depth;
+  line.Depth = found.Depth;
   std::vector<TMove> moves{line.PV[0]};
-  moves.insert(moves.end(), reply.PV.begin(), reply.PV.end());
+  moves.insert(moves.end(), found.PV.begin(), found.PV.end());
   line.PV = LegalLine(position, side, moves, options.MaxPVPlies);
   if (line.PV.empty() || !SameMove(line.PV[0], move)) line.PV = LegalLine(position, side, {move}, 1);
   line.QuietPlies = ExtendToQuiet(engine, position, side, line, options);

@@ -164,6 +164,17 @@ TEST_F(ReviewAnalysis, LinesOfAPosition) {
   }
 }
 
+TEST_F(ReviewAnalysis, TheOtherLinesAreSearchedAsDeepAsTheFirst) {
+  TReviewOptions options = TinyOptions(3);
+  options.NodesPerPosition = 30000;
+  const int64_t nodesBefore = Analyser->NodesSearched();
+  const std::vector<TReviewLine> lines = Analyser->AnalysePosition(PositionOf(StartPositionFEN), White, options);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const TReviewLine& line : lines) EXPECT_EQ(line.Depth, lines[0].Depth);
+  // The first search takes its budget; the others stop at its depth.
+  EXPECT_LT(Analyser->NodesSearched() - nodesBefore, 3 * options.NodesPerPosition);
+}
+
 TEST_F(ReviewAnalysis, ThePlayedMoveReusesABestLineOrGetsItsOwnSearch) {
   const TReviewGame twoMoves = Analyser->Analyse(GameOf("7k/8/8/8/8/8/P4q2/7K w - - 0 1", {"a2a3"}), TinyOptions(3));
   ASSERT_EQ(twoMoves.Moves.size(), 1u);
@@ -186,6 +197,19 @@ TEST_F(ReviewAnalysis, ThePlayedMoveReusesABestLineOrGetsItsOwnSearch) {
   EXPECT_EQ(own.Classification, mcBlunder);
   EXPECT_GE(Analyser->SearchesRun(), 2);
   EXPECT_GT(Analyser->NodesSearched(), 0);
+
+  // Forwards, the played move's own search is the first line of the position
+  // after it, searched once.
+  TReviewOptions forwards = TinyOptions(1);
+  forwards.Backwards = false;
+  const TReviewGame game = Analyser->Analyse(GameOf(StartPositionFEN, {"a2a3", "e7e5"}), forwards);
+  const TReviewMove& first = game.Moves.at(0);
+  const TReviewLine& next = game.Moves.at(1).Best.at(0);
+  ASSERT_FALSE(SameMove(first.Best.at(0).Move, first.Move));
+  EXPECT_EQ(first.Played.Score, NegateMateScore(next.Score));
+  EXPECT_EQ(first.Played.Depth, next.Depth);
+  ASSERT_GE(first.Played.PV.size(), 2u);
+  EXPECT_TRUE(SameMove(first.Played.PV[1], next.Move));
 }
 
 TEST_F(ReviewAnalysis, AMateIsStatedAtItsShortestProvenDistance) {
