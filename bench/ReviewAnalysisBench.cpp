@@ -2,6 +2,7 @@
 // beside /usr/games/stockfish searching the same positions at the same node
 // budget with three lines (skipped when it is not installed); and a cache
 // hit's delivery (skeleton, load, classification) beside a fresh analysis.
+// bench/compare_review.sh times this game and a real one beside an earlier build.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -65,7 +66,9 @@ void AnalyseFixedGame(benchmark::State& state) {
     moves += static_cast<int64_t>(game.Moves.size());
   }
   state.counters["moves/s"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kIsRate);
+  state.counters["plies"] = static_cast<double>(input.Moves.size());
   state.counters["nodes"] = static_cast<double>(analyser.NodesSearched());
+  state.counters["searches"] = static_cast<double>(analyser.SearchesRun());
 }
 BENCHMARK(AnalyseFixedGame)->DenseRange(rpQuick, rpDeep)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
