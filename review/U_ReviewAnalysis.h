@@ -143,7 +143,7 @@ class TReviewAnalyser {
   // that is not lost already.
   bool LossToConfirm(const TReviewMove& move) const;
   // The next position's own search, a ply further along the played move's
-  // line, scores the move as that much worse for the mover.
+  // line, scores the move as a mistake at least, where its own line did not.
   bool FallsAfterTheNextPly(const TReviewMove& move, const std::vector<TReviewLine>* next) const;
   // Searches such a move and the first best line again with a larger budget,
   // so that the loss the move is classed and described by holds beyond the

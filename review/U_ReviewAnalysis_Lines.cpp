@@ -250,12 +250,23 @@ bool TReviewAnalyser::LossToConfirm(const TReviewMove& move) const {
 }
 
 bool TReviewAnalyser::FallsAfterTheNextPly(const TReviewMove& move, const std::vector<TReviewLine>* next) const {
-  if (!next || next->empty() || !next->front().Valid || !move.Played.Valid) return false;
+  if (!next || next->empty() || !next->front().Valid || move.Best.empty() || !move.Best[0].Valid ||
+      !move.Played.Valid) {
+    return false;
+  }
+  const TReviewLine& best = move.Best[0];
   const int32_t played = move.Played.Score;
   const int32_t after = -next->front().Score;
-  if (ScoreBand(played) != sbEvaluation || ScoreBand(after) != sbEvaluation) return false;
-  return move.Played.Expected - ScoreExpectedPercent(after, move.Before) >= FThresholds.GoodLoss ||
-         (after < 0 && played >= FThresholds.LostFloorScore && played - after >= FThresholds.LostGoodCp);
+  if (ScoreBand(best.Score) != sbEvaluation || ScoreBand(played) != sbEvaluation || ScoreBand(after) != sbEvaluation) {
+    return false;
+  }
+  const float seenLoss = best.Expected - ScoreExpectedPercent(after, move.Before);
+  const bool mistakeByLoss =
+      seenLoss >= FThresholds.InaccuracyLoss && best.Expected - move.Played.Expected < FThresholds.InaccuracyLoss;
+  const bool mistakeWhenWorse = after < 0 && best.Score >= FThresholds.LostFloorScore &&
+                                best.Score - after >= FThresholds.LostMistakeCp &&
+                                best.Score - played < FThresholds.LostMistakeCp;
+  return mistakeByLoss || mistakeWhenWorse;
 }
 
 void TReviewAnalyser::ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions,
