@@ -9,7 +9,8 @@
 # earlier checkout's review_speed is built in its folder build-review-speed.
 # Usage: bench/compare_review.sh EARLIER_CHECKOUT [build folder] [preset...]
 #   (presets: quick standard deep; default standard; GAME picks the real
-#   game by its index in the file, default 16, 82 plies)
+#   game by its index in the file, default 16, 82 plies; GAMES="fixed" or
+#   GAMES="real" times one of the two)
 set -eu
 earlier=${1:?usage: bench/compare_review.sh EARLIER_CHECKOUT [build folder] [preset...]}
 build=${2:-build}
@@ -17,6 +18,7 @@ build=${2:-build}
 presets=${*:-standard}
 rounds=${ROUNDS:-3}
 game=${GAME:-16}
+games=${GAMES:-fixed real}
 here=$(cd "$(dirname "$0")" && pwd)
 ours="$build/bin/review_speed"
 if [ ! -x "$ours" ]; then
@@ -52,7 +54,7 @@ run() {
 printf '%-10s %-9s %-8s %6s %12s %9s %9s %9s   %s\n' game preset build plies nodes searches wall/s cpu/s \
   "ratio nodes searches wall cpu"
 for preset in $presets; do
-  for name in fixed real; do
+  for name in $games; do
     if [ "$name" = fixed ]; then moves=$fixed; else moves=$real; fi
     : >"$scratch/earlier"
     : >"$scratch/this"
