@@ -6,7 +6,9 @@ reviews every game as the review window's first pass does and writes each
 move's class and the claims of its comment with their checks; then searches
 every position with stockfish at a fixed depth and reports:
   - the share of the moves losing at least 300 cp (stockfish's loss, scores
-    clamped to +-1000 cp) that the review calls Mistake or Blunder;
+    clamped to +-1000 cp) that the review calls Mistake or Blunder, in all
+    positions, in open ones (stockfish's score before the move within
+    +-500 cp) and game by game;
   - the share of the moves losing at most 20 cp that it so calls (false alarms);
   - best-move agreement (the review's best move is stockfish's);
   - for each kind of claim, the share of its sentences that hold on the board.
@@ -32,6 +34,8 @@ MATE = 100000
 VALUES = {"p": 1, "n": 3, "b": 3, "r": 5, "q": 9, "k": 0}
 # A better move may score this much below the played one at the referee's depth.
 BETTER_NOISE = 25
+# A position is open while stockfish's score before the move is within this.
+OPEN_CP = 500
 # The most nodes a mate search within a claimed distance may take.
 MATE_NODES = 20000000
 KINDS = ["material", "mate", "allows_mate", "promotion", "no_safe_square", "better", "assessment"]
@@ -547,6 +551,8 @@ def main():
 
     # Classes against stockfish's loss.
     big = small = big_called = small_called = agree = agree_top = compared = 0
+    open_big = open_called = 0
+    per_game = {}
     misses, alarms = [], []
     for r in scored:
         best = ref.get(r["fen"])
@@ -558,6 +564,12 @@ def main():
         if loss >= 300:
             big += 1
             big_called += called
+            if abs(best["score"]) < OPEN_CP:
+                open_big += 1
+                open_called += called
+            game = per_game.setdefault(r["game"], [0, 0])
+            game[0] += called
+            game[1] += 1
             if not called:
                 misses.append((r, loss, best, played))
         if loss <= 20:
@@ -596,8 +608,11 @@ def main():
         "its side to move) or in stockfish's line (with the other side to move)" % (args.depth, mate_depth(ref),
                                                                                     SETTLE_PLIES))
     out("")
-    out("moves losing >= 300 cp called Mistake or Blunder: " + percent(big_called, big))
-    out("moves losing <= 20 cp called Mistake or Blunder:  " + percent(small_called, small) + "   goal <= 2 %")
+    out("moves losing >= 300 cp called Mistake or Blunder: " + percent(big_called, big) + "   goal >= 60 %")
+    out("  of them in open positions (|score before| < %d):  " % OPEN_CP + percent(open_called, open_big) +
+        "   goal >= 90 %")
+    out("  game by game: " + ", ".join("%d: %d/%d" % (g, c, n) for g, (c, n) in sorted(per_game.items())))
+    out("moves losing <= 20 cp called Mistake or Blunder:  " + percent(small_called, small) + "   goal <= 1 %")
     out("best move is stockfish's:                          " + percent(agree, compared))
     out("stockfish's move among the review's lines:         " + percent(agree_top, compared))
     out("")
@@ -632,11 +647,11 @@ def main():
             r["game"], r["ply"], r["san"], r["fen"], r["class"], r["loss"], best["best"], best["score"],
             played["score"]))
     out("")
-    out("moves losing >= 300 cp not called Mistake or Blunder:")
+    out("moves losing >= 300 cp not called Mistake or Blunder (open: in an open position):")
     for r, loss, best, played in misses:
-        out("  game %d ply %d %s %s: %s, review loss %.1f points; stockfish best %s %+d cp, played %+d cp" % (
+        out("  game %d ply %d %s %s: %s, review loss %.1f points; stockfish best %s %+d cp, played %+d cp%s" % (
             r["game"], r["ply"], r["san"], r["fen"], r["class"], r["loss"], best["best"], best["score"],
-            played["score"]))
+            played["score"], " (open)" if abs(best["score"]) < OPEN_CP else ""))
     out("")
     ref.close()
     cpu = resource.getrusage(resource.RUSAGE_CHILDREN)
