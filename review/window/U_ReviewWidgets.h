@@ -273,6 +273,9 @@ class TReviewSummaryCard : public QWidget {
 
  private:
   int ChipCount() const;
+  QFont TitleFont() const;
+  // The title column: wide enough for the whole title while the card has room.
+  double NameWidth() const;
   void FitHeight();
 
   QString FTitle;

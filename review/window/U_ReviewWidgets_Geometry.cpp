@@ -174,19 +174,21 @@ double CardTitleX(bool hasIcon) { return hasIcon ? 43 : 19; }
 
 double CardHeight(double bodyHeight) { return bodyHeight + 61; }
 
-double SummaryNameWidth(double width) { return std::max(96.0, width - 351); }
-
-int SummaryColumns(double width) {
-  return std::max(1, static_cast<int>(std::trunc((width - 24 - SummaryNameWidth(width) - 52) / 31)));
+double SummaryNameWidth(double width, double titleWidth) {
+  return std::max(std::max(96.0, width - 351), std::min(titleWidth + 6, width - 24 - 52 - 31));
 }
 
-QRectF SummaryChipRect(double width, int chip) {
-  const int columns = SummaryColumns(width);
-  return QRectF(SummaryNameWidth(width) + 10 + (chip % columns) * 31, (chip / columns) * 24 + 3, 31, 24);
+int SummaryColumns(double width, double nameW) {
+  return std::max(1, static_cast<int>(std::trunc((width - 24 - nameW - 52) / 31)));
 }
 
-double SummaryPreferredHeight(double width, int chips) {
-  const int columns = SummaryColumns(width);
+QRectF SummaryChipRect(double width, double nameW, int chip) {
+  const int columns = SummaryColumns(width, nameW);
+  return QRectF(nameW + 10 + (chip % columns) * 31, (chip / columns) * 24 + 3, 31, 24);
+}
+
+double SummaryPreferredHeight(double width, double nameW, int chips) {
+  const int columns = SummaryColumns(width, nameW);
   return std::max(1, (chips + columns - 1) / columns) * 24 + 6;
 }
 

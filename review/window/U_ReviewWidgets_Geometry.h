@@ -133,13 +133,14 @@ double CardBodyWidth(double width);
 double CardTitleX(bool hasIcon);
 double CardHeight(double bodyHeight);
 
-// The summary card: a title column max(96, W - 351) wide, then chips 31 x 24,
-// as many a row as fit.
-double SummaryNameWidth(double width);
-int SummaryColumns(double width);
-QRectF SummaryChipRect(double width, int chip);
+// The summary card: a title column at least max(96, W - 351) wide, wider for
+// a title that needs it (6 px beside the title's width) as long as one column
+// of chips still fits, then chips 31 x 24, as many a row as fit.
+double SummaryNameWidth(double width, double titleWidth);
+int SummaryColumns(double width, double nameW);
+QRectF SummaryChipRect(double width, double nameW, int chip);
 // Rows of chips for that many classes (at least one row) x 24 + 6.
-double SummaryPreferredHeight(double width, int chips);
+double SummaryPreferredHeight(double width, double nameW, int chips);
 // "88 %": the figure rounded to a whole number, whatever the user's locale.
 std::string AccuracyText(float accuracy);
 // The text shortened from its end until it, followed by "...", fits; the text

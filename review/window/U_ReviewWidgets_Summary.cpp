@@ -24,7 +24,19 @@ int TReviewSummaryCard::ChipCount() const {
   return chips;
 }
 
-double TReviewSummaryCard::PreferredHeight() const { return SummaryPreferredHeight(width(), ChipCount()); }
+// The title's font as the card paints it.
+QFont TReviewSummaryCard::TitleFont() const {
+  QFont title = font();
+  title.setPixelSize(13);
+  title.setBold(true);
+  return title;
+}
+
+double TReviewSummaryCard::NameWidth() const {
+  return SummaryNameWidth(width(), QFontMetricsF(TitleFont()).horizontalAdvance(FTitle));
+}
+
+double TReviewSummaryCard::PreferredHeight() const { return SummaryPreferredHeight(width(), NameWidth(), ChipCount()); }
 
 void TReviewSummaryCard::FitHeight() {
   const int preferred = static_cast<int>(PreferredHeight());
@@ -53,10 +65,10 @@ void TReviewSummaryCard::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const double w = width();
-  const double nameW = SummaryNameWidth(w);
+  const double nameW = NameWidth();
   PaintCard(painter, rect(), FTheme);
 
-  SetFontSize(painter, 13, true);
+  painter.setFont(TitleFont());
   const QFontMetricsF metrics(painter.font());
   const QString title =
       ElideToWidth(FTitle, nameW - 6, [&](const QString& text) { return metrics.horizontalAdvance(text); });
@@ -74,7 +86,7 @@ void TReviewSummaryCard::paintEvent(QPaintEvent*) {
   for (TMoveClass kind : SummaryClasses) {
     const int count = FSummary.Counts[kind];
     if (count <= 0) continue;
-    const QRectF box = SummaryChipRect(w, chip++);
+    const QRectF box = SummaryChipRect(w, nameW, chip++);
     DrawClassIcon(painter, QRectF(box.left(), box.top() + 5, 14, 14), kind, FTheme);
     SetFontSize(painter, 12);
     DrawTextIn(painter, QRectF(QPointF(box.left() + 17, box.top()), QPointF(box.left() + 31, box.top() + 24)),

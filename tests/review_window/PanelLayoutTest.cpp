@@ -26,15 +26,32 @@ TEST(CardGeometryTest, SummaryColumnsChipsAndHeight) {
     double NineHeight;
   } cases[] = {{400, 96, 7, 54}, {447, 96, 8, 54}, {600, 249, 8, 54}, {200, 96, 1, 222}, {100, 96, 1, 222}};
   for (const auto& c : cases) {
-    EXPECT_EQ(SummaryNameWidth(c.Width), c.NameW) << c.Width;
-    EXPECT_EQ(SummaryColumns(c.Width), c.Columns) << c.Width;
-    EXPECT_EQ(SummaryPreferredHeight(c.Width, 9), c.NineHeight) << c.Width;
+    EXPECT_EQ(SummaryNameWidth(c.Width, 40), c.NameW) << c.Width;
+    EXPECT_EQ(SummaryColumns(c.Width, c.NameW), c.Columns) << c.Width;
+    EXPECT_EQ(SummaryPreferredHeight(c.Width, c.NameW, 9), c.NineHeight) << c.Width;
   }
-  EXPECT_EQ(SummaryPreferredHeight(400, 0), 30) << "no counts: one empty row";
-  EXPECT_EQ(SummaryPreferredHeight(400, 7), 30);
-  EXPECT_EQ(SummaryChipRect(400, 0), QRectF(106, 3, 31, 24));
-  EXPECT_EQ(SummaryChipRect(400, 6), QRectF(106 + 186, 3, 31, 24));
-  EXPECT_EQ(SummaryChipRect(400, 7), QRectF(106, 27, 31, 24));
+  EXPECT_EQ(SummaryPreferredHeight(400, 96, 0), 30) << "no counts: one empty row";
+  EXPECT_EQ(SummaryPreferredHeight(400, 96, 7), 30);
+  EXPECT_EQ(SummaryChipRect(400, 96, 0), QRectF(106, 3, 31, 24));
+  EXPECT_EQ(SummaryChipRect(400, 96, 6), QRectF(106 + 186, 3, 31, 24));
+  EXPECT_EQ(SummaryChipRect(400, 96, 7), QRectF(106, 27, 31, 24));
+}
+
+// A long title widens its column, and the chips move over, until a single
+// column of chips is left beside it.
+TEST(CardGeometryTest, SummaryTitleColumnMakesRoomForTheName) {
+  const struct {
+    double Width;
+    double TitleWidth;
+    double NameW;
+    int Columns;
+  } cases[] = {{400, 89, 96, 7},   {400, 150, 156, 5}, {400, 290, 293, 1}, {400, 500, 293, 1},
+               {600, 200, 249, 8}, {600, 300, 306, 7}, {150, 300, 96, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SummaryNameWidth(c.Width, c.TitleWidth), c.NameW) << c.Width << " " << c.TitleWidth;
+    EXPECT_EQ(SummaryColumns(c.Width, c.NameW), c.Columns) << c.Width << " " << c.TitleWidth;
+  }
+  EXPECT_EQ(SummaryChipRect(400, 156, 5), QRectF(166, 27, 31, 24));
 }
 
 TEST(CardGeometryTest, AccuracyRoundsToWholePercent) {

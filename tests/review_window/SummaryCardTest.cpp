@@ -93,4 +93,18 @@ TEST(SummaryCardTest, NoFigureWithoutAScoredMove) {
   EXPECT_TRUE(Drawn(Grab(card), figure, LightReviewTheme())) << "a scored blunder shows its 0 %";
 }
 
+// A long name is shown whole: the chips move over to make room for it, and
+// the card grows when fewer chips fit a row.
+TEST(SummaryCardTest, LongNameIsShownWhole) {
+  const TReviewTheme theme = LightReviewTheme();
+  TReviewSummaryCard card;
+  card.resize(400, 30);
+  card.SetSummary("Bartholomew Featherstonehaugh", Summary({{mcBrilliant, 1}}));
+  const QImage image = Grab(card);
+  EXPECT_FALSE(HasColour(image, QRect(106, 8, 14, 14), ClassColour(mcBrilliant, theme))) << "no chip over the name";
+  EXPECT_TRUE(HasColour(image, QRect(150, 8, 200, 14), ClassColour(mcBrilliant, theme))) << "the chip after it";
+  card.SetSummary("Bartholomew Featherstonehaugh", EveryClass());
+  EXPECT_GT(card.height(), 54);
+}
+
 }  // namespace
