@@ -197,8 +197,10 @@ void TGUIForm::NewGameWith(bool startNewGame) {
   FGame->Go();
 }
 
+// An engine match leaves the window's own game unplayed: its clock is off
+// from the match's start, and only a new game plays again.
 void TGUIForm::StopGameCommand() {
-  if (FEngine.GameOver) {
+  if (FEngine.GameOver || !FGame->LocalClockEnabled) {
     FDialogs->Information("No game is in progress.");
     return;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -42,6 +43,11 @@ TEST_F(GUIMatchTest, StartsTheToolFromTheWindowAndReportsItsFailure) {
   EXPECT_FALSE(match.MonitorTimer()->isActive());
   EXPECT_FALSE(engine.Searching);
   EXPECT_EQ(form->Match.LastOpponentName, "tscp181");
+
+  // Nothing is played in the window after the match: Escape asks nothing.
+  QTest::keyClick(form.get(), Qt::Key_Escape);
+  EXPECT_EQ(dialogs.Told.back(), "No game is in progress.");
+  EXPECT_TRUE(dialogs.Asked.empty());
   form->Game().LocalClockEnabled = true;
 }
 
