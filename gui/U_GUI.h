@@ -108,9 +108,13 @@ class TGUIForm : public QMainWindow {
   void ApplyBoardStyle(int style);
   void ApplyPieceSet(int set);
   void ShowPosition(const TBoard& board);
-  // The images a window made now with the stored settings decodes before it
-  // is first shown: its board art, window background and piece sheet.
-  static std::vector<std::string> ImagesAtCreation();
+  // The board art and piece sheets of every look, the stored look's first:
+  // what start-up prepares ahead. Board is empty for a generated board.
+  struct TArtOrder {
+    std::string Board, Sheet;
+    std::vector<std::string> Boards, Sheets;
+  };
+  static TArtOrder ArtToPrepare();
 
   // Thin forwards to the controller.
   bool Busy() const;

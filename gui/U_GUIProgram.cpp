@@ -1,14 +1,15 @@
 #include "U_GUIProgram.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <future>
 
+#include "U_BoardArtCache.h"
 #include "U_Engine.h"
 #include "U_CustomBoard.h"
 #include "U_EngineComputerPlayer.h"
 #include "U_FormTheme.h"
-#include "U_ImagePreload.h"
 #include "U_Platform.h"
 #include "U_GUI_Match.h"
 #include "U_NewGame.h"
@@ -53,20 +54,45 @@ void TProgramForms::MakeWindows() {
 }
 
 void TProgramForms::ShowSplash(int durationMs, const std::string& warning) {
-  Splash->OnFirstPaint = [this] { MakeWindows(); };
+  Splash->OnFirstPaint = [this] { MakeWindowsWhenReady(); };
   Splash->ShowStartup(durationMs, warning, [this] {
-    MakeWindows();
-    Main->Guarded([main = Main.get()] { main->RevealAfterSplash(); });
+    FRevealWhenMade = true;
+    if (Main)
+      Reveal();
+    else
+      MakeWindowsWhenReady();
   });
 }
 
-int RunWindowProgram(int argc, char** argv, const TWindowServices& services, const TStartupWarning& warning) {
+void TProgramForms::MakeWindowsWhenReady() {
+  if (Main) return;
+  if (ReadyToMake && !ReadyToMake()) {
+    if (FRetryPending) return;
+    FRetryPending = true;
+    QTimer::singleShot(10, Splash.get(), [this] {
+      FRetryPending = false;
+      MakeWindowsWhenReady();
+    });
+    return;
+  }
+  MakeWindows();
+  if (FRevealWhenMade) Reveal();
+}
+
+void TProgramForms::Reveal() {
+  Main->Guarded([main = Main.get()] { main->RevealAfterSplash(); });
+}
+
+int RunWindowProgram(int argc, char** argv, const TWindowServices& services, const TStartupWarning& warning,
+                     const TProgramDriver& driver) {
   // The engine is made while the application connects to the display, and
-  // the main window's images decode while the splash is made and shown.
+  // the boards' art is prepared while the splash is made and shown, the art
+  // the main window starts with first.
   std::future<std::unique_ptr<TEngine>> making =
       std::async(std::launch::async, [] { return std::make_unique<TEngine>(false); });
   QApplication app(argc, argv);
-  const auto images = std::make_shared<TPreloadedImages>(ResourceImageSource(), TGUIForm::ImagesAtCreation());
+  const TGUIForm::TArtOrder art = TGUIForm::ArtToPrepare();
+  const TArtPreparation preparation(ResourceImageSource(), art.Boards, art.Sheets);
   InitFormTheme();
   const std::unique_ptr<TEngine> made = making.get();
   TEngine& engine = *made;
@@ -78,12 +104,14 @@ int RunWindowProgram(int argc, char** argv, const TWindowServices& services, con
   TEngineComputerPlayer computer(engine, clock);
   int code = 0;
   {
-    TProgramForms forms(TGUIServices{engine, clock, queue, computer, nullptr, {}, images});
+    TProgramForms forms(TGUIServices{engine, clock, queue, computer, driver.Dialogs, {}, nullptr});
+    forms.ReadyToMake = [&preparation, &art] { return preparation.Ready(art.Board, art.Sheet); };
     forms.OnWindowsMade = [&services](TGUIForm& form) {
       GUIForm = &form;
       form.SetServices(services);
       form.OnRevealed = [&form] { form.WelcomeTour(); };
     };
+    if (driver.OnStart) driver.OnStart(forms);
     forms.ShowSplash(3000, warning ? warning(engine.TablebaseMaxPieces()) : std::string());
     code = QApplication::exec();
   }

@@ -24,13 +24,16 @@ struct TProgramForms {
   ~TProgramForms();
 
   // Shows the splash with the warning for durationMs (a click ends it
-  // sooner). The other windows are made once the splash has been painted,
-  // and at the latest when it ends; once it has faded the main window is
-  // revealed, once.
+  // sooner). The other windows are made once the splash has been painted
+  // and ReadyToMake holds; the main window is revealed, once, when the
+  // splash has faded and the windows are made, whichever comes last.
   void ShowSplash(int durationMs, const std::string& warning);
   // Makes the other windows now, once, and runs OnWindowsMade.
   void MakeWindows();
   std::function<void(TGUIForm&)> OnWindowsMade;
+  // Whether what the windows start with is ready, so that making them waits
+  // for nothing (asked again every 10 ms until it holds); empty: at once.
+  std::function<bool()> ReadyToMake;
 
   std::unique_ptr<TSplashForm> Splash;
   std::unique_ptr<TGUIForm> Main;
@@ -39,13 +42,27 @@ struct TProgramForms {
   std::unique_ptr<TCustomBoardForm> CustomBoard;
 
  private:
+  void MakeWindowsWhenReady();
+  void Reveal();
+
   TGUIServices FServices;
+  bool FRevealWhenMade = false;
+  bool FRetryPending = false;
 };
 
 // The splash's warning for the network start-up loaded and the tables the
 // engine opened; empty when there is nothing to warn about.
 using TStartupWarning = std::function<std::string(int tablebaseMaxPieces)>;
 
+// What drives the whole program from outside, as a benchmark does: the dialog
+// seam the main window asks through (null: the program's own boxes), and
+// what runs just before the splash is shown, with the event loop to come.
+struct TProgramDriver {
+  TDialogSeam* Dialogs = nullptr;
+  std::function<void(TProgramForms&)> OnStart;
+};
+
 // Answers the program's exit code. Services are the lesson and review
 // windows the main window opens; without a warning the splash shows none.
-int RunWindowProgram(int argc, char** argv, const TWindowServices& services, const TStartupWarning& warning);
+int RunWindowProgram(int argc, char** argv, const TWindowServices& services, const TStartupWarning& warning,
+                     const TProgramDriver& driver = {});

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "U_ClocksFrame.h"
@@ -23,14 +24,20 @@ constexpr std::array<TBoardStyleArt, BoardStyleCount> BoardStyles = {{
 
 }  // namespace
 
-std::vector<std::string> TGUIForm::ImagesAtCreation() {
+TGUIForm::TArtOrder TGUIForm::ArtToPrepare() {
   const TStoredLook look = StoredLook();
-  const TBoardStyleArt& art = BoardStyles[look.BoardStyle];
-  std::vector<std::string> names;
-  if (art.Board) names.emplace_back(art.Board);
-  if (art.Background) names.emplace_back(art.Background);
-  names.emplace_back(PieceSheetNames[look.PieceSet.value_or(0)]);
-  return names;
+  TArtOrder order;
+  const char* board = BoardStyles[look.BoardStyle].Board;
+  order.Board = board ? board : "";
+  order.Sheet = PieceSheetNames[look.PieceSet.value_or(0)];
+  const auto add = [](std::vector<std::string>& names, const std::string& name) {
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  add(order.Boards, order.Board);
+  for (const TBoardStyleArt& art : BoardStyles) add(order.Boards, art.Board ? art.Board : "");
+  add(order.Sheets, order.Sheet);
+  for (const char* sheet : PieceSheetNames) add(order.Sheets, sheet);
+  return order;
 }
 
 void TGUIForm::ApplyBoardStyle(int style) {

@@ -116,15 +116,21 @@ class EBoardResourceError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class TBoardArtCache;
+
 // Where the renderer gets its named images from.
 class IBoardImageSource {
  public:
   virtual ~IBoardImageSource() = default;
   // The decoded image of that name; a null image when there is none.
   virtual QImage Image(const std::string& name) const = 0;
+  // Where art prepared from these images is kept for every renderer that
+  // reads them; null: each renderer prepares its own.
+  virtual TBoardArtCache* ArtCache() const { return nullptr; }
 };
 
-// The images compiled into the program as Qt resources, ":/" + name.
+// The images compiled into the program as Qt resources, ":/" + name, with
+// the program's one cache of art prepared from them.
 std::shared_ptr<const IBoardImageSource> ResourceImageSource();
 
 inline constexpr int BaseBoardSize = 736;  // 8 cells of 92 pixels
@@ -174,7 +180,6 @@ class TBoardRenderer {
  private:
   void LoadBoardArt(const std::string& ResourceName);
   void LoadPieceArt(const std::string& ResourceName);
-  void ApplyLighting(int Amount, int Offset);
   void BuildSpriteAt(int Index, int Cell, int Quality, TPieceSprite& Sprite) const;
   void BuildSprite(int Index, int Quality);
   void DrawCell(int Sprite, int L, int C);

@@ -2,17 +2,12 @@
 // the lighting pass and bringing everything to the shown size.
 #include <fmt/format.h>
 
+#include "U_BoardArtCache.h"
 #include "U_BoardRender_Pixels.h"
 
 namespace {
 
 constexpr int SquareOfBase = BaseBoardSize / 8;
-
-// Named art gets the full light, custom art a weaker and darker one.
-constexpr int NamedLightAmount = 100;
-constexpr int NamedLightOffset = 0;
-constexpr int CustomLightAmount = 65;
-constexpr int CustomLightOffset = 17;
 
 }  // namespace
 
@@ -21,30 +16,14 @@ TBoardRenderer::TBoardRenderer() : TBoardRenderer(ResourceImageSource()) {}
 TBoardRenderer::TBoardRenderer(std::shared_ptr<const IBoardImageSource> images)
     : FImages(std::move(images)), FBoardResource(DefaultBoardArt), FPieceResource(PieceSheetNames[0]) {}
 
-// Decodes before touching anything, so a failed load leaves the art as it was.
+// Prepares before touching anything, so a failed load leaves the art as it
+// was. Art another renderer prepared is taken as it is.
 void TBoardRenderer::LoadBoardArt(const std::string& ResourceName) {
-  TRGBArray pixels;
-  TByteArray alpha;
-  const QImage bitmap = LoadResourceBitmap(ResourceName, *FImages);
-  ReadBitmapPixels(bitmap, pixels, alpha);
-  const int w = bitmap.width();
-  const int h = bitmap.height();
-  if (ResourceName == PenBoardArt) {
-    FNativePenBoard = std::move(pixels);
-    FPenWidth = w;
-    FPenHeight = h;
-    FBase.clear();
-    return;
-  }
-  FBase.resize(static_cast<size_t>(BaseBoardSize) * BaseBoardSize);
-  for (int y = 0; y < BaseBoardSize; ++y) {
-    const TRGB* row = pixels.data() + static_cast<int64_t>(y) * h / BaseBoardSize * w;
-    for (int x = 0; x < BaseBoardSize; ++x)
-      FBase[y * BaseBoardSize + x] = row[static_cast<int64_t>(x) * w / BaseBoardSize];
-  }
-  FNativePenBoard.clear();
-  FPenWidth = 0;
-  FPenHeight = 0;
+  const std::shared_ptr<const TPreparedBoardArt> art = BoardArtOf(ResourceName, *FImages);
+  FBase = art->Base;
+  FNativePenBoard = art->NativePen;
+  FPenWidth = art->PenWidth;
+  FPenHeight = art->PenHeight;
 }
 
 void TBoardRenderer::SetBoardArt(const std::string& ResourceName) {
@@ -52,7 +31,6 @@ void TBoardRenderer::SetBoardArt(const std::string& ResourceName) {
   LoadBoardArt(ResourceName);
   FBoardResource = ResourceName;
   FBoardArtPending = false;
-  if (ResourceName != PenBoardArt) ApplyLighting(NamedLightAmount, NamedLightOffset);
   FBoardDirty = true;
 }
 
@@ -72,7 +50,7 @@ void TBoardRenderer::SetCustomBoardArt(TAlphaColor Light, TAlphaColor Dark) {
       const bool isDark = (x / SquareOfBase + y / SquareOfBase) % 2 == 1;
       FBase[y * BaseBoardSize + x] = NoisyColor(isDark ? dark : light, x, y, 6);
     }
-  ApplyLighting(CustomLightAmount, CustomLightOffset);
+  LightBoardArt(FBase, CustomLightAmount, CustomLightOffset);
   FBoardDirty = true;
 }
 
@@ -92,10 +70,10 @@ int LightingDelta(int X, int Y, int Amount, int Offset) {
   return (glow + spot - vignette - slope) * Amount / 100 - Offset;
 }
 
-void TBoardRenderer::ApplyLighting(int Amount, int Offset) {
+void LightBoardArt(TRGBArray& Base, int Amount, int Offset) {
   for (int y = 0; y < BaseBoardSize; ++y)
     for (int x = 0; x < BaseBoardSize; ++x) {
-      TRGB& p = FBase[y * BaseBoardSize + x];
+      TRGB& p = Base[y * BaseBoardSize + x];
       const int delta = LightingDelta(x, y, Amount, Offset);
       p = {Clamp255(p.R + delta), Clamp255(p.G + delta), Clamp255(p.B + delta)};
     }
@@ -106,7 +84,6 @@ void TBoardRenderer::SetBoardSize(int PixelSize) {
   if (cell < 1) return;
   if (FBoardArtPending) {
     LoadBoardArt(FBoardResource);
-    ApplyLighting(NamedLightAmount, NamedLightOffset);
     FBoardArtPending = false;
     FBoardDirty = true;
   }

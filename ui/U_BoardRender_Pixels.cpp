@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "U_BoardArtCache.h"
 #include "U_BoardRender_Pixels.h"
 
 namespace {
@@ -12,6 +13,10 @@ class TResourceImageSource final : public IBoardImageSource {
   QImage Image(const std::string& name) const override {
     return QImage(QStringLiteral(":/") + QString::fromStdString(name));
   }
+  TBoardArtCache* ArtCache() const override { return &FCache; }
+
+ private:
+  mutable TBoardArtCache FCache;
 };
 
 constexpr int BackgroundSize = 512;

@@ -12,6 +12,15 @@
 inline constexpr int FastQuality = 2;
 inline constexpr int RefinedQuality = 6;
 
+// Named art gets the full light, custom art a weaker and darker one.
+inline constexpr int NamedLightAmount = 100;
+inline constexpr int NamedLightOffset = 0;
+inline constexpr int CustomLightAmount = 65;
+inline constexpr int CustomLightOffset = 17;
+
+// Adds the light to art at the base size.
+void LightBoardArt(TRGBArray& Base, int Amount, int Offset);
+
 inline uint8_t Clamp255(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
 // clamp(Round(value)) for a filter sum.

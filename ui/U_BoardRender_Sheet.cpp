@@ -3,6 +3,7 @@
 // dark grid lines, by transparent gaps or by nothing at all.
 #include <climits>
 
+#include "U_BoardArtCache.h"
 #include "U_BoardRender_Pixels.h"
 
 namespace {
@@ -237,10 +238,7 @@ TPieceSheetCut CutPieceSheet(const QImage& Sheet) {
   return cut;
 }
 
-void TBoardRenderer::LoadPieceArt(const std::string& ResourceName) {
-  TPieceSheetCut cut = CutPieceSheet(LoadResourceBitmap(ResourceName, *FImages));
-  FSources = std::move(cut.Sources);
-}
+void TBoardRenderer::LoadPieceArt(const std::string& ResourceName) { FSources = *PieceArtOf(ResourceName, *FImages); }
 
 void TBoardRenderer::SetPieceArt(const std::string& ResourceName) {
   if (ResourceName == FPieceResource) return;

@@ -1,9 +1,10 @@
 #include "GUIFormFixture.h"
 #include "U_FormTheme.h"
-#include "U_ImagePreload.h"
+#include "U_BoardArtCache.h"
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 using GUIFormSettingsTest = GUIFormTest;
 
@@ -71,7 +72,8 @@ TEST_F(GUIFormSettingsTest, ASettingsFileThatCannotBeWrittenIsToldOnceAndTheWind
 
 namespace {
 
-// The program's images, recording every name asked for, from any thread.
+// The program's images, recording every name asked for, from any thread,
+// with a cache of their prepared art of its own.
 class TRecordingImages final : public IBoardImageSource {
  public:
   QImage Image(const std::string& name) const override {
@@ -81,39 +83,46 @@ class TRecordingImages final : public IBoardImageSource {
     }
     return ResourceImageSource()->Image(name);
   }
-  std::vector<std::string> Asked() const {
+  TBoardArtCache* ArtCache() const override { return &FCache; }
+  std::vector<std::string> TakeAsked() {
     std::lock_guard lock(FMutex);
-    return FAsked;
+    return std::exchange(FAsked, {});
   }
 
  private:
   mutable std::mutex FMutex;
   mutable std::vector<std::string> FAsked;
+  mutable TBoardArtCache FCache;
 };
 
 }  // namespace
 
-// Start-up decodes the window's images ahead on workers: the names it
-// preloads for the stored settings are exactly the images the window decodes
-// until its board is first drawn, each once.
-TEST_F(GUIFormSettingsTest, TheImagesPreloadedForTheStoredLookAreAllTheWindowDecodesBeforeItShows) {
-  const std::vector<std::pair<const char*, const char*>> looks[] = {
-      {}, {{"BoardStyle", "0"}, {"PieceSet", "3"}}, {{"BoardStyle", "3"}}, {{"BoardStyle", "4"}, {"PieceSet", "0"}}};
+// Start-up prepares the boards' art ahead on a worker, the stored look's
+// first: once that is ready, the window reads no board art or piece sheet
+// itself until its board is first drawn (only its window background).
+TEST_F(GUIFormSettingsTest, WithTheStoredLooksArtPreparedTheWindowReadsNoBoardArtItself) {
+  const struct {
+    std::vector<std::pair<const char*, const char*>> Settings;
+    std::vector<std::string> Read;
+  } looks[] = {{{}, {"BLUEBACKGROUND"}},
+               {{{"BoardStyle", "0"}, {"PieceSet", "3"}}, {"WOODBACKGROUND"}},
+               {{{"BoardStyle", "3"}}, {}},
+               {{{"BoardStyle", "4"}, {"PieceSet", "0"}}, {}}};
   for (const auto& look : looks) {
     std::filesystem::remove_all(SettingsFileName());
-    for (const auto& [key, value] : look) WriteStringSetting(key, value);
+    for (const auto& [key, value] : look.Settings) WriteStringSetting(key, value);
     auto source = std::make_shared<TRecordingImages>();
-    const std::vector<std::string> names = TGUIForm::ImagesAtCreation();
-    auto preloaded = std::make_shared<TPreloadedImages>(source, names);
+    const TGUIForm::TArtOrder art = TGUIForm::ArtToPrepare();
+    {
+      TArtPreparation preparation(source, art.Boards, art.Sheets);
+      ASSERT_TRUE(WaitFor([&] { return preparation.Ready(art.Board, art.Sheet); }));
+    }
+    source->TakeAsked();
     form = std::make_unique<TGUIForm>(
-        TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }, preloaded});
+        TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }, source});
     form->resize(1100, 790);
     form->RevealAfterSplash();
-    preloaded.reset();
-    std::vector<std::string> asked = source->Asked(), expected = names;
-    std::sort(asked.begin(), asked.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(asked, expected) << (look.empty() ? "no settings" : look[0].second);
+    EXPECT_EQ(source->TakeAsked(), look.Read) << (look.Settings.empty() ? "no settings" : look.Settings[0].second);
     form->Game().CloseQuery();
     form.reset();
   }

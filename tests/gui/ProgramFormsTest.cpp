@@ -75,6 +75,27 @@ TEST_F(ProgramFormsTest, TheMainWindowIsMadeBehindTheSplashAndShowsOnlyOnceItHas
   EXPECT_FALSE(Main().SplashVisible());
 }
 
+// The windows are made only once what they start with is ready, so that
+// nothing on the main thread waits for it; a click on the splash before then
+// lets it fade, and the main window shows as soon as the windows are made.
+TEST_F(ProgramFormsTest, TheWindowsWaitForTheirArtWithoutHoldingUpTheSplash) {
+  bool ready = false;
+  int asked = 0;
+  forms->ReadyToMake = [&] {
+    ++asked;
+    return ready;
+  };
+  forms->ShowSplash(3000, "");
+  forms->Splash->Image1Click();
+  ASSERT_TRUE(WaitFor([&] { return asked >= 2; }));
+  tick += TSplashForm::FadeMs;
+  ASSERT_TRUE(WaitFor([&] { return !forms->Splash->isVisible(); }));
+  EXPECT_EQ(forms->Main, nullptr);
+  ready = true;
+  ASSERT_TRUE(WaitFor([this] { return Revealed(); }));
+  EXPECT_TRUE(Main().isVisible());
+}
+
 // The New game form is made once; "Reverse board" turns its preview and the
 // main board at once, and OK hands the choice to the game.
 TEST_F(ProgramFormsTest, TheNewGameFormTurnsBothBoardsAndSetsThePlayers) {

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "U_BoardArtCache.h"
 #include "U_BoardRender.h"
 
 class TFakeImages final : public IBoardImageSource {
  public:
+  TBoardArtCache* ArtCache() const override { return KeepsArt ? &FCache : nullptr; }
   QImage Image(const std::string& name) const override {
     Requests.push_back(name);
     const auto found = Images.find(name);
@@ -25,6 +27,11 @@ class TFakeImages final : public IBoardImageSource {
 
   std::map<std::string, QImage> Images;
   mutable std::vector<std::string> Requests;
+  // Whether art prepared from these images is kept for every renderer.
+  bool KeepsArt = false;
+
+ private:
+  mutable TBoardArtCache FCache;
 };
 
 // A distinct opaque colour for each source index 0..11.
