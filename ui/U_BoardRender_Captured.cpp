@@ -52,7 +52,11 @@ TCapturedPieceIcons::TCapturedPieceIcons(std::shared_ptr<const IBoardImageSource
 const QImage* TCapturedPieceIcons::Icon(int PieceSet, int Piece, int Size) {
   if (Piece == 0 || Piece < -King || Piece > King || Size < 4 || PieceSet < 0 || PieceSet > 7) return nullptr;
   if (PieceSet != FPieceSet || Size != FSize) {
-    if (!FRenderer) FRenderer = std::make_unique<TBoardRenderer>(FImages);
+    if (!FRenderer) {
+      // The icons are pieces alone: generated art spares reading a board.
+      FRenderer = std::make_unique<TBoardRenderer>(FImages);
+      FRenderer->SetCustomBoardArt(0xFF000000, 0xFF000000);
+    }
     FRenderer->SetPieceArt(PieceSheetNames[PieceSet]);
     FRenderer->SetBoardSize(Size * 8);
     while (FRenderer->RefineNextPiece() >= 0) {}

@@ -56,6 +56,7 @@ TEST(CapturedIcons, RebuiltInPlaceForAnotherSetOrSize) {
   EXPECT_EQ(queen->size(), QSize(16, 16));
   EXPECT_EQ(icons.Icon(3, Queen, 16), queen);
   EXPECT_EQ(queen->pixel(2, 2), PieceColor(4)) << "full-cell sheet of set 3";
+  EXPECT_EQ(images->Loads(DefaultBoardArt), 0) << "the icons read no board art";
 }
 
 TEST(CapturedIcons, LightOutlineOnlyOnBlackPieces) {
