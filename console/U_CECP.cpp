@@ -281,9 +281,8 @@ void TCECPController::HandleApplicationException(const std::exception& e) {
       FPonderActive = FForegroundActive = false;
       UndoPonderMove();
     } else if (FThinkActive && !FThinkResponseSent) {
+      // Only a think owes a move: an engine on move without one waits.
       PlayEmergencyMove(FThinkRootBoard, FThinkRootSide, error);
-    } else if (EngineToMove() && !FThinkResponseSent) {
-      PlayEmergencyMove(GlobalEngine->CurrentBoard, FSideToMove, error);
     }
   } catch (const std::exception& second) {
     WriteSyncLine("CECP|APPLICATION_RECOVERY_FAILED|error=" +

@@ -181,20 +181,10 @@ void TCECPController::HandleCommandException(const std::string& line, const std:
   const std::string error = ErrorText(e);
   DropSearchDebug();
   WriteSyncLine(fmt::format("CECP|COMMAND_EXCEPTION|command={}|error={}", command, error));
-  // A command taken during a search leaves the move to that search: the
-  // engine's board is then the search's own, no position of the game.
-  if (SearchRuns() || !EngineToMove()) {
-    SendLine(fmt::format("Error ({}): {}", error, command));
-    return;
-  }
-  try {
-    PlayEmergencyMove(GlobalEngine->CurrentBoard, FSideToMove, error);
-  } catch (const std::exception& second) {
-    WriteSyncLine("CECP|EMERGENCY_MOVE_FAILED|error=" +
-                  WithoutFieldSeparators(ExceptionClassName(second) + ": " + second.what()));
-    SendLine("resign");
-    FForceMode = true;
-  }
+  // A refused command changes nothing, whoever is to move: a move owed by a
+  // think is that think's to answer, and an engine on move without one (after
+  // "undo", "setboard") waits for "go" or the opponent's move.
+  SendLine(fmt::format("Error ({}): {}", error, command));
 }
 
 void TCECPController::CancelThink() {

@@ -193,7 +193,7 @@ TEST_F(ControllerTest, AnEmergencyWithoutALegalMoveAnswersTheThink) {
   EXPECT_TRUE(TAccess::ForceMode(*Controller));
 }
 
-TEST_F(ControllerTest, LoopRecoveryNeverMovesOnTheOpponentsTurn) {
+TEST_F(ControllerTest, LoopRecoveryMovesOnlyForAThink) {
   // The engine (White) has moved and ponders on the reply e8d8.
   TAccess::SetUp(*Controller, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1", White);
   const TBoard before = Engine->CurrentBoard;
@@ -207,8 +207,16 @@ TEST_F(ControllerTest, LoopRecoveryNeverMovesOnTheOpponentsTurn) {
   EXPECT_EQ(Engine->CurrentBoard, before);
   EXPECT_FALSE(TAccess::ResponseSent(*Controller));
 
-  // On the engine's own turn the recovery does move.
+  // On the engine's own turn with nothing thinking it waits too.
   TAccess::SetUp(*Controller, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", White);
+  {
+    TCapturedOutput output;
+    Controller->HandleApplicationException(std::runtime_error("boom"));
+    EXPECT_EQ(output.Text(), "");
+  }
+  EXPECT_EQ(TAccess::SideToMove(*Controller), White);
+
+  // A think owes its move: the recovery plays one.
   TAccess::BeginThink(*Controller);
   TCapturedOutput output;
   Controller->HandleApplicationException(std::runtime_error("boom"));
