@@ -31,7 +31,10 @@ void TCECPController::CommandNnue(const std::string& args) {
   if (args.empty()) {
     SendLine(std::string("nnue ") + BoolText(NnueNetLoaded));
   } else {
-    SendLine((LoadNnueNet(WithoutEnclosingQuotes(args)) ? "nnue loaded " : "nnue error ") + args);
+    // Checked as the network found at start-up is.
+    const bool loaded = LoadNnueNet(WithoutEnclosingQuotes(args)) && NnueImplausibility().empty();
+    if (!loaded) UnloadNnueNet();
+    SendLine((loaded ? "nnue loaded " : "nnue error ") + args);
   }
 }
 
@@ -56,7 +59,11 @@ void TCECPController::CommandCutStats(const std::string&) {
 }
 
 void TCECPController::CommandEvalParam(const std::string& args) {
-  if (args.empty()) return SendProgramText(DumpEvalParams());
+  if (args.empty()) {
+    // One write of the listing's lines, the last line feed the reply's own.
+    const std::string listing = DumpEvalParams();
+    return SendProgramText(std::string_view(listing).substr(0, listing.size() - 1));
+  }
   const std::vector<std::string_view> words = BlankSeparatedWords(args);
   const std::optional<int> value = words.size() >= 2 ? ParseInteger(words[1]) : std::nullopt;
   if (!value || !SetEvalParam(words[0], *value)) return SendLine("evalparam error");

@@ -101,7 +101,9 @@ bool TCECPController::ApplyUserMove(const std::string& moveText) {
     if (move.From < 0) break;
     if (move.From != from || move.To != to) continue;
     const int result = std::abs(move.Piece);
-    if (promotion == Empty ? moverIsPawn && result >= Knight && result <= Rook : result != promotion) continue;
+    // A promotion letter belongs to a pawn's move only ("g1f3n" is no move).
+    if (promotion == Empty ? moverIsPawn && result >= Knight && result <= Rook : !moverIsPawn || result != promotion)
+      continue;
     if (IsEngineMoveLegal(engine, before, mover, move)) {
       played = move;
       break;

@@ -275,8 +275,11 @@ void TDatagenRun::WriteGame(uint32_t game, TGameResult result) {
     const TSelfPlayBytes packed = PackSelfPlayRecord(sample);
     bytes.insert(bytes.end(), packed.begin(), packed.end());
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), FOut.get());
-  std::fflush(FOut.get());
+  // A game adjudicated before its first sample has no bytes to write.
+  if (!bytes.empty()) {
+    std::fwrite(bytes.data(), 1, bytes.size(), FOut.get());
+    std::fflush(FOut.get());
+  }
   ++FGames;
   FPositions += static_cast<int64_t>(FSamples.size());
 }

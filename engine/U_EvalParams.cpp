@@ -154,7 +154,7 @@ bool SetEvalParam(std::string_view name, int32_t value) {
 
 std::string DumpEvalParams() {
   std::string text;
-  for (const TEvalParam& param : Registry()) text += fmt::format("{}={}\r\n", param.Name, *param.Value);
+  for (const TEvalParam& param : Registry()) text += fmt::format("{}={}\n", param.Name, *param.Value);
   return text;
 }
 

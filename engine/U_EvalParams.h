@@ -63,7 +63,7 @@ TEvalParam GetEvalParam(int index);
 // Stores Value clamped to the bounds of the first entry whose name equals
 // Name ignoring ASCII case; False, changing nothing, for an unknown name.
 bool SetEvalParam(std::string_view name, int32_t value);
-// "name=value" for every entry, each line ended by CR LF.
+// "name=value" for every entry, each line ended by a line feed.
 std::string DumpEvalParams();
 // Applies the name=value lines of a file: blank, comment ("#") and malformed
 // lines are skipped, unknown names ignored, values clamped. False only when

@@ -12,8 +12,7 @@
 
 namespace {
 
-// The output from line first on as the engine wrote it: the parameter
-// listing is one protocol line whose entries end CR LF.
+// The output from line first on as the engine wrote it.
 std::string OutputFrom(const std::vector<std::string>& lines, size_t first) {
   std::string text;
   for (size_t i = first; i < lines.size(); ++i) text += lines[i] + "\n";
@@ -26,7 +25,7 @@ std::string ListedValue(const std::string& listing, const std::string& name) {
   const size_t at = ("\n" + listing).find(key);
   if (at == std::string::npos) return "";
   const size_t start = at + key.size() - 1;
-  return listing.substr(start, listing.find('\r', start) - start);
+  return listing.substr(start, listing.find('\n', start) - start);
 }
 
 }  // namespace
@@ -56,8 +55,9 @@ TEST(DeveloperCommands, EvalParamSetsClampsAndRejects) {
   const std::string listing = OutputFrom(session.Output, 6);
   EXPECT_EQ(ListedValue(listing, "storm_near"), "45");  // its maximum
   EXPECT_EQ(ListedValue(listing, "storm_far"), "3");
-  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\r'), 37);
-  EXPECT_TRUE(listing.ends_with("\r\n\n"));
+  // One line a parameter, each ended by a line feed alone.
+  EXPECT_EQ(session.Output.size(), 6u + 37u);
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), '\r'), 0);
 }
 
 TEST(DeveloperCommands, ChangedWeightReachesAPawnStructureEvaluatedBefore) {

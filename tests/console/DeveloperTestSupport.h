@@ -19,8 +19,9 @@ inline std::string WriteTempFile(const std::string& name, const std::string& tex
   return path;
 }
 
-// A network whose output weights the vector kernels can run.
-inline std::string SyntheticNetworkFile() { return SaveNetwork(RandomNetwork(256, 7, 100)); }
+// A network that evaluates like a chess network (as "nnue" requires) and
+// whose output weights the vector kernels can run.
+inline std::string SyntheticNetworkFile() { return SaveNetwork(MaterialNetwork(256)); }
 
 // The console's part for a command run directly on an engine: replies are
 // collected, positions set up from their FEN with a new game history.

@@ -78,6 +78,8 @@ TEST(Protocol, FaultyCommandsAreAnsweredAndTheEnginePlaysOn) {
       {"usermove e2e5", "Illegal move: e2e5"},
       {"E2E5", "Illegal move: e2e5"},
       {"usermove e7e5", "Illegal move: e7e5"},
+      {"usermove g1f3n", "Illegal move: g1f3n"},
+      {"b1c3N", "Illegal move: b1c3n"},
       {"usermove", "Illegal move: "},
       {"sd x", ""},
       {"level x y z", ""},
@@ -97,15 +99,25 @@ TEST(Protocol, FaultyCommandsAreAnsweredAndTheEnginePlaysOn) {
   EXPECT_EQ(engine.Quit(), 0);
 }
 
-TEST(Protocol, ACommandThatRaisesOnTheEnginesTurnIsAnsweredWithAMove) {
+// With the engine on move and nothing thinking (after "undo", or a position
+// set up for its side) a refused command gets its error line, as in force
+// mode: no move, and the position as it was.
+TEST(Protocol, ACommandRefusedOnTheEnginesTurnMovesNothing) {
   TXboardEngine engine;
-  // Black to move and the engine plays Black, but nothing made it think.
-  const TLines reply = Exchange(engine, {"setboard 4k3/3q4/8/8/8/8/8/R3K3 b - - 0 1", "memory abc"});
-  ASSERT_EQ(reply.size(), 1u);
-  EXPECT_TRUE(reply[0].starts_with("move "));
-  EXPECT_TRUE(
-      engine.WaitForSync("CECP|EMERGENCY_MOVE_BEGIN|side=-1|reason=EConvertError: 'abc' is not a valid integer value"));
-  EXPECT_TRUE(engine.WaitForSync("CECP|EMERGENCY_MOVE_SENT|move="));
+  ASSERT_TRUE(engine.Barrier());
+  engine.Send("new");
+  engine.Send("sd 2");
+  engine.Send("usermove e2e4");
+  ASSERT_TRUE(engine.WaitForLine("move "));
+  const TLines refused = Exchange(engine, {"undo", "memory 2000", "memory abc"});
+  EXPECT_EQ(refused, (TLines{"Error (EArgumentException: Hash must be 1..1024 MB): memory 2000",
+                             "Error (EConvertError: 'abc' is not a valid integer value): memory abc"}));
+  const TLines set = Exchange(engine, {"setboard 4k3/3q4/8/8/8/8/8/R3K3 b - - 0 1", "memory abc"});
+  EXPECT_EQ(set, TLines{"Error (EConvertError: 'abc' is not a valid integer value): memory abc"});
+  const TLines sync = engine.Sync();
+  EXPECT_EQ(SyncIndex(sync, "CECP|EMERGENCY_MOVE"), -1);
+  // Black's queen still stands on d7 with Black to move.
+  EXPECT_EQ(Exchange(engine, {"force", "usermove d7d1"}), TLines{});
   EXPECT_EQ(engine.Quit(), 0);
 }
 

@@ -117,8 +117,7 @@ TEST(Tune, LowersTheErrorAndWritesWeightsTheStartupReads) {
   const TEngineSession restarted = RunEngineSession({"evalparam"}, {"--evalparams", output});
   const std::vector<std::string> tunedListing(session.Output.begin() + 5, session.Output.end());
   EXPECT_EQ(restarted.Output, tunedListing);
-  ASSERT_GE(tunedListing.size(), saved.size());
-  for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(tunedListing[i], saved[i] + "\r");
+  EXPECT_EQ(tunedListing, saved);
 }
 
 TEST(Tune, StopsWithItsErrorLineOnFilesWithoutPositions) {

@@ -11,16 +11,16 @@
 namespace {
 
 constexpr const char* DefaultDump =
-    "undeveloped_minor=16\r\nearly_queen_base=14\r\nearly_queen_per_minor=6\r\nearly_queen_advanced=6\r\n"
-    "castled_king_bonus=42\r\ncastling_right_bonus=6\r\nno_castling_rights_penalty=24\r\n"
-    "central_king_penalty=30\r\nattack_weight_pawn=6\r\nattack_weight_knight=10\r\nattack_weight_bishop=10\r\n"
-    "attack_weight_rook=14\r\nattack_weight_queen=22\r\nattack_outer_ring=3\r\nbishop_pair_mg=24\r\n"
-    "bishop_pair_eg=36\r\nrook_pair_mg=8\r\nrook_pair_eg=12\r\ndoubled_pawn_mg=14\r\ndoubled_pawn_eg=20\r\n"
-    "isolated_pawn_mg=12\r\nisolated_pawn_eg=10\r\nshelter_front_pawn=10\r\nshelter_second_pawn=1\r\n"
-    "shelter_hole_penalty=12\r\nshelter_missing_file=12\r\nshelter_missing_king_file=8\r\n"
-    "shelter_missing_open_file=6\r\nshelter_missing_open_king_file=4\r\nstorm_near=12\r\nstorm_far=7\r\n"
-    "storm_far2=0\r\nknight_mobility_mg=4\r\nknight_mobility_eg=3\r\ntrapped_knight_mg=28\r\n"
-    "trapped_knight_eg=22\r\nminor_pawn_attacked_mg=22\r\n";
+    "undeveloped_minor=16\nearly_queen_base=14\nearly_queen_per_minor=6\nearly_queen_advanced=6\n"
+    "castled_king_bonus=42\ncastling_right_bonus=6\nno_castling_rights_penalty=24\n"
+    "central_king_penalty=30\nattack_weight_pawn=6\nattack_weight_knight=10\nattack_weight_bishop=10\n"
+    "attack_weight_rook=14\nattack_weight_queen=22\nattack_outer_ring=3\nbishop_pair_mg=24\n"
+    "bishop_pair_eg=36\nrook_pair_mg=8\nrook_pair_eg=12\ndoubled_pawn_mg=14\ndoubled_pawn_eg=20\n"
+    "isolated_pawn_mg=12\nisolated_pawn_eg=10\nshelter_front_pawn=10\nshelter_second_pawn=1\n"
+    "shelter_hole_penalty=12\nshelter_missing_file=12\nshelter_missing_king_file=8\n"
+    "shelter_missing_open_file=6\nshelter_missing_open_king_file=4\nstorm_near=12\nstorm_far=7\n"
+    "storm_far2=0\nknight_mobility_mg=4\nknight_mobility_eg=3\ntrapped_knight_mg=28\n"
+    "trapped_knight_eg=22\nminor_pawn_attacked_mg=22\n";
 
 std::string WriteFile(const std::string& name, const std::string& text) {
   const std::string path = MakeTempFolder("evalparams") + "/" + name;
