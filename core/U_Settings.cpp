@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -134,18 +133,42 @@ class TIniText {
  public:
   static TIniText Load() { return Load(SettingsFileName(), SectionName); }
 
+  // A file written by another editor reads too: one or more byte-order marks,
+  // UTF-16 with its mark, lines ended by LF, CR LF or CR alone. A file that
+  // exists and cannot be read, or holds NUL bytes without a UTF-16 mark,
+  // gives no keys and is never replaced.
   static TIniText Load(const std::string& fileName, std::string_view section) {
     TIniText ini;
     ini.fileName_ = fileName;
     ini.section_ = section;
-    std::ifstream in(fileName, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (ini.lines_.empty() && line.starts_with(ByteOrderMark)) {
-        line.erase(0, ByteOrderMark.size());
-        ini.byteOrderMark_ = true;
+    std::string bytes;
+    std::string reason;
+    if (!ReadFileWhole(fileName, bytes, reason)) {
+      std::error_code missing;
+      ini.unreadable_ = fs::exists(fileName, missing) || (missing && missing != std::errc::no_such_file_or_directory);
+      return ini;
+    }
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+      bytes = DecodeGameFile(bytes);
+      ini.byteOrderMark_ = true;
+    } else if (bytes.find('\0') != std::string::npos) {
+      ini.unreadable_ = true;
+      return ini;
+    }
+    std::string_view text = bytes;
+    while (text.starts_with(ByteOrderMark)) {
+      text.remove_prefix(ByteOrderMark.size());
+      ini.byteOrderMark_ = true;
+    }
+    while (!text.empty()) {
+      const size_t end = std::min(text.find_first_of("\r\n"), text.size());
+      ini.lines_.emplace_back(text.substr(0, end));
+      text.remove_prefix(end);
+      if (text.starts_with("\r\n")) {
+        text.remove_prefix(2);
+      } else if (!text.empty()) {
+        text.remove_prefix(1);
       }
-      ini.lines_.push_back(std::move(line));
     }
     return ini;
   }
@@ -185,6 +208,9 @@ class TIniText {
 
   void SaveWhenChanged() const {
     if (!changed_) return;
+    if (unreadable_)
+      throw fs::filesystem_error("the settings file cannot be read, so it is left as it is", fileName_,
+                                 std::make_error_code(std::errc::illegal_byte_sequence));
     std::string text = byteOrderMark_ ? std::string(ByteOrderMark) : std::string();
     for (const std::string& line : lines_) {
       text += line;
@@ -239,6 +265,7 @@ class TIniText {
   std::string section_;
   std::vector<std::string> lines_;
   bool byteOrderMark_ = false;
+  bool unreadable_ = false;
   bool changed_ = false;
 };
 

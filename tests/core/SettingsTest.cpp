@@ -168,11 +168,41 @@ TEST_F(Settings, ASaveRemovesOnlyTheTemporariesKilledSavesLeft) {
   EXPECT_EQ(ReadStringSetting("Alpha", ""), "one");
 }
 
-TEST_F(Settings, AByteOrderMarkBeforeTheSectionIsReadPastAndKept) {
-  WriteFile(File(), "\xEF\xBB\xBF[The_Vessick]\r\nAlpha=1\r\n");
-  EXPECT_EQ(ReadIntegerSetting("Alpha", 0), 1);
-  WriteStringSetting("Beta", "two");
-  EXPECT_EQ(ReadWholeFile(File()), "\xEF\xBB\xBF[The_Vessick]\nAlpha=1\nBeta=two\n");
+// A file another editor wrote is read and written back as UTF-8, its
+// byte-order mark kept as one; a write never adds a second section.
+TEST_F(Settings, FilesInOtherEncodingsAndLineEndsAreReadAndKeptOneSection) {
+  const auto utf16 = [](const std::string& text, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char ch : text) bytes += little ? std::string{ch, '\0'} : std::string{'\0', ch};
+    return bytes;
+  };
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Mark;
+  } cases[] = {
+      {"one mark, CR LF", "\xEF\xBB\xBF[The_Vessick]\r\nAlpha=1\r\n", "\xEF\xBB\xBF"},
+      {"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF[The_Vessick]\nAlpha=1\n", "\xEF\xBB\xBF"},
+      {"CR alone", "[The_Vessick]\rAlpha=1\r", ""},
+      {"UTF-16 little-endian", utf16("[The_Vessick]\r\nAlpha=1\r\n", true), "\xEF\xBB\xBF"},
+      {"UTF-16 big-endian", utf16("[The_Vessick]\nAlpha=1\n", false), "\xEF\xBB\xBF"},
+  };
+  for (const auto& c : cases) {
+    WriteFile(File(), c.Bytes);
+    EXPECT_EQ(ReadIntegerSetting("Alpha", 0), 1) << c.Name;
+    WriteStringSetting("Beta", "two");
+    EXPECT_EQ(ReadWholeFile(File()), std::string(c.Mark) + "[The_Vessick]\nAlpha=1\nBeta=two\n") << c.Name;
+  }
+}
+
+// Bytes this cannot read as text are kept as they are, and a write says so.
+TEST_F(Settings, AFileOfNoTextThisReadsIsLeftUntouched) {
+  const char raw[] = "[The_Vessick]\0A\0l\0p\0h\0a\0=\0001\0";
+  const std::string bytes(raw, sizeof raw - 1);
+  WriteFile(File(), bytes);
+  EXPECT_EQ(ReadIntegerSetting("Alpha", 7), 7);
+  EXPECT_THROW(WriteStringSetting("Beta", "two"), fs::filesystem_error);
+  EXPECT_EQ(ReadWholeFile(File()), bytes);
 }
 
 TEST_F(Settings, UnsavableFileRaisesAndLeavesNothing) {
