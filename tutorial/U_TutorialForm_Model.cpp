@@ -69,9 +69,12 @@ bool LegalMovesWanted(const std::vector<TCourse>& courses, int courseIndex, int 
 
 std::string HomeNotice(const TTutorialProgress& progress, bool coursesFailed) {
   std::string notice;
-  if (progress.Damaged())
+  if (progress.Damaged()) {
     notice = progress.DamagedCopy().empty() ? std::string(SProgressNotCopied)
                                             : fmt::sprintf(SProgressDamaged, progress.DamagedCopy());
+  } else if (progress.FoundEmpty()) {
+    notice = SProgressEmpty;
+  }
   if (coursesFailed) notice += (notice.empty() ? "" : "\n") + std::string(SCoursesNotLoaded);
   return notice;
 }

@@ -31,14 +31,14 @@ int StarsOf(const TJsonValue& value) {
   return -1;
 }
 
-[[noreturn]] void RaiseSaveError(const std::string& path, int error) {
-  throw fs::filesystem_error("cannot save the tutorial progress", path,
-                             std::error_code(error, std::generic_category()));
+[[noreturn]] void RaiseWriteError(const std::string& path, int error) {
+  throw fs::filesystem_error("cannot write the file", path, std::error_code(error, std::generic_category()));
 }
 
-void WriteWhole(const std::string& path, std::string_view text, int createFlags = O_TRUNC) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | createFlags | O_CLOEXEC, 0644);
-  if (fd < 0) RaiseSaveError(path, errno);
+// Writes a new file; never replaces one.
+void WriteNew(const std::string& path, std::string_view text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) RaiseWriteError(path, errno);
   std::string_view rest = text;
   while (!rest.empty()) {
     const ssize_t n = write(fd, rest.data(), rest.size());
@@ -46,16 +46,16 @@ void WriteWhole(const std::string& path, std::string_view text, int createFlags 
     if (n < 0) {
       const int error = errno;
       close(fd);
-      RaiseSaveError(path, error);
+      RaiseWriteError(path, error);
     }
     rest.remove_prefix(static_cast<size_t>(n));
   }
   if (fsync(fd) != 0) {
     const int error = errno;
     close(fd);
-    RaiseSaveError(path, error);
+    RaiseWriteError(path, error);
   }
-  if (close(fd) != 0) RaiseSaveError(path, errno);
+  if (close(fd) != 0) RaiseWriteError(path, errno);
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -91,7 +91,7 @@ std::string KeepDamagedCopy(const std::string& fileName, std::string_view bytes)
                              (serial > 1 ? "-" + std::to_string(serial) : std::string()) + path.extension().string();
     const std::string copy = (path.parent_path() / name).string();
     try {
-      WriteWhole(copy, bytes, O_EXCL);
+      WriteNew(copy, bytes);
       return copy;
     } catch (const fs::filesystem_error& e) {
       if (e.code() == std::errc::file_exists) continue;
@@ -106,15 +106,17 @@ std::string KeepDamagedCopy(const std::string& fileName, std::string_view bytes)
 
 std::string ProgressFileName() { return (fs::path(SettingsFolder()) / "TutorialProgress.json").string(); }
 
-TTutorialProgress::TTutorialProgress(std::string fileName)
-    : FFileName(fileName.empty() ? ProgressFileName() : std::move(fileName)) {}
+TTutorialProgress::TTutorialProgress(std::string fileName, TProgressWriter writer)
+    : FFileName(fileName.empty() ? ProgressFileName() : std::move(fileName)),
+      FWriter(writer ? std::move(writer) : TProgressWriter(WriteFileWhole)) {}
 
 void TTutorialProgress::Load() {
   FStars.clear();
   LastLesson.clear();
   FDamagedCopy.clear();
   FUncopied.clear();
-  if (!LoadFrom(FFileName)) LoadFrom(FFileName + ".tmp");
+  FFoundEmpty = false;
+  if (!LoadFrom(FFileName) && LoadFrom(FFileName + ".tmp")) FFoundEmpty = false;
 }
 
 // False when the file is missing or damaged.
@@ -129,28 +131,45 @@ bool TTutorialProgress::LoadFrom(const std::string& fileName) {
   }
   std::string_view text = bytes;
   if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
-  if (ReadDocument(text)) return true;
-  Salvage(text);
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    // Nothing to keep a copy of, and nothing a save could lose.
+    FFoundEmpty = true;
+    return false;
+  }
+  const TReading reading = ReadDocument(text);
+  if (reading == TReading::Whole) return true;
+  if (reading == TReading::Unreadable) Salvage(text);
   const std::string copy = KeepDamagedCopy(FFileName, bytes);
   if (copy.empty()) FUncopied = fileName;
   if (FDamagedCopy.empty()) FDamagedCopy = copy;
   return false;
 }
 
-bool TTutorialProgress::ReadDocument(std::string_view text) {
+TTutorialProgress::TReading TTutorialProgress::ReadDocument(std::string_view text) {
   TJsonValue document;
   std::string error;
-  if (!ParseJsonDocument(text, document, error) || !document.IsObject()) return false;
+  if (!ParseJsonDocument(text, document, error) || !document.IsObject()) return TReading::Unreadable;
+  const TJsonValue* lessons = document.Find("lessons");
+  if (!lessons || !lessons->IsObject()) return TReading::Unreadable;
   FStars.clear();
   LastLesson.clear();
-  if (const TJsonValue* last = document.Find("lastLesson"); last && last->IsString()) LastLesson = last->Text;
-  if (const TJsonValue* lessons = document.Find("lessons"); lessons && lessons->IsObject()) {
-    for (const auto& [id, value] : lessons->Members) {
-      const int stars = StarsOf(value);
-      if (stars >= 0) FStars[id] = stars;
+  bool dropped = false;
+  if (const TJsonValue* last = document.Find("lastLesson")) {
+    if (last->IsString()) {
+      LastLesson = last->Text;
+    } else {
+      dropped = true;
     }
   }
-  return true;
+  for (const auto& [id, value] : lessons->Members) {
+    const int stars = StarsOf(value);
+    if (stars >= 0) {
+      FStars[id] = stars;
+    } else {
+      dropped = true;
+    }
+  }
+  return dropped ? TReading::Dropped : TReading::Whole;
 }
 
 // Every line of a damaged file that still reads as one member: the last
@@ -184,9 +203,16 @@ void TTutorialProgress::Save() const {
                                std::make_error_code(std::errc::io_error));
   nlohmann::json document = {{"version", 1}, {"lastLesson", LastLesson}, {"lessons", nlohmann::json::object()}};
   for (const auto& [id, stars] : FStars) document["lessons"][id] = stars;
-  const std::string temp = FFileName + ".tmp";
-  WriteWhole(temp, std::string(ByteOrderMark) + document.dump(4) + "\n");
-  if (rename(temp.c_str(), FFileName.c_str()) != 0) RaiseSaveError(FFileName, errno);
+  const fs::path path(FFileName);
+  const std::string name = path.filename().string();
+  RemoveStaleTemporaries(path.parent_path().string(), [&](std::string_view target) { return target == name; });
+  std::string reason;
+  if (!FWriter(FFileName, std::string(ByteOrderMark) + document.dump(4) + "\n", reason))
+    throw fs::filesystem_error("cannot save the tutorial progress: " + reason, FFileName,
+                               std::make_error_code(std::errc::io_error));
+  // What an earlier save left unfinished is older than the file just written.
+  std::error_code ignored;
+  fs::remove(FFileName + ".tmp", ignored);
 }
 
 int TTutorialProgress::Stars(const std::string& lessonId) const {

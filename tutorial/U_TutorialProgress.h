@@ -3,33 +3,44 @@
 // "TutorialProgress.json" in the settings folder.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
 std::string ProgressFileName();
 
+// Writes the bytes to the file whole or not at all; False with the reason.
+using TProgressWriter = std::function<bool(const std::string& fileName, const std::string& bytes, std::string& reason)>;
+
 class TTutorialProgress {
  public:
-  // An empty name means ProgressFileName(). Reads nothing.
-  explicit TTutorialProgress(std::string fileName = {});
+  // An empty name means ProgressFileName(), an empty writer WriteFileWhole
+  // (a temporary file of this process's own renamed over the file). Reads
+  // nothing.
+  explicit TTutorialProgress(std::string fileName = {}, TProgressWriter writer = {});
 
-  // Never fails: a missing file gives empty progress. The ".tmp" file of an
-  // unfinished save is read when the main file is missing or does not parse.
-  // A file that cannot be read whole is damaged: it is copied beside itself
-  // under a dated name before anything can overwrite it, and every line
-  // that still reads as a lesson record (or as the last lesson) is kept.
+  // Never fails: a missing file gives empty progress. The ".tmp" file that
+  // an unfinished save of earlier versions left is read when the main file
+  // is missing or damaged. A damaged file (one that cannot be read whole,
+  // has no readable "lessons" object, or holds a lesson record or last
+  // lesson that does not read) is copied beside itself under a dated name
+  // before anything can overwrite it, and every record that still reads is
+  // kept. An empty file holds nothing to copy: it is only reported.
   void Load();
-  // Writes the ".tmp" file and renames it over the main file; throws
-  // std::filesystem::filesystem_error when any step fails, and without
-  // writing anything when the last Load found a damaged file it could not
-  // copy, so that the file stays as it was.
+  // Writes the file through the writer; throws
+  // std::filesystem::filesystem_error when that fails, and without writing
+  // anything when the last Load found a damaged file it could not copy, so
+  // that the file stays as it was. Removes the temporaries of saves that
+  // were killed.
   void Save() const;
 
   // The last Load found a damaged file.
   bool Damaged() const { return !FDamagedCopy.empty() || !FUncopied.empty(); }
   // Where the damaged file was copied; empty when no copy could be made.
   const std::string& DamagedCopy() const { return FDamagedCopy; }
+  // The last Load found an empty file (and no other file with progress).
+  bool FoundEmpty() const { return FFoundEmpty; }
 
   int Stars(const std::string& lessonId) const;
   bool Started(const std::string& lessonId) const;
@@ -41,13 +52,18 @@ class TTutorialProgress {
   const std::string& FileName() const { return FFileName; }
 
  private:
+  // How a document that parsed read: every record, some records dropped,
+  // or no readable "lessons" object.
+  enum class TReading { Whole, Dropped, Unreadable };
   bool LoadFrom(const std::string& fileName);
-  bool ReadDocument(std::string_view text);
+  TReading ReadDocument(std::string_view text);
   void Salvage(std::string_view text);
 
   std::map<std::string, int> FStars;
   std::string FFileName;
+  TProgressWriter FWriter;
   std::string FDamagedCopy;
   // A damaged file that no copy keeps; Save leaves it alone.
   std::string FUncopied;
+  bool FFoundEmpty = false;
 };

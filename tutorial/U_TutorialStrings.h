@@ -102,6 +102,9 @@ inline constexpr char SProgressDamaged[] =
 inline constexpr char SProgressNotCopied[] =
     "Your progress file could not be read, and no copy of it could be made, so it is left as it is and your progress "
     "is not saved.";
+inline constexpr char SProgressEmpty[] = "Your progress file was empty, so no lesson record could be read from it.";
+inline constexpr char SProgressNotSaved[] =
+    "Your progress could not be saved. It is tried again each time you open or finish a lesson.";
 inline constexpr char SCoursesNotLoaded[] = "Some lessons could not be loaded.";
 inline constexpr char SCourseStars[] = "%d of %d stars";
 inline constexpr char SCardNew[] = "New";

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "TestEnvironment.h"
@@ -25,6 +26,17 @@ TTutorialProgress Loaded(const std::string& path) {
   TTutorialProgress progress(path);
   progress.Load();
   return progress;
+}
+
+// Lessons a, b and c with 3, 2 and 1 stars, b opened last, saved to path.
+TTutorialProgress SavedThreeLessons(const std::string& path) {
+  TTutorialProgress written(path);
+  written.RecordStars("a", 3);
+  written.RecordStars("b", 2);
+  written.RecordStars("c", 1);
+  written.LastLesson = "b";
+  written.Save();
+  return written;
 }
 
 }  // namespace
@@ -128,12 +140,7 @@ TEST(TutorialProgress, SavingIntoAnUnwritableFolderThrows) {
 
 TEST(TutorialProgress, ADamagedFileIsCopiedBeforeASaveAndItsReadableRecordsKept) {
   const std::string path = ProgressPath();
-  TTutorialProgress written(path);
-  written.RecordStars("a", 3);
-  written.RecordStars("b", 2);
-  written.RecordStars("c", 1);
-  written.LastLesson = "b";
-  written.Save();
+  const TTutorialProgress written = SavedThreeLessons(path);
   const std::string good = ReadWholeFile(path);
   const auto cut = [&](const std::string& from, size_t count) {
     return std::string(good).erase(good.find(from), count);
@@ -153,7 +160,6 @@ TEST(TutorialProgress, ADamagedFileIsCopiedBeforeASaveAndItsReadableRecordsKept)
       {"the first lines cut", good.substr(good.find("\"a\"")), {"a", "b", "c"}, ""},
       {"a version line kept without its lessons line", "{\n\"version\": 1,\n\"a\": 3,\n", {"a"}, ""},
       {"nested a million deep", std::string(1000000, '['), {}, ""},
-      {"empty", "", {}, ""},
   };
   for (const auto& c : cases) {
     WriteFile(path, c.bytes);
@@ -183,6 +189,135 @@ TEST(TutorialProgress, ADamagedFileIsCopiedBeforeASaveAndItsReadableRecordsKept)
             std::ssize(cases) + 1)
       << "one copy per damaged file";
   EXPECT_FALSE(Loaded(path).Damaged());
+}
+
+// A file that parses yet has lost its lessons object, or a record in it, has
+// lost progress too: it is copied and said, and every record that still
+// reads is kept.
+TEST(TutorialProgress, ADocumentThatParsesButLosesRecordsIsDamaged) {
+  const std::string path = ProgressPath();
+  const TTutorialProgress written = SavedThreeLessons(path);
+  const std::string good = ReadWholeFile(path);
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    return std::string(good).replace(good.find(from), from.size(), to);
+  };
+  struct TCase {
+    std::string Damage;
+    std::string Bytes;
+    std::vector<std::string> Kept;
+    const char* Last;
+  };
+  std::vector<TCase> cases;
+  // Each byte of the key changed, dropped, or with a byte put before it.
+  const std::string key = "lessons";
+  for (size_t i = 0; i < key.size(); ++i) {
+    for (const std::string& changed :
+         {std::string(key).replace(i, 1, "0"), std::string(key).erase(i, 1), std::string(key).insert(i, "0")}) {
+      cases.push_back(
+          {"the key written " + changed, replaced("\"lessons\"", "\"" + changed + "\""), {"a", "b", "c"}, "b"});
+    }
+  }
+  cases.push_back({"stars as a string", replaced("\"b\": 2", "\"b\": \"2\""), {"a", "c"}, "b"});
+  cases.push_back({"stars as a fraction", replaced("\"c\": 1", "\"c\": 1.5"), {"a", "b"}, "b"});
+  cases.push_back(
+      {"the last lesson as a number", replaced("\"lastLesson\": \"b\"", "\"lastLesson\": 7"), {"a", "b", "c"}, ""});
+  cases.push_back({"an empty object", "{}", {}, ""});
+  cases.push_back({"lessons as a list", "{\"lessons\": [\"a\"]}", {}, ""});
+  ASSERT_EQ(cases.size(), 21u + 5u);
+  for (const TCase& c : cases) {
+    WriteFile(path, c.Bytes);
+    const TTutorialProgress progress = Loaded(path);
+    ASSERT_TRUE(progress.Damaged()) << c.Damage;
+    EXPECT_EQ(ReadWholeFile(progress.DamagedCopy()), c.Bytes) << c.Damage;
+    for (const char* id : {"a", "b", "c"}) {
+      const bool kept = std::find(c.Kept.begin(), c.Kept.end(), id) != c.Kept.end();
+      EXPECT_EQ(progress.Stars(id), kept ? written.Stars(id) : 0) << c.Damage << ": " << id;
+      EXPECT_EQ(progress.Started(id), kept) << c.Damage << ": " << id;
+    }
+    EXPECT_EQ(progress.LastLesson, c.Last) << c.Damage;
+    progress.Save();
+    EXPECT_FALSE(Loaded(path).Damaged()) << c.Damage;
+  }
+  WriteFile(path, "{\"lessons\": {}}");
+  EXPECT_FALSE(Loaded(path).Damaged());
+}
+
+// An empty file holds nothing to keep: no copy of it is made, and it is said.
+TEST(TutorialProgress, AnEmptyFileIsSaidWithoutACopy) {
+  for (const char* empty : {"", "\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n  \n"}) {
+    const std::string path = ProgressPath();
+    WriteFile(path, empty);
+    const TTutorialProgress progress = Loaded(path);
+    EXPECT_TRUE(progress.FoundEmpty());
+    EXPECT_FALSE(progress.Damaged());
+    EXPECT_EQ(FolderEntries(fs::path(path).parent_path().string()), std::vector<std::string>{"TutorialProgress.json"});
+    // An earlier unfinished save still holds the progress.
+    WriteFile(path + ".tmp", "{\"lessons\": {\"a\": 2}}");
+    const TTutorialProgress fromTemporary = Loaded(path);
+    EXPECT_FALSE(fromTemporary.FoundEmpty());
+    EXPECT_EQ(fromTemporary.Stars("a"), 2);
+    fromTemporary.Save();
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+  }
+}
+
+// Two programs saving at once each write a temporary file of their own: the
+// file always reads whole.
+TEST(TutorialProgress, SavesOfTwoProcessesAtOnceNeverTearTheFile) {
+  const std::string path = ProgressPath();
+  TTutorialProgress progress(path);
+  for (int i = 0; i < 20; ++i) progress.RecordStars("lesson" + std::to_string(i), 2);
+  progress.Save();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int i = 0; i < 200; ++i) progress.Save();
+    _exit(0);
+  }
+  int torn = 0;
+  for (int i = 0; i < 200; ++i) {
+    progress.Save();
+    const TTutorialProgress read = Loaded(path);
+    torn += read.Damaged() || read.FoundEmpty() || !read.Started("lesson19");
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(FolderEntries(fs::path(path).parent_path().string()), std::vector<std::string>{"TutorialProgress.json"});
+}
+
+TEST(TutorialProgress, ASaveRemovesOnlyTheTemporariesKilledSavesLeft) {
+  const std::string path = ProgressPath();
+  const std::string folder = fs::path(path).parent_path().string();
+  const std::string ended = std::to_string(EndedProcessId());
+  const std::string running = std::to_string(getpid());
+  const std::vector<std::pair<std::string, bool>> files = {
+      {"TutorialProgress.json." + ended + ".0.tmp", false},
+      {"TutorialProgress.json." + running + ".0.tmp", true},
+      {"Other.json." + ended + ".0.tmp", true},
+  };
+  TTutorialProgress progress(path);
+  EXPECT_EQ(FilesMisjudgedBySave(folder, files, [&] { progress.Save(); }), std::vector<std::string>{});
+}
+
+// The writer's failure reaches the caller, and the file stays as it was.
+TEST(TutorialProgress, AFailedWriteThrowsAndKeepsTheFile) {
+  const std::string path = ProgressPath();
+  WriteFile(path, "{\"lessons\": {\"a\": 3}}");
+  TTutorialProgress progress(path, [](const std::string&, const std::string&, std::string& reason) {
+    reason = "No space left on device";
+    return false;
+  });
+  progress.Load();
+  progress.RecordStars("b", 1);
+  try {
+    progress.Save();
+    ADD_FAILURE() << "no exception";
+  } catch (const fs::filesystem_error& e) {
+    EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadWholeFile(path), "{\"lessons\": {\"a\": 3}}");
 }
 
 TEST(TutorialProgress, AFileThatCannotBeReadIsNeverReplaced) {

@@ -62,6 +62,7 @@ class TutorialFormTest : public ::testing::Test {
     seams.Clock = [this] { return Now; };
     seams.Trace = [this](const std::string& line) { Trace.push_back(line); };
     seams.ProgressFile = ProgressFile;
+    seams.ProgressWriter = ProgressWriter;
     seams.Dialogs = Dialogs;
     Form = std::make_unique<TTutorialForm>(std::move(seams));
     Form->PaceTimer()->stop();  // the test ticks it at the times it sets
@@ -88,6 +89,7 @@ class TutorialFormTest : public ::testing::Test {
 
   std::string Course = TestCourse();
   std::string ProgressFile;
+  TProgressWriter ProgressWriter;
   int64_t Now = 10000;
   bool ShutdownAnswer = true;
   std::vector<int> ShutdownTimeouts;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestEnvironment.h"
+#include "U_TextFiles.h"
 #include "TutorialFormFixture.h"
 #include "U_TutorialHome.h"
 #include "U_TutorialLesson.h"
@@ -75,8 +76,15 @@ TEST_F(TutorialFormTest, AProgressFileThatCannotBeReadIsLeftAsItIsAndSaid) {
   Form->Home()->OnOpenLesson("b.find");
   ASSERT_NE(Form->Runner(), nullptr);
   EXPECT_EQ(Trace.back().rfind("Tutorial: progress not saved: ", 0), 0u) << Trace.back();
+  EXPECT_TRUE(Dialogs->Told.empty()) << "the notice said so already";
   EXPECT_TRUE(fs::is_directory(ProgressFileName()));
   fs::remove(ProgressFileName());
+}
+
+TEST_F(TutorialFormTest, AnEmptyProgressFileIsSaid) {
+  { std::ofstream(ProgressFileName(), std::ios::binary) << "\xEF\xBB\xBF"; }
+  Open();
+  EXPECT_EQ(Form->Home()->NoticeLabel->text().toStdString(), std::string(SProgressEmpty) + "\n" + SCoursesNotLoaded);
 }
 
 TEST_F(TutorialFormTest, ALessonAnsweredOnTheBoardKeepsItsStars) {
@@ -266,14 +274,44 @@ TEST_F(TutorialFormTest, ARefusedCloseKeepsTheSizeUnwrittenAndGoesOnWithAFreshAd
   EXPECT_EQ(ReadIntegerSetting("TutorialHeight", 0), 460);
 }
 
-TEST_F(TutorialFormTest, AProgressFileThatCannotBeWrittenIsOnlyTraced) {
-  ProgressFile = (fs::path(SettingsFolder()) / "no-such-folder" / "progress.json").string();
+// A full disk: the learner hears of it once, each save tries again, and the
+// first one that succeeds keeps everything done meanwhile.
+TEST_F(TutorialFormTest, AFailedSaveIsToldOnceAndTriedAgainAtTheNextSave) {
+  bool full = true;
+  int writes = 0;
+  ProgressWriter = [&](const std::string& file, const std::string& bytes, std::string& reason) {
+    ++writes;
+    if (!full) return WriteFileWhole(file, bytes, reason);
+    reason = "No space left on device";
+    return false;
+  };
   Open();
   Form->Home()->OnOpenLesson("b.find");
   ASSERT_NE(Form->Runner(), nullptr);
+  EXPECT_EQ(Dialogs->Told, std::vector<std::string>{SProgressNotSaved});
   ASSERT_FALSE(Trace.empty());
   EXPECT_EQ(Trace.back().rfind("Tutorial: progress not saved: ", 0), 0u) << Trace.back();
-  EXPECT_TRUE(Dialogs->Told.empty());
+  Move("e1e2");
+  Form->Panel()->NextButton->click();
+  ASSERT_TRUE(Form->Panel()->Completed());
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(Dialogs->Told.size(), 1u);
+  EXPECT_FALSE(fs::exists(ProgressFileName()));
+
+  full = false;
+  Key(Qt::Key_Escape);
+  Form->Home()->OnOpenLesson("b.demo");
+  EXPECT_EQ(writes, 3);
+  TTutorialProgress saved;
+  saved.Load();
+  EXPECT_EQ(saved.Stars("b.find"), 3);
+  EXPECT_TRUE(saved.Started("b.demo"));
+
+  // Told again only after a save worked in between.
+  full = true;
+  Key(Qt::Key_Escape);
+  Form->Home()->OnOpenLesson("b.find");
+  EXPECT_EQ(Dialogs->Told.size(), 2u);
 }
 
 TEST_F(TutorialFormTest, SettingsMenuWritesAndChecksItsSettings) {

@@ -89,8 +89,9 @@ TTutorialForm::TTutorialForm(TTutorialSeams seams, QWidget* parent) : QDialog(pa
   FTimer->start();
   BuildSettingsMenu();
   const bool coursesFailed = !LoadCourses();
-  FProgress = std::make_unique<TTutorialProgress>(FSeams.ProgressFile);
+  FProgress = std::make_unique<TTutorialProgress>(FSeams.ProgressFile, FSeams.ProgressWriter);
   FProgress->Load();
+  FSaveFailureTold = FProgress->Damaged() && FProgress->DamagedCopy().empty();
   FNotice = HomeNotice(*FProgress, coursesFailed);
   FEngine = FSeams.MakeEngine();
   ShowHome();
@@ -235,8 +236,14 @@ void TTutorialForm::OpenNextLesson() {
 void TTutorialForm::SaveProgress() {
   try {
     FProgress->Save();
+    FSaveFailureTold = false;
   } catch (const std::exception& e) {
+    // Every save writes the whole progress: the next one tries again.
     if (FSeams.Trace) FSeams.Trace(std::string("Tutorial: progress not saved: ") + e.what());
+    if (!FSaveFailureTold) {
+      FSaveFailureTold = true;
+      FSeams.Dialogs->Information(SProgressNotSaved);
+    }
   }
 }
 

@@ -47,6 +47,7 @@ struct TTutorialSeams {
   std::function<int64_t()> Clock;                     // NowMs, for the timer and the board's slides
   std::function<void(const std::string&)> Trace;      // nothing is written
   std::string ProgressFile;                           // the progress file in the settings folder
+  TProgressWriter ProgressWriter;                     // a whole-file replacement
   std::shared_ptr<TDialogSeam> Dialogs;               // the program's message boxes
 };
 
@@ -156,6 +157,9 @@ class TTutorialForm : public QDialog {
   std::unique_ptr<TTutorialProgress> FProgress;
   // Shown on the home page until the first lesson opens.
   std::string FNotice;
+  // The learner knows that the progress is not being saved: told after a
+  // failed save, or by the notice of a damaged file left as it was.
+  bool FSaveFailureTold = false;
   TTutorialEngineHandle FEngine;
   // Adapters whose worker would not stop when a close was refused; kept
   // until the window goes, so that the refusal costs no second wait.
