@@ -121,7 +121,9 @@ TEST_F(HomeFrameTest, LongTitlesKeepTheStarCountAndTheGoButtonInViewAndShowWhole
   QWidget* viewport = Frame.Scroll->viewport();
   EXPECT_TRUE(viewport->rect().contains(QRect(stars->mapTo(viewport, QPoint(0, 0)), stars->size())));
   TFittedLabel* courseTitle = nullptr;
-  for (TFittedLabel* label : Frame.Scroll->findChildren<TFittedLabel*>())
+  const QList<TFittedLabel*> fitted = Frame.Scroll->findChildren<TFittedLabel*>();
+  EXPECT_FALSE(fitted.contains(stars)) << "a plain label is no fitted title";
+  for (TFittedLabel* label : fitted)
     if (label->FullText() == course) courseTitle = label;
   ASSERT_NE(courseTitle, nullptr);
   for (TFittedLabel* label : {courseTitle, Frame.ContinueLabel})

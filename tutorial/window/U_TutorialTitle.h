@@ -24,6 +24,8 @@ struct TTextFit {
 TTextFit FitText(const QString& text, const QFont& base, bool bold, int size, int minSize, QSizeF box);
 
 class TFittedLabel : public QLabel {
+  Q_OBJECT
+
  public:
   TFittedLabel(QWidget* parent, const std::string& text, int size, int minSize, bool bold, TAlphaColor colour);
 
