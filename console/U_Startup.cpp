@@ -58,6 +58,7 @@ std::string RejectionReason(const std::string& path) {
   if (!fs::exists(status)) return "not found: " + path;
   if (fs::is_directory(status)) return path + " is a folder";
   if (!fs::is_regular_file(status)) return path + " is not a regular file";
+  if (std::string mismatch = NnueDigestMismatch(path); !mismatch.empty()) return mismatch;
   const uintmax_t size = fs::file_size(path, error);
   return fmt::format("{} is {} bytes, which is no width this build reads ({})", fs::path(path).filename().string(),
                      error ? 0 : size, NnueNetSizesText());

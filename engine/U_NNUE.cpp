@@ -12,6 +12,8 @@
 
 #include "U_FEN.h"
 #include "U_Platform.h"
+#include "U_Sha256.h"
+#include "U_TextFiles.h"
 #include "VessickNnue/VessickNnue.h"
 
 static_assert(std::endian::native == std::endian::little, "the network file is read in place as little-endian");
@@ -197,12 +199,26 @@ bool LoadNnueNet(const std::string& fileName) {
   if (width == 0) return false;
   SetWidth(width);
   const auto bytes = static_cast<size_t>(NnueFileSize(width));
-  if (ReadFileStart(fileName, WeightBlock(), bytes) != bytes) return false;
+  if (ReadFileStart(fileName, WeightBlock(), bytes) != bytes || !NnueDigestMismatch(fileName).empty()) return false;
   NnueUseKernels = NnueKernelsLoaded && OutputWeightsFitKernels();
   NnueNetLoaded = true;
   NnueNetPath = fileName;
   NnueNetSize = size;
   return true;
+}
+
+std::string NnueDigestMismatch(const std::string& fileName) {
+  const std::string digestFile = fileName + NnueDigestSuffix;
+  std::error_code error;
+  if (!std::filesystem::exists(digestFile, error)) return "";
+  const std::string digestName = std::filesystem::path(digestFile).filename().string();
+  std::string listed;
+  std::string bytes;
+  std::string reason;
+  if (!ReadFileWhole(digestFile, listed, reason)) return fmt::format("{} cannot be read: {}", digestName, reason);
+  if (!ReadFileWhole(fileName, bytes, reason)) return "the network cannot be read: " + reason;
+  if (listed.substr(0, listed.find_first_of(" \t\r\n")) == Sha256Hex(bytes)) return "";
+  return fmt::format("its bytes do not match the digest in {}", digestName);
 }
 
 void SetNnueUseKernels(bool wanted) { NnueUseKernels = wanted && NnueKernelsLoaded && OutputWeightsFitKernels(); }

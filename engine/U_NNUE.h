@@ -70,8 +70,16 @@ bool LoadNnueKernels();
 // missing, lacks an entry point or cannot run on this processor.
 bool LoadNnueKernelsFrom(const std::string& path);
 
-// Reads a network file; a failed load leaves no network loaded.
+// Beside a network file, the file of its SHA-256 digest as sha256sum writes
+// it ("<digest>  <name>"), under the network's name followed by this.
+inline constexpr char NnueDigestSuffix[] = ".sha256";
+
+// Reads a network file; a failed load leaves no network loaded. A network
+// with a digest file beside it must match it.
 bool LoadNnueNet(const std::string& fileName);
+// Why the network does not match the digest file beside it; empty when it
+// does or there is none.
+std::string NnueDigestMismatch(const std::string& fileName);
 // Drops the network: the handcrafted evaluation takes over.
 void UnloadNnueNet();
 // Why the loaded network cannot be a chess evaluation, judged on fixed

@@ -69,8 +69,8 @@ std::vector<std::string> NeededLibraries(const std::string& exe) {
 // engine and the tablebase library it opens carry the C++ runtime (the engine
 // the formatting library too) instead; the library needs only the prober.
 TEST(Startup, ConsoleEngineLoadsNoSharedObjectBeyondTheCLibrary) {
-#ifdef __SANITIZE_THREAD__
-  GTEST_SKIP() << "the thread checker's build loads its own runtime";
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's build loads its own runtime";
 #endif
   for (const char* file : {"VessickEngine", "libFathomProbe.so"}) {
     SCOPED_TRACE(file);
@@ -341,6 +341,36 @@ TEST(Startup, NetworkThatMisjudgesTheStartPositionIsRefused) {
   EXPECT_TRUE(session.Output[0].ends_with(" where about 0 is expected - continuing with the handcrafted evaluation."))
       << session.Output[0];
   EXPECT_EQ(session.Output[1], "nnue False");
+}
+
+// The shipped network comes with its digest: a copy whose bytes moved by two
+// (two bytes in front, the last two gone, so the size still fits) scores like
+// a network yet is refused for the digest beside it, by "nnue" too, which
+// refuses random bytes as the start-up does.
+TEST(Startup, ADamagedCopyOfTheShippedNetworkIsRefused) {
+  const fs::path shipped = fs::path(TestExecutableFolder()) / "vessick.nnue";
+  const std::string bytes = ReadWholeFile(shipped.string());
+  ASSERT_EQ(bytes.size(), static_cast<size_t>(NnueFileSize(256)));
+  const std::string shifted = std::string(2, '\0') + bytes.substr(0, bytes.size() - 2);
+  const fs::path bin = MakeTempFolder("shifted");
+  const std::string exe = CopyEngineTo(bin);
+  std::ofstream(bin / "vessick.nnue", std::ios::binary) << shifted;
+  fs::copy_file(shipped.string() + NnueDigestSuffix, bin / "vessick.nnue.sha256");
+  const TEngineSession refused = RunEngineSession({"nnue"}, {}, exe);
+  EXPECT_EQ(refused.Output,
+            (std::vector<std::string>{NetworkFailure + "\"" + (bin / "vessick.nnue").string() +
+                                          "\" - its bytes do not match the digest in vessick.nnue.sha256 - continuing "
+                                          "with the handcrafted evaluation.",
+                                      "nnue False"}));
+
+  const std::string random = SaveRandomBytes(NnueFileSize(256), 5);
+  const std::string withDigest = (bin / "vessick.nnue").string();
+  const std::string good = MakeTempFolder("good") + "/good.nnue";
+  fs::copy_file(shipped, good);
+  const TEngineSession loaded =
+      RunEngineSession({"nnue " + random, "nnue " + withDigest, "nnue " + good}, {}, HandcraftedEngine());
+  EXPECT_EQ(loaded.Output,
+            (std::vector<std::string>{"nnue error " + random, "nnue error " + withDigest, "nnue loaded " + good}));
 }
 
 TEST(Startup, NetworkShippedBesideTheExecutablesIsFoundAndRunsOnTheKernels) {

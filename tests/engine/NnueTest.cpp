@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "ChessTestHelpers.h"
 #include "NnueTestNetwork.h"
 #include "TestEnvironment.h"
 #include "U_NNUE.h"
+#include "U_Sha256.h"
 
 namespace {
 
@@ -103,6 +105,40 @@ TEST_F(Nnue, ImplausibleNetworksAreNamedByThePositionTheyMisjudge) {
           << c.Problem << " / " << problem;
     }
   }
+}
+
+// A digest file beside a network must name the network's SHA-256, as
+// sha256sum writes it; a network without one loads on its size alone.
+TEST_F(Nnue, ANetworkLoadsOnlyWhenTheDigestBesideItMatches) {
+  const std::string network = SaveNetwork(MaterialNetwork(256));
+  const std::string digest = Sha256Hex(ReadWholeFile(network));
+  const std::string digestFile = network + NnueDigestSuffix;
+  const std::string name = std::filesystem::path(digestFile).filename().string();
+  const struct {
+    const char* Case;
+    std::string Listed;  // the digest file's text; empty: none
+    std::string Problem;
+  } cases[] = {
+      {"no digest", "", ""},
+      {"the digest", digest + "  " + std::filesystem::path(network).filename().string() + "\n", ""},
+      {"the digest alone", digest, ""},
+      {"another file's digest", Sha256Hex("other") + "  x.nnue\n", "its bytes do not match the digest in " + name},
+      {"no digest in it", "\n", "its bytes do not match the digest in " + name},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(digestFile);
+    if (!c.Listed.empty()) std::ofstream(digestFile, std::ios::binary) << c.Listed;
+    EXPECT_EQ(NnueDigestMismatch(network), c.Problem) << c.Case;
+    EXPECT_EQ(LoadNnueNet(network), c.Problem.empty()) << c.Case;
+    EXPECT_EQ(NnueNetLoaded, c.Problem.empty()) << c.Case;
+  }
+  std::filesystem::remove(digestFile);
+  std::filesystem::create_directory(digestFile);
+  EXPECT_TRUE(NnueDigestMismatch(network).starts_with(name + " cannot be read: ")) << NnueDigestMismatch(network);
+  EXPECT_FALSE(LoadNnueNet(network));
+  const std::string folder = MakeTempFolder("nnue-folder");
+  std::ofstream(folder + NnueDigestSuffix) << digest;
+  EXPECT_TRUE(NnueDigestMismatch(folder).starts_with("the network cannot be read: ")) << NnueDigestMismatch(folder);
 }
 
 TEST_F(Nnue, SizesTextListsEachWidthWithItsFileSize) {
