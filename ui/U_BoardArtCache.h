@@ -17,16 +17,6 @@
 
 #include "U_BoardRender.h"
 
-// Named board art ready for a renderer: at the base size with its light, or,
-// for the pen board, its own pixels (Base empty) to be resampled as a whole.
-struct TPreparedBoardArt {
-  TRGBArray Base;
-  TRGBArray NativePen;
-  int PenWidth = 0;
-  int PenHeight = 0;
-};
-using TPieceSources = std::array<TPieceSource, 12>;
-
 // Both read the named image from the source; any thread. They raise
 // EBoardResourceError when it is missing.
 TPreparedBoardArt PrepareBoardArt(const std::string& name, const IBoardImageSource& images);

@@ -118,6 +118,17 @@ class EBoardResourceError : public std::runtime_error {
 
 class TBoardArtCache;
 
+// Named board art ready for a renderer: at the base size with its light, or,
+// for the pen board, its own pixels (Base empty) to be resampled as a whole.
+// Renderers share it, unchanged.
+struct TPreparedBoardArt {
+  TRGBArray Base;
+  TRGBArray NativePen;
+  int PenWidth = 0;
+  int PenHeight = 0;
+};
+using TPieceSources = std::array<TPieceSource, 12>;
+
 // Where the renderer gets its named images from.
 class IBoardImageSource {
  public:
@@ -186,17 +197,14 @@ class TBoardRenderer {
   void CopyBackBuffer(QImage& Target) const;
 
   std::shared_ptr<const IBoardImageSource> FImages;
-  TRGBArray FBase;
-  TRGBArray FNativePenBoard;
-  int FPenWidth = 0;
-  int FPenHeight = 0;
+  std::shared_ptr<const TPreparedBoardArt> FArt = std::make_shared<const TPreparedBoardArt>();
   TRGBArray FScaled;
   TRGBArray FCanvas;
   int FBoardSize = 0;
   int FCellSize = 0;
   bool FBoardDirty = false;
   bool FSpritesDirty = false;
-  std::array<TPieceSource, 12> FSources;
+  std::shared_ptr<const TPieceSources> FSources = std::make_shared<const TPieceSources>();
   std::array<TPieceSprite, 12> FSprites;
   int FRefineIndex = 0;
   std::string FBoardResource;

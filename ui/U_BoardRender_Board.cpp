@@ -18,13 +18,7 @@ TBoardRenderer::TBoardRenderer(std::shared_ptr<const IBoardImageSource> images)
 
 // Prepares before touching anything, so a failed load leaves the art as it
 // was. Art another renderer prepared is taken as it is.
-void TBoardRenderer::LoadBoardArt(const std::string& ResourceName) {
-  const std::shared_ptr<const TPreparedBoardArt> art = BoardArtOf(ResourceName, *FImages);
-  FBase = art->Base;
-  FNativePenBoard = art->NativePen;
-  FPenWidth = art->PenWidth;
-  FPenHeight = art->PenHeight;
-}
+void TBoardRenderer::LoadBoardArt(const std::string& ResourceName) { FArt = BoardArtOf(ResourceName, *FImages); }
 
 void TBoardRenderer::SetBoardArt(const std::string& ResourceName) {
   if (ResourceName == FBoardResource) return;
@@ -39,18 +33,17 @@ void TBoardRenderer::SetCustomBoardArt(TAlphaColor Light, TAlphaColor Dark) {
   if (key == FBoardResource) return;
   FBoardResource = std::move(key);
   FBoardArtPending = false;
-  FNativePenBoard.clear();
-  FPenWidth = 0;
-  FPenHeight = 0;
   const TRGB light = ColorToRGB(Light);
   const TRGB dark = ColorToRGB(Dark);
-  FBase.resize(static_cast<size_t>(BaseBoardSize) * BaseBoardSize);
+  TPreparedBoardArt art;
+  art.Base.resize(static_cast<size_t>(BaseBoardSize) * BaseBoardSize);
   for (int y = 0; y < BaseBoardSize; ++y)
     for (int x = 0; x < BaseBoardSize; ++x) {
       const bool isDark = (x / SquareOfBase + y / SquareOfBase) % 2 == 1;
-      FBase[y * BaseBoardSize + x] = NoisyColor(isDark ? dark : light, x, y, 6);
+      art.Base[y * BaseBoardSize + x] = NoisyColor(isDark ? dark : light, x, y, 6);
     }
-  LightBoardArt(FBase, CustomLightAmount, CustomLightOffset);
+  LightBoardArt(art.Base, CustomLightAmount, CustomLightOffset);
+  FArt = std::make_shared<const TPreparedBoardArt>(std::move(art));
   FBoardDirty = true;
 }
 
@@ -100,8 +93,9 @@ void TBoardRenderer::SetBoardSize(int PixelSize) {
   }
   if (FBoardDirty) {
     FBoardDirty = false;
-    FScaled = FBoardResource == PenBoardArt ? ResampleLanczos(FNativePenBoard, FPenWidth, FPenHeight, FBoardSize)
-                                            : ResampleBilinear(FBase, FBoardSize);
+    FScaled = FBoardResource == PenBoardArt
+                  ? ResampleLanczos(FArt->NativePen, FArt->PenWidth, FArt->PenHeight, FBoardSize)
+                  : ResampleBilinear(FArt->Base, FBoardSize);
     FCanvas = FScaled;
   }
   if (FSpritesDirty) {

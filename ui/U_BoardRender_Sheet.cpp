@@ -238,7 +238,7 @@ TPieceSheetCut CutPieceSheet(const QImage& Sheet) {
   return cut;
 }
 
-void TBoardRenderer::LoadPieceArt(const std::string& ResourceName) { FSources = *PieceArtOf(ResourceName, *FImages); }
+void TBoardRenderer::LoadPieceArt(const std::string& ResourceName) { FSources = PieceArtOf(ResourceName, *FImages); }
 
 void TBoardRenderer::SetPieceArt(const std::string& ResourceName) {
   if (ResourceName == FPieceResource) return;

@@ -117,7 +117,7 @@ TByteArray SpriteShadow(const TByteArray& Alpha, int Cell) {
 
 void TBoardRenderer::BuildSpriteAt(int Index, int Cell, int Quality, TPieceSprite& Sprite) const {
   if (Cell < 1 || Quality < 1) return;
-  Sprite = ResampleSprite(FSources[Index], Cell, Quality);
+  Sprite = ResampleSprite((*FSources)[Index], Cell, Quality);
   Sprite.Shadow = SpriteShadow(Sprite.Alpha, Cell);
   Sprite.Samples = Quality;
 }
