@@ -42,15 +42,45 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+size_t SkipSpaces(std::string_view text, size_t i) {
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  return i;
+}
+
+// A tag line: "[", its name, its value from the first to the last quote
+// with backslash escapes undone, and "]" (or the end of the line), with
+// blanks allowed between the parts; leading and trailing blanks are the
+// caller's business.
+bool ParseTagLine(std::string_view line, std::string& name, std::string& value) {
+  if (line.empty() || line[0] != '[') return false;
+  size_t i = SkipSpaces(line, 1);
+  const size_t start = i;
+  while (i < line.size() && IsNameChar(line[i])) ++i;
+  if (i == start) return false;
+  name = std::string(line.substr(start, i - start));
+  i = SkipSpaces(line, i);
+  const size_t close = line.rfind('"');
+  if (i >= line.size() || line[i] != '"' || close == i) return false;
+  value.clear();
+  for (++i; i < close; ++i) {
+    if (line[i] == '\\' && i + 1 < close) ++i;
+    value += line[i];
+  }
+  const size_t end = SkipSpaces(line, close + 1);
+  return end == line.size() || line[end] == ']';
+}
+
 std::vector<std::string> OtherTagLines(std::string_view header) {
   static constexpr const char* Known[] = {"Event", "Site", "Date", "Round", "White", "Black", "Result", "SetUp", "FEN"};
   std::vector<std::string> others;
   for (const std::string& raw : SplitLines(header)) {
     const std::string line = TrimText(raw);
-    if (line.size() < 5 || line.front() != '[' || line.back() != ']') continue;
-    const size_t space = line.find(' ');
-    if (space == std::string::npos || space < 2) continue;
-    const std::string_view name = std::string_view(line).substr(1, space - 1);
+    std::string name, value;
+    if (!ParseTagLine(line, name, value)) continue;
     const bool known =
         std::any_of(std::begin(Known), std::end(Known), [&](const char* k) { return SameIgnoringCase(k, name); });
     if (!known) others.push_back(line);
@@ -216,27 +246,14 @@ int32_t TimeUsed(std::string_view comment) {
 }  // namespace
 
 bool IsTagLine(std::string_view line) {
-  if (line.size() < 4 || line[0] != '[') return false;
-  size_t i = 1;
-  while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_')) ++i;
-  if (i == 1) return false;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  return i < line.size() && line[i] == '"';
+  std::string name, value;
+  return ParseTagLine(TrimText(line), name, value);
 }
 
 std::string TagValue(std::string_view header, std::string_view name) {
-  const std::string key = "[" + std::string(name) + " \"";
-  const size_t at = header.find(key);
-  if (at == std::string_view::npos) return "";
-  std::string value;
-  for (size_t i = at + key.size(); i < header.size(); ++i) {
-    const char c = header[i];
-    if (c == '"') return value;
-    if (c == '\\' && i + 1 < header.size()) {
-      value += header[++i];
-    } else {
-      value += c;
-    }
+  for (const std::string& line : SplitLines(header)) {
+    std::string tag, value;
+    if (ParseTagLine(TrimText(line), tag, value) && tag == name) return value;
   }
   return "";
 }
@@ -341,53 +358,114 @@ bool ParsePGNGame(std::string_view text, TPGNGame& game, std::string& error) {
   return true;
 }
 
-std::vector<std::string> SplitPGNGames(std::string_view text) {
-  std::vector<std::string> texts;
-  std::string current;
-  bool lastWasTag = false;
-  const auto endGame = [&]() {
-    if (!IsBlank(current)) texts.push_back(std::move(current));
-    current.clear();
-  };
-  const auto add = [&](std::string_view line) {
-    current.append(line);
-    current += '\n';
-  };
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = LineEnd(text, at);
-    const std::string_view line = text.substr(at, end - at);
-    at = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
-    // A line that begins with "%" is an escape to some other program.
-    if (!line.empty() && line[0] == '%') continue;
-    const size_t first = line.find_first_not_of(" \t");
-    if (first != std::string_view::npos && IsTagLine(line.substr(first))) {
-      if (!lastWasTag) endGame();
-      add(line);
-      lastWasTag = true;
-    } else if (!IsBlank(line)) {
-      add(line);
-      lastWasTag = false;
-    } else if (!IsBlank(current)) {
-      add(line);
+namespace {
+
+bool IsResultWord(std::string_view word) { return word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*"; }
+
+// Cuts a PGN text into games as it reads it: a game ends at its result, or
+// where a tag line follows its movetext. Tag lines and "%" lines count only
+// at the start of a line outside comments and variations.
+class TGameSplitter {
+ public:
+  explicit TGameSplitter(std::string_view text) : FText(text) {}
+
+  std::vector<std::string> Split() {
+    while (FAt < FText.size()) {
+      if (FLineStart && !FInComment && FDepth == 0 && TakeWholeLine()) continue;
+      TakeNext();
+    }
+    EndGame();
+    return std::move(FGames);
+  }
+
+ private:
+  // A tag line or an escape line; False for any other line.
+  bool TakeWholeLine() {
+    const size_t end = LineEnd(FText, FAt);
+    const std::string_view line = FText.substr(FAt, end - FAt);
+    const bool escape = !line.empty() && line[0] == '%';
+    if (!escape && !IsTagLine(line)) return false;
+    FAt = end + (FText.substr(end, 2) == "\r\n" ? 2 : 1);
+    if (escape) return true;
+    if (FInMoves) EndGame();
+    FCurrent.append(line);
+    FCurrent += '\n';
+    return true;
+  }
+
+  void TakeNext() {
+    const char c = FText[FAt];
+    FLineStart = c == '\n' || c == '\r';
+    if (FInComment) {
+      FInComment = c != '}';
+      Append(1);
+    } else if (c == '{') {
+      FInComment = true;
+      Append(1);
+    } else if (c == ';') {
+      Append(LineEnd(FText, FAt) - FAt);
+    } else if (c == '(' || c == ')') {
+      FDepth = c == '(' ? FDepth + 1 : std::max(FDepth - 1, 0);
+      Append(1);
+    } else if (IsWordEnd(c) || c == '}') {
+      Append(1);
+    } else {
+      size_t end = FAt;
+      while (end < FText.size() && !IsWordEnd(FText[end]) && FText[end] != ')' && FText[end] != '}') ++end;
+      const bool result = FDepth == 0 && IsResultWord(FText.substr(FAt, end - FAt));
+      Append(end - FAt);
+      if (result) EndGame();
     }
   }
-  endGame();
-  return texts;
+
+  void Append(size_t count) {
+    if (!IsBlank(FText.substr(FAt, count))) FInMoves = true;
+    FCurrent.append(FText.substr(FAt, count));
+    FAt += count;
+  }
+
+  void EndGame() {
+    if (!IsBlank(FCurrent)) FGames.push_back(std::move(FCurrent));
+    FCurrent.clear();
+    FInMoves = false;
+    FInComment = false;
+    FDepth = 0;
+  }
+
+  std::string_view FText;
+  size_t FAt = 0;
+  bool FLineStart = true;
+  bool FInComment = false;
+  bool FInMoves = false;
+  int FDepth = 0;
+  std::string FCurrent;
+  std::vector<std::string> FGames;
+};
+
+// "game 2" and, when its tags name them, the players.
+std::string GameName(size_t index, const TPGNTags& tags) {
+  std::string name = "game " + IntegerText(static_cast<long long>(index) + 1);
+  if (!tags.White.empty() || !tags.Black.empty()) name += " (" + tags.White + " - " + tags.Black + ")";
+  return name;
 }
+
+}  // namespace
+
+std::vector<std::string> SplitPGNGames(std::string_view text) { return TGameSplitter(text).Split(); }
 
 std::vector<std::string> ParsePGNText(std::string_view text, std::vector<TPGNGame>& games, int& failed) {
   games.clear();
   failed = 0;
   std::vector<std::string> errors;
-  for (const std::string& gameText : SplitPGNGames(text)) {
+  const std::vector<std::string> texts = SplitPGNGames(text);
+  for (size_t i = 0; i < texts.size(); ++i) {
     TPGNGame game;
     std::string error;
-    if (ParsePGNGame(gameText, game, error)) {
+    if (ParsePGNGame(texts[i], game, error)) {
       games.push_back(std::move(game));
     } else {
       ++failed;
-      errors.push_back(error);
+      errors.push_back(GameName(i, game.Tags) + ": " + error);
     }
   }
   return errors;

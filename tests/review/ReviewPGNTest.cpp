@@ -38,7 +38,8 @@ bool ParseOne(const std::string& text, TPGNGame& game, std::string& error) {
   std::vector<TPGNGame> games;
   int failed = 0;
   const std::vector<std::string> errors = ParsePGNText(text, games, failed);
-  error = errors.empty() ? "" : errors[0];
+  const std::string first = "game 1: ";
+  error = errors.empty() ? "" : errors[0].rfind(first, 0) == 0 ? errors[0].substr(first.size()) : errors[0];
   if (games.size() == 1) game = games[0];
   return games.size() == 1 && failed == 0;
 }
@@ -80,7 +81,7 @@ TEST(ReviewPGNImport, GamesCommentsAndErrors) {
   std::string error;
   ASSERT_TRUE(
       ParseOne("[White \"A \\\"Ace\\\" \\\\ B\"]\n[ECO \"C20\"]\n\n{before} 1. e4 {one} {two} e5 (1... c5 2. Nf3) "
-               "$1 2. Nf3 ; rest of line\nNc6 3. Bb5 a6 4. Ba4 Nf6 5. 0-0?? 1-0 6. Qh5",
+               "$1 2. Nf3 ; rest of line\nNc6 3. Bb5 a6 4. Ba4 Nf6 5. 0-0?? 1-0",
                game, error))
       << error;
   EXPECT_EQ(game.Tags.White, "A \"Ace\" \\ B");
@@ -169,9 +170,45 @@ TEST(ReviewPGNImport, OneBadGameKeepsTheOthers) {
       "1. d4 d5\n\n[Event \"a\"]\n\n1. e4 e5\n[Event \"b\"]\n\n1. e5\n\n[Event \"c\"]\r\n\r\n1. c4 *\n", games, failed);
   EXPECT_EQ(games.size(), 3u);
   EXPECT_EQ(failed, 1);
-  EXPECT_EQ(errors, (std::vector<std::string>{"move 1 (e5) is not legal here"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"game 3: move 1 (e5) is not legal here"}));
   EXPECT_EQ(games[1].Tags.Event, "a");
   EXPECT_EQ(games[2].Tags.Event, "c");
+}
+
+// Shapes of the import format that other programs write: every game is read,
+// tags keep their values whatever the blanks, a comment is only a comment,
+// and a refusal names its game.
+TEST(ReviewPGNImport, EveryGameOfAFileIsReadOrNamed) {
+  struct TCase {
+    const char* Text;
+    std::vector<size_t> Moves;  // of each game read
+    std::vector<std::string> Errors;
+    const char* White;  // of the first game read
+    const char* Black;
+  };
+  const TCase cases[] = {
+      {"[White \"A\"]\n\n1. e4 e5 1-0\n\n1. d4 d5 2. c4 0-1\n", {2, 3}, {}, "A", ""},
+      {"1. e4 e5 *\n1. d4 *", {2, 1}, {}, "", ""},
+      {"[White  \"A  B\"]\n[ Black \"C\" ]\n[Site\t\"x\"]\n\n1. e4 *\n", {1}, {}, "A  B", "C"},
+      {"[White \"A \"B\"\"]\n[Black \"C\"\n\n1. e4 *\n", {1}, {}, "A \"B\"", "C"},
+      {"[White \"A\"]\n\n1. e4 {a line as a tag:\n[Event \"x\"]\n} e5 *\n", {2}, {}, "A", ""},
+      {"1. e4 ; a 1-0 at the end of a comment\ne5 (1... c5 *) 2. Nf3 *", {3}, {}, "", ""},
+      {"[White \"A\"]\n\n1. e4 *\n\n[White \"B\"]\n[Black \"C\"]\n\n1. e5 *\n1. Qh5 *",
+       {1},
+       {"game 2 (B - C): move 1 (e5) is not legal here", "game 3: move 1 (Qh5) is not legal here"},
+       "A",
+       ""},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TPGNGame> games;
+    int failed = 0;
+    EXPECT_EQ(ParsePGNText(c.Text, games, failed), c.Errors) << c.Text;
+    EXPECT_EQ(failed, static_cast<int>(c.Errors.size())) << c.Text;
+    ASSERT_EQ(games.size(), c.Moves.size()) << c.Text;
+    for (size_t i = 0; i < games.size(); ++i) EXPECT_EQ(games[i].Moves.size(), c.Moves[i]) << c.Text;
+    EXPECT_EQ(games[0].Tags.White, c.White) << c.Text;
+    EXPECT_EQ(games[0].Tags.Black, c.Black) << c.Text;
+  }
 }
 
 TEST(ReviewPGNImport, ClockComments) {
