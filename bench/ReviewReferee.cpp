@@ -102,7 +102,9 @@ class TCheck {
 };
 
 struct TClaim {
-  std::string Kind;  // material, mate, allows_mate, promotion, no_safe_square, better, assessment, other
+  // material, mate, allows_mate, promotion, no_safe_square, better, assessment, only_good, missed_mate,
+  // slip, lost_position, threat_mate, strong_reply, best_line, other
+  std::string Kind;
   std::string Source;
   std::string Sentence;
   std::vector<TCheck> Checks;
@@ -233,6 +235,40 @@ std::string BandEdges(const TBoard& board) {
 
 int MateDistanceOf(int score) { return std::max(1, (MatePlies(score) + 1) / 2); }
 
+// The legal moves at Board but Except, in coordinates.
+std::string MovesBut(const TBoard& board, int side, const TMove& except) {
+  std::string out = "[";
+  for (const TMove& m : LegalMoves(board, side)) {
+    if (SameMove(m, except)) continue;
+    out += (out.size() > 1 ? "," : "") + Quoted(Uci(board, m));
+  }
+  return out + "]";
+}
+
+// The legal move of Side at Board from From to To (the first promotion among several).
+std::string UciOfSquares(const TBoard& board, int side, int from, int to) {
+  for (const TMove& m : LegalMoves(board, side)) {
+    if (m.From == from && m.To == to) return Uci(board, m);
+  }
+  return "";
+}
+
+// A move's check at Before: the position, the move and the cut-offs of its bands.
+TCheck MoveCheck(const char* type, const TReviewMove& m) {
+  return TCheck(type)
+      .Text("at", Fen(m.Before, m.Side))
+      .Text("move", Uci(m.Before, m.Move))
+      .Raw("edges", BandEdges(m.Before));
+}
+
+// The mate Side threatens at Board: the position with Side to move again. The
+// sentence says how far the mate is.
+TCheck ThreatCheck(const TBoard& board, int side) {
+  TBoard b = board;
+  b[BoardEnPassant] = -1;
+  return TCheck("threat").Text("at", Fen(b, side)).Number("side", side);
+}
+
 void AddMotifClaim(const TReviewMove& m, const TFact& fact, bool withGain, TClaim& claim) {
   const TMotif& motif = fact.Motif;
   const int mover = m.Side;
@@ -295,6 +331,29 @@ TClaim ClaimOf(const TReviewMove& m, const TSpokenFact& spoken, bool winsMateria
       claim.Checks.push_back(MateCheck(m.Before, mover, "", mover, fact.Number));
       claim.Checks.push_back(NoMateCheck(m.Before, mover, played, mover, fact.Number));
       break;
+    case fkMissedWin:
+      claim.Kind = "slip";
+      claim.Checks.push_back(MoveCheck("slip", m));
+      break;
+    case fkRefutationHolds:
+      if (fact.Squares.size() >= 2) {
+        claim.Kind = "strong_reply";
+        claim.Checks.push_back(TCheck("reply")
+                                   .Text("at", Fen(m.After, -mover))
+                                   .Text("move", UciOfSquares(m.After, -mover, fact.Squares[0], fact.Squares[1])));
+      }
+      break;
+    case fkMateThreatCreated:
+      claim.Kind = "threat_mate";
+      claim.Checks.push_back(ThreatCheck(m.After, mover));
+      break;
+    case fkMateThreatAllowed: {
+      TBoard at = m.After;
+      if (fact.Motif.Ply != 1 || line.size() < 2 || !PlayIfLegal(at, -mover, line[1])) break;
+      claim.Kind = "threat_mate";
+      claim.Checks.push_back(ThreatCheck(at, fact.Side));
+      break;
+    }
     case fkRefutationMates:
       if (line.size() >= 2) {
         claim.Kind = "allows_mate";
@@ -345,7 +404,7 @@ TClaim ClaimOf(const TReviewMove& m, const TSpokenFact& spoken, bool winsMateria
   return claim;
 }
 
-// The bold line of the move's card, when it speaks of a mate.
+// The bold line of the move's card, when it claims something the referee can check.
 bool CardClaim(const TReviewMove& m, TClaim& claim) {
   const int mover = m.Side;
   const std::string played = Uci(m.Before, m.Move);
@@ -358,9 +417,16 @@ bool CardClaim(const TReviewMove& m, TClaim& claim) {
     return true;
   }
   if (m.Flags.Contains(mfMissedMate) && m.BestMateMoves >= 1) {
-    claim.Kind = "mate";
+    claim.Kind = "missed_mate";
     claim.Checks.push_back(MateCheck(m.Before, mover, "", mover, m.BestMateMoves));
-    claim.Checks.push_back(NoMateCheck(m.Before, mover, played, mover, m.BestMateMoves));
+    // Saying the move walks past the mate says it does not mate at all; a
+    // sentence that gives the move's own mate says how far it is.
+    const size_t last = claim.Sentence.find_last_of("0123456789");
+    const size_t first = claim.Sentence.find_last_not_of("0123456789", last) + 1;
+    claim.Checks.push_back(
+        claim.Sentence.find("still mates") == std::string::npos
+            ? NoMateCheck(m.Before, mover, played, mover, 0)
+            : MateCheck(m.Before, mover, played, mover, std::stoi(claim.Sentence.substr(first, last - first + 1))));
     return true;
   }
   if (m.Flags.Contains(mfAllowsMate)) {
@@ -369,7 +435,34 @@ bool CardClaim(const TReviewMove& m, TClaim& claim) {
     claim.Checks.push_back(NoMateCheck(m.Before, mover, "", -mover, 0));
     return true;
   }
+  if (claim.Sentence.find("only good move") != std::string::npos) {
+    claim.Kind = "only_good";
+    claim.Checks.push_back(MoveCheck("only", m).Raw("others", MovesBut(m.Before, mover, m.Move)));
+    return true;
+  }
+  if (claim.Sentence.find("was already") != std::string::npos) {
+    claim.Kind = "lost_position";
+    claim.Checks.push_back(MoveCheck("worse", m));
+    return true;
+  }
   return false;
+}
+
+// The advanced tier's lines and figures from the best line on, which give
+// the best line's score.
+bool BestLineClaim(const TReviewMove& m, const std::vector<TFact>& facts, TClaim& claim) {
+  TCommentaryOptions options = DefaultCommentaryOptions();
+  options.Tier = ctAdvanced;
+  std::vector<std::string> sentences, extras;
+  ComposeComment(m, facts, options, sentences, extras);
+  const auto best = std::find_if(extras.begin(), extras.end(),
+                                 [](const std::string& e) { return e.rfind(LineLabel(lgEnglish, true), 0) == 0; });
+  if (best == extras.end() || m.Best.empty()) return false;
+  claim.Kind = "best_line";
+  claim.Source = "Advanced";
+  for (auto e = best; e != extras.end(); ++e) claim.Sentence += (e == best ? "" : "\n") + *e;
+  claim.Checks.push_back(MoveCheck("line", m).Text("best", Uci(m.Before, m.Best[0].Move)));
+  return true;
 }
 
 std::string ClaimJson(const TClaim& claim) {
@@ -391,6 +484,8 @@ std::string MoveJson(int gameIndex, const TReviewMove& m) {
   for (const TSpokenFact& s : spoken) claims.push_back(ClaimOf(m, s, winsMaterial));
   TClaim card;
   if (CardClaim(m, card)) claims.push_back(card);
+  TClaim line;
+  if (m.Analysed && !m.InBook && BestLineClaim(m, facts, line)) claims.push_back(line);
 
   std::ostringstream out;
   out << "{\"game\":" << gameIndex << ",\"ply\":" << m.Ply << ",\"side\":" << static_cast<int>(m.Side)

@@ -11,7 +11,12 @@ every position with stockfish at a fixed depth and reports:
     +-500 cp) and game by game;
   - the share of the moves losing at most 20 cp that it so calls (false alarms);
   - best-move agreement (the review's best move is stockfish's);
-  - for each kind of claim, the share of its sentences that hold on the board.
+  - for each kind of claim, the share of its sentences that hold on the board:
+    material, mates, a mate allowed, promotions, pieces without a safe square,
+    better moves, assessments, the only good move, a mate walked past, a win
+    let slip, what a move gives away in a lost position, mate threats, strong
+    replies and the advanced tier's score of the best line; then all of them
+    together, and the false ones among the claims and among every sentence.
 Every false claim is listed with its position, move, sentence and stockfish's view.
 
 Usage: bench/review_referee.py [--games bench/referee_games.pgn] [--depth 14]
@@ -20,6 +25,7 @@ Usage: bench/review_referee.py [--games bench/referee_games.pgn] [--depth 14]
 import argparse
 import json
 import os
+import re
 import resource
 import subprocess
 import sys
@@ -38,7 +44,12 @@ BETTER_NOISE = 25
 OPEN_CP = 500
 # The most nodes a mate search within a claimed distance may take.
 MATE_NODES = 20000000
-KINDS = ["material", "mate", "allows_mate", "promotion", "no_safe_square", "better", "assessment"]
+KINDS = ["material", "mate", "allows_mate", "promotion", "no_safe_square", "better", "assessment", "only_good",
+         "missed_mate", "slip", "lost_position", "threat_mate", "strong_reply", "best_line"]
+# The only good move: the next best scores at least this much below it.
+ONLY_GAP = 30
+# A strong reply scores at most this much below the best one.
+REPLY_NOISE = 30
 
 
 # ---------------------------------------------------------------------------
@@ -263,6 +274,19 @@ def check_requests(check, ref):
         yield (check["at"], (check["played"],), ref.depth)
     elif t == "assess":
         yield (check["at"], (check["move"],), ref.depth)
+    elif t == "only":
+        yield (check["at"], (), ref.depth)
+        if check["others"]:
+            yield (check["at"], tuple(check["others"]), ref.depth)
+    elif t in ("slip", "worse"):
+        yield (check["at"], (), ref.depth)
+        yield (check["at"], (check["move"],), ref.depth)
+    elif t == "reply":
+        yield (check["at"], (), ref.depth)
+        yield (check["at"], (check["move"],), ref.depth)
+    elif t == "line":
+        yield (check["at"], (check["best"],), ref.depth)
+        yield (check["at"], (check["move"],), ref.depth)
     elif t == "trapped" and "now" in check:
         yield (check["now"], (), ref.depth)
     elif t in ("promote", "trapped") and not check.get("illegal"):
@@ -351,11 +375,93 @@ def judge(check, ref):
         white = white_view(result["score"], check["at"])
         level = advantage_level(white, check["edges"])
         return abs(level - check["level"]) <= 1, "White %+d cp, level %d (said %d)" % (white, level, check["level"])
+    if t == "only":
+        best = ref.get(check["at"])
+        others = ref.get(check["at"], tuple(check["others"])) if check["others"] else None
+        gap = best["score"] - others["score"] if others else None
+        holds = best["best"] == check["move"] and (gap is None or gap >= ONLY_GAP)
+        return holds, "best %s %+d cp, next best %s" % (
+            best["best"], best["score"], "none" if others is None else "%s %+d cp" % (others["best"], others["score"]))
+    if t == "slip":
+        best, played = ref.get(check["at"]), ref.get(check["at"], (check["move"],))
+        edges = check["edges"]
+        holds = played["score"] < edges[2] and best["score"] >= edges[1]
+        return holds, "best %s %+d cp, played %+d cp; winning from %d cp" % (
+            best["best"], best["score"], played["score"], edges[2])
+    if t == "worse":
+        return judge_worse(check, ref)
+    if t == "reply":
+        best, reply = ref.get(check["at"]), ref.get(check["at"], (check["move"],))
+        return reply["score"] >= best["score"] - REPLY_NOISE, "best %s %+d cp, %s %+d cp" % (
+            best["best"], best["score"], check["move"], reply["score"])
+    if t == "line":
+        return judge_best_line(check, ref)
     if t == "promote":
         return judge_promotion(check, ref)
     if t == "trapped":
         return judge_trapped(check, ref)
     return False, "unknown check"
+
+
+def judge_worse(check, ref):
+    """'Already lost, and this gives away about N pawns more': the move loses
+    about N pawns (a third of it, or a pawn, either way; a mate loses more than any number of pawns)."""
+    best, played = ref.get(check["at"]), ref.get(check["at"], (check["move"],))
+    said = re.search(r"about (\d+) pawns?", check["text"])
+    drop = best["score"] - played["score"]
+    view = "best %s %+d cp, played %+d cp" % (best["best"], best["score"], played["score"])
+    if said is None:
+        return False, "no number of pawns: " + view
+    n = 100 * int(said.group(1))
+    spare = max(100, n // 3)
+    if best["mate"] is not None or played["mate"] is not None:
+        return drop >= n - spare, view
+    return drop >= 50 and abs(drop - n) <= spare, view
+
+
+SCORE_TEXT = re.compile(r"(#-?\d+|[+-]win|-loss|[+-]?\d+\.\d\d)")
+
+
+def said_score(text):
+    """The first score written from the best line on, in centipawns for White."""
+    found = SCORE_TEXT.search(text)
+    if found is None:
+        return None
+    word = found.group(1)
+    if word.startswith("#"):
+        n = int(word[1:])
+        return MATE - (2 * n - 1) if n > 0 else -MATE - 2 * n
+    if word.endswith("win"):
+        return MATE // 2
+    if word.endswith("loss"):
+        return -MATE // 2
+    return round(float(word) * 100)
+
+
+def judge_best_line(check, ref):
+    """The score written from the best line on is the best line's: nearer to
+    stockfish's score of the line's first move than to its score of the played
+    move, wherever the two differ by ONLY_GAP or more."""
+    best = ref.get(check["at"], (check["best"],))
+    played = ref.get(check["at"], (check["move"],))
+    said = said_score(check["text"].split(LINE_LABEL, 1)[-1])
+    if said is None:
+        return False, "no score given"
+    best_white, played_white = (clamp(white_view(r["score"], check["at"])) for r in (best, played))
+    holds = abs(best_white - played_white) < ONLY_GAP or \
+        abs(clamp(said) - best_white) < abs(clamp(said) - played_white)
+    return holds, "said %+d cp; best line %s %+d cp, played %+d cp (White)" % (
+        said, check["best"], best_white, played_white)
+
+
+LINE_LABEL = "Best line: "
+
+
+def threat_as_mate(check, text):
+    """A mate threat is a mate from the position with the threatening side to
+    move again, in the moves the sentence names (one when it names none)."""
+    said = re.search(r"mate in (\d+)", text)
+    return dict(check, t="mate", move="", n=int(said.group(1)) if said else 1)
 
 
 def side_after(check):
@@ -543,6 +649,9 @@ def main():
         requests.append((r["fen"], (r["move"],), args.depth))
     claims = [(r, c) for r in rows for c in r["claims"] if c["kind"] in KINDS]
     for r, c in claims:
+        c["checks"] = [threat_as_mate(check, c["text"]) if check["t"] == "threat" else dict(check, text=c["text"])
+                       for check in c["checks"]]
+    for r, c in claims:
         for check in c["checks"]:
             requests += list(check_requests(check, ref))
     ref.run(requests)
@@ -620,10 +729,20 @@ def main():
     for kind in KINDS:
         v = verdicts[kind]
         out("  %-15s %s" % (kind, percent(sum(h for h, *_ in v), len(v))))
+    judged = [h for kind in KINDS for h, *_ in verdicts[kind]]
+    out("  %-15s %s   goal >= 95 %%" % ("all", percent(sum(judged), len(judged))))
     others = sum(1 for r in rows for c in r["claims"] if c["kind"] not in KINDS)
+    sentences = len(judged) + others + len(unjudged)
+    out("  false: %s of the claims, %s of every sentence   goal <= 1 %%" % (
+        percent(len(judged) - sum(judged), len(judged)), percent(len(judged) - sum(judged), sentences)))
     out("  (%d further sentences make no claim of these kinds; %d could not be judged, listed below)" % (
         others, len(unjudged)))
-    out("  better: the better move may score up to %d cp below the played one" % BETTER_NOISE)
+    out("  better: the better move may score up to %d cp below the played one; only_good: the next best scores "
+        "%d cp or more below the played move, stockfish's first choice; strong_reply: the reply scores at most %d cp "
+        "below the best one; slip: the move falls below winning from at least clearly better; lost_position: the "
+        "move loses the pawns said, within a third of them or a pawn; threat_mate: a mate in the moves said with the "
+        "threatening side to move again; best_line: the advanced tier's score from the best line on is nearer to the "
+        "best line's than to the played move's where they differ by %d cp or more" % (BETTER_NOISE, ONLY_GAP, REPLY_NOISE, ONLY_GAP))
     out("")
     out("false claims:")
     for kind in KINDS:
