@@ -60,6 +60,10 @@ int SearchCaptureGain(TPosition& position, int depth, int alpha, int beta);
 int MoveGain(const TBoard& board, int side, const TMove& move, const TMotifOptions& options);
 // Plies of the first mate by checks only that Side forces within Plies, or -1.
 int MateIn(const TBoard& board, int side, int plies);
+// The moves, the move that led to After counted, of the shortest mate by
+// checks only that Side forces within Plies of its opponent's reply at After;
+// -1 when there is none.
+int MateMovesAfter(const TBoard& after, int side, int plies);
 
 // ---------------------------------------------------------------------------
 // Board operations

@@ -69,3 +69,18 @@ int MateIn(const TBoard& board, int side, int plies) {
   }
   return -1;
 }
+
+int MateMovesAfter(const TBoard& after, int side, int plies) {
+  const std::vector<TMove> replies = LegalMoves(after, -side);
+  if (replies.empty()) return -1;
+  for (int depth = 1; depth <= plies; depth += 2) {
+    int longest = 0;
+    for (const TMove& reply : replies) {
+      const int n = MateIn(AfterMove(after, -side, reply), side, depth);
+      longest = n < 0 ? -1 : std::max(longest, n);
+      if (longest < 0) break;
+    }
+    if (longest > 0) return 1 + (longest + 1) / 2;
+  }
+  return -1;
+}

@@ -125,12 +125,17 @@ void TakeNextSearches(TReviewGame& game) {
   for (size_t i = 0; i < game.Moves.size(); ++i) {
     TReviewMove& move = game.Moves[i];
     move.NextSearchExpected = -1;
+    move.NextSearchScore = 0;
+    move.NextSearchBest = NoMove;
     if (i + 1 == game.Moves.size()) continue;
     const TReviewMove& next = game.Moves[i + 1];
     if (!next.Analysed || next.Best.empty()) continue;
     const TReviewLine& line = next.Best[0];
-    if (!line.Valid || line.FromTablebase || ScoreBand(line.Score) != sbEvaluation) continue;
+    if (!line.Valid) continue;
+    move.NextSearchBest = line.Move;
+    if (line.FromTablebase || ScoreBand(line.Score) != sbEvaluation) continue;
     move.NextSearchExpected = 100 - line.Expected;
+    move.NextSearchScore = -line.Score;
   }
 }
 

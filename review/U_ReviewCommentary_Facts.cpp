@@ -58,6 +58,10 @@ struct TFactContext {
   const TMove& Reply() const { return Line[1]; }
 };
 
+// The mover's expected score, in percent, below which a win has slipped:
+// the position is at most slightly better.
+constexpr float SlippedExpected = 65;
+
 bool IsBadClass(TMoveClass c) { return c == mcInaccuracy || c == mcMistake || c == mcBlunder; }
 
 int KindOn(const TBoard& board, int square) { return OnBoard(square) ? PieceKind(board[square]) : 0; }
@@ -244,6 +248,13 @@ bool CostsWhatItGives(const TReviewMove& m, int gain) {
   return best - played >= 100 * gain + 50;
 }
 
+// The reply to call strong: the first choice of the deeper search of the
+// position after the move when there is one, else the played line's reply.
+TMove StrongestReply(const TReviewMove& m, const TMove& lineReply) {
+  if (IsNoMove(m.NextSearchBest) || LegalSAN(m.After, -m.Side, m.NextSearchBest).empty()) return lineReply;
+  return m.NextSearchBest;
+}
+
 void AddRefutation(const TFactContext& c, std::vector<TFact>& facts) {
   const TReviewMove& m = c.Move;
   const bool allowsMate = m.Flags.Contains(mfAllowsMate);
@@ -280,8 +291,9 @@ void AddRefutation(const TFactContext& c, std::vector<TFact>& facts) {
       fact.Variant = takesThatPiece ? 0 : 1;
     }
   }
-  fact.Squares = {reply.From, reply.To};
-  fact.SAN = LegalSAN(m.After, c.Opponent, reply);
+  const TMove named = fact.Kind == fkRefutationHolds ? StrongestReply(m, reply) : reply;
+  fact.Squares = {named.From, named.To};
+  fact.SAN = LegalSAN(m.After, c.Opponent, named);
   fact.Impact = m.Loss;
   if (allowsMate) {
     fact.Impact = std::max(fact.Impact, 90.0f);
@@ -306,7 +318,9 @@ void AddEngineFacts(const TFactContext& c, std::vector<TFact>& facts) {
     fact.SAN = LegalSAN(m.Before, c.Mover, best.Move);
     facts.push_back(Caused(fact, true));
   }
-  if (m.Flags.Contains(mfMissedWin) && !m.Flags.Contains(mfMissedMate)) {
+  // The win is said to slip only when the deeper search of the position
+  // after the move, when there is one, agrees that it is no longer a win.
+  if (m.Flags.Contains(mfMissedWin) && !m.Flags.Contains(mfMissedMate) && AssessedExpected(m) < SlippedExpected) {
     TFact fact = NewFact(fkMissedWin, c.Mover);
     fact.Number = RoundHalfEven(m.Loss);
     fact.Impact = m.Loss;
@@ -344,6 +358,18 @@ TFact MotifFact(const TMotif& motif, TFactKind kind, int side) {
   return fact;
 }
 
+// A mate threat's distance in moves, with the threatening side to move again
+// where the motif stands: after the move, or after the reply for a motif of
+// the reply; a threat the checks-only search proves within two moves is a
+// mate in one only when one move mates.
+void SetThreatDistance(const TFactContext& c, TFact& fact) {
+  if (fact.Motif.Kind != mkMateThreat) return;
+  TBoard board = c.Move.After;
+  if (fact.Motif.Ply == 1 && c.HasReply()) board = AfterMove(board, c.Opponent, c.Reply());
+  fact.Number2 = MateIn(board, fact.Side, 1) >= 0 ? 1 : 2;
+  fact.Variant = fact.Number2 == 1 ? 0 : 1;
+}
+
 TMotifMarks AddMotifFacts(const TFactContext& c, const std::vector<TMotif>& motifs, std::vector<TFact>& facts) {
   TMotifMarks marks;
   const TMotif* hanging = nullptr;
@@ -374,6 +400,7 @@ TMotifMarks AddMotifFacts(const TFactContext& c, const std::vector<TMotif>& moti
     }
     TFact fact = MotifFact(best, MotifFactKind(best, true), c.Mover);
     fact.Squares = best.Squares;
+    SetThreatDistance(c, fact);
     facts.push_back(fact);
   }
   const bool matedAnyway = ScoreBand(c.Move.Played.Score) == sbMateAgainst;
@@ -381,6 +408,7 @@ TMotifMarks AddMotifFacts(const TFactContext& c, const std::vector<TMotif>& moti
     TFact fact = MotifFact(best, MotifFactKind(best, false), c.Opponent);
     fact.Squares = best.Squares;
     if (best.Ply == 1 && c.HasReply()) fact.SAN = LegalSAN(c.Move.After, c.Opponent, c.Reply());
+    SetThreatDistance(c, fact);
     facts.push_back(fact);
   }
   if (hanging != nullptr) {

@@ -73,19 +73,23 @@ void AddExtras(const TReviewMove& move, const TCommentaryOptions& options, std::
   const TLanguage language = options.Language;
   const int number = MoveNumberOf(move);
   const bool advanced = options.Tier == ctAdvanced;
+  const auto whiteScore = [&](const TReviewLine& line) { return move.Side > 0 ? line.Score : -line.Score; };
+  // At the advanced tier each line and figure says whose score it is.
   if (!options.SpoilerFree && !move.Best.empty() && !move.Best[0].PV.empty() &&
       (advanced || (move.Loss >= 5.0f && !move.InBook && !SameMove(move.Best[0].Move, move.Move)))) {
-    extras.push_back(LineLabel(language, true) + LineSAN(move.Before, move.Side, SearchedMoves(move.Best[0]),
-                                                         options.MaxLinePlies, language, number));
+    extras.push_back(
+        LineLabel(language, true) +
+        LineSAN(move.Before, move.Side, SearchedMoves(move.Best[0]), options.MaxLinePlies, language, number) +
+        (advanced ? "  " + EvalText(whiteScore(move.Best[0])) : ""));
   }
   if (move.Loss >= 10.0f && !move.InBook && move.Played.PV.size() >= 2) {
     extras.push_back(LineLabel(language, false) + LineSAN(move.Before, move.Side, SearchedMoves(move.Played),
                                                           options.MaxLinePlies, language, number));
   }
   if (advanced) {
-    const int score = move.Side > 0 ? move.Played.Score : -move.Played.Score;
-    std::string line =
-        EvalText(score) + "  " + WDLText(score, move.Before, language) + "  depth " + IntegerText(move.Played.Depth);
+    const int score = whiteScore(move.Played);
+    std::string line = LineSAN(move.Before, move.Side, {move.Move}, 1, language, number) + "  " + EvalText(score) +
+                       "  " + WDLText(score, move.Before, language) + "  depth " + IntegerText(move.Played.Depth);
     const std::string clock = ClockSentence(language, move.Clock);
     if (!clock.empty()) line += "  " + clock;
     extras.push_back(line);

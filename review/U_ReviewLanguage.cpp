@@ -1,9 +1,11 @@
 #include "U_ReviewLanguage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
 #include "U_CoordinateText.h"
+#include "U_Motifs.h"
 
 namespace {
 
@@ -132,20 +134,52 @@ std::string PromotionTrade(TLanguage language, const int own[6], const int their
 
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + IntegerText(value); }
 
+// How far, in plies after the reply, the card looks for a slower mate.
+constexpr int SlowerMatePlies = 5;
+
+// The least margin, in centipawns, by which the only good move stays ahead
+// of the next best.
+constexpr int OnlyMoveMarginCp = 50;
+
+// The played move, the engine's first choice, stays clear of the next best
+// line by the engine's own figures: by its own line, and by the deeper search
+// of the position after it when there is one.
+bool ClearOfTheNextBest(const TReviewMove& move) {
+  if (move.Best.size() < 2 || !move.Best[1].Valid || !SameMove(move.Best[0].Move, move.Move)) return false;
+  const int next = move.Best[1].Score;
+  const bool deeper = move.NextSearchExpected < 0 || move.NextSearchScore - next >= OnlyMoveMarginCp;
+  return move.Best[0].Score - next >= OnlyMoveMarginCp && deeper;
+}
+
 std::string BestExplanation(TLanguage language, const TReviewMove& move) {
   const bool ownChoice = move.Best.empty() || !move.Best[0].Valid || SameMove(move.Best[0].Move, move.Move);
   return ownChoice ? Pick(language, "the engine's own first choice", "le premier choix du moteur")
                    : Pick(language, "as good as the engine's first choice", "aussi bon que le premier choix du moteur");
 }
 
+// What the move gives away in centipawns by the engine's figures: the best
+// line's score less the played move's, the played move taken at the better of
+// its own line and the deeper search of the position after it; 0 for the
+// engine's own choice, and for scores that are no evaluations.
+int GivenAwayCp(const TReviewMove& move) {
+  if (move.Best.empty() || !move.Best[0].Valid || !move.Played.Valid || SameMove(move.Best[0].Move, move.Move) ||
+      ScoreBand(move.Best[0].Score) != sbEvaluation || ScoreBand(move.Played.Score) != sbEvaluation) {
+    return 0;
+  }
+  const int played =
+      move.NextSearchExpected >= 0 ? std::max(move.Played.Score, move.NextSearchScore) : move.Played.Score;
+  return std::max(0, move.Best[0].Score - played);
+}
+
+// The least drop, in centipawns, that a lost position's card puts in pawns.
+constexpr int LostDropCp = 150;
+
 std::string GoodExplanation(TLanguage language, const TReviewMove& move) {
-  if (move.Loss < 2.0f && !move.Best.empty() && move.Best[0].Valid && move.Played.Valid &&
-      ScoreBand(move.Best[0].Score) == sbEvaluation && ScoreBand(move.Played.Score) == sbEvaluation &&
-      move.Best[0].Score - move.Played.Score >= 150) {
-    const int pawns = RoundHalfEven((move.Best[0].Score - move.Played.Score) / 100.0);
+  const int given = GivenAwayCp(move);
+  if (move.Loss < 2.0f && given >= LostDropCp) {
     return Fill(Pick(language, "the position was already lost, and this gives away about %d pawns more",
                      "la position etait deja perdue, et ce coup donne encore environ %d pions"),
-                IntegerText(pawns));
+                IntegerText(RoundHalfEven(given / 100.0)));
   }
   return Pick(language, "close to the best: it costs ", "proche du meilleur : il coute ") +
          WinningChancesText(language, move.Loss);
@@ -164,7 +198,8 @@ std::string ClassRuleExplanation(TLanguage language, const TReviewMove& move) {
                                 : "a sacrifice that works: it gives up " + MaterialText(language, move.ClassDeficit) +
                                       " and nothing is better";
     case mcGreat: {
-      const float gap = move.Best.size() >= 2 ? move.Best[0].Expected - move.Best[1].Expected : 0.0f;
+      if (!ClearOfTheNextBest(move)) return BestExplanation(language, move);
+      const float gap = move.Best[0].Expected - move.Best[1].Expected;
       return Pick(language, "the only good move: the next best costs ", "le seul bon coup : le suivant coute ") +
              WinningChancesText(language, gap);
     }
@@ -416,6 +451,14 @@ std::string ClassExplanation(TLanguage language, const TReviewMove& move) {
         IntegerText(move.BestMateMoves), IntegerText(move.PlayedMateMoves));
   }
   if (move.Flags.Contains(mfMissedMate) && move.BestMateMoves >= 1) {
+    // The engine's line saw no mate after the move: a search by checks looks
+    // for a slower one before the card says that the move walks past the mate.
+    const int slower = MateMovesAfter(move.After, move.Side, SlowerMatePlies);
+    if (slower > 0) {
+      return Fill2(Pick(language, "a mate in %d was there; this move still mates, but in %d",
+                        "le mat en %d etait la ; ce coup mate encore, mais en %d"),
+                   IntegerText(move.BestMateMoves), IntegerText(slower));
+    }
     return Fill(Pick(language, "a mate in %d was there and this move walks past it",
                      "le mat en %d etait la et ce coup passe a cote"),
                 IntegerText(move.BestMateMoves));
@@ -425,10 +468,10 @@ std::string ClassExplanation(TLanguage language, const TReviewMove& move) {
                      "il permet un mat en %d que le meilleur coup evitait"),
                 IntegerText(move.AllowedMateMoves));
   }
-  if (move.Flags.Contains(mfWorsensLost)) {
+  if (move.Flags.Contains(mfWorsensLost) && GivenAwayCp(move) >= LostDropCp) {
     return Fill(Pick(language, "the position was already bad, and this makes it worse by about %d pawns",
                      "la position etait deja mauvaise, et ce coup coute encore environ %d pions"),
-                IntegerText(move.WorsenedPawns));
+                IntegerText(RoundHalfEven(GivenAwayCp(move) / 100.0)));
   }
   return ClassRuleExplanation(language, move);
 }

@@ -110,6 +110,11 @@ struct TReviewMove {
   // budget; negative when there is none. Derived from the next move's lines
   // whenever the game is summarised, never stored.
   float NextSearchExpected = -1;
+  // That search's score in centipawns for the mover, valid with
+  // NextSearchExpected, and its first move, the reply it finds best (no move
+  // when there is no such search).
+  int32_t NextSearchScore = 0;
+  TMove NextSearchBest = NoMove;
 };
 
 struct TReviewKeyMoment {

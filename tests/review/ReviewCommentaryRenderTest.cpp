@@ -65,10 +65,24 @@ TEST(CommentaryRender, TiersAndSpoilers) {
   EXPECT_FALSE(AnyStartsWith(extras, "Best line"));
   EXPECT_TRUE(AnyStartsWith(extras, "As played: "));
 
+  // At the advanced tier each score stands beside what it scores: the best
+  // line's at its end, the played move's after the move.
   Compose(m, facts, Options(ctAdvanced), sentences, extras);
-  ASSERT_FALSE(extras.empty());
-  EXPECT_EQ(extras.back().rfind("-3.00  W ", 0), 0u) << extras.back();
-  EXPECT_NE(extras.back().find("depth 0"), std::string::npos);
+  ASSERT_EQ(extras.size(), 3u);
+  EXPECT_EQ(extras[0].rfind("Best line: 1.Ra2 Bb2", 0), 0u) << extras[0];
+  EXPECT_EQ(extras[0].substr(extras[0].size() - 6), "  0.00") << extras[0];
+  EXPECT_EQ(extras[2].rfind("1.Nc5  -3.00  W ", 0), 0u) << extras[2];
+  EXPECT_NE(extras[2].find("depth 0"), std::string::npos);
+}
+
+TEST(CommentaryRender, AMateThreatSaysHowFarTheMateIs) {
+  // Doubling the rooks threatens Rd8+ Rxd8 Rxd8#: a mate in two, not in one.
+  TReviewMove m = ReviewMoveFrom("1r4k1/5ppp/8/n7/8/8/2R2PPP/3R2K1 w - - 0 1", "c2d2");
+  Analyse(m, {"c2d2"}, 30, 55, {"c2d2"}, 30, 55, mcBest);
+  const std::string english = CommentaryForMove(m, {}, Options(ctIntermediate));
+  EXPECT_NE(english.find("It threatens mate in 2."), std::string::npos) << english;
+  const std::string french = CommentaryForMove(m, {}, Options(ctIntermediate, lgFrench));
+  EXPECT_NE(french.find("Cela menace mat en 2."), std::string::npos) << french;
 }
 
 TEST(CommentaryRender, EachSentenceComesWithTheFactItWords) {

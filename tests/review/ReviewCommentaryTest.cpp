@@ -233,6 +233,23 @@ TEST(CollectFacts, OpeningAndPawnFacts) {
   EXPECT_NE(Find(FactsOf(ReviewMoveFrom("4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "a1b1")), fkRookOpenFile), nullptr);
 }
 
+TEST(CollectFacts, AWinSlipsAndAReplyIsStrongByTheDeeperSearchAfterTheMove) {
+  TReviewMove m = ReviewMoveFrom(StartPositionFEN, "e2e4");
+  Analyse(m, {"d2d4", "d7d5"}, 300, 85, {"e2e4", "e7e5"}, 50, 60, mcMistake);
+  m.Flags.Include(mfMissedWin);
+  m.NextSearchExpected = 50;
+  m.NextSearchBest = LegalMove(m.After, Black, "c7c5");
+  std::vector<TFact> facts = FactsOf(m);
+  EXPECT_NE(Find(facts, fkMissedWin), nullptr);
+  const TFact* reply = Find(facts, fkRefutationHolds);
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->SAN, "c5");
+  EXPECT_EQ(reply->Squares, (Squares{Sq("c7"), Sq("c5")}));
+  // Still clearly better by the deeper search: no win has slipped.
+  m.NextSearchExpected = 75;
+  EXPECT_EQ(Find(FactsOf(m), fkMissedWin), nullptr);
+}
+
 TEST(CollectFacts, UnanalysedMoveGetsNoEngineFacts) {
   const TReviewMove m = ReviewMoveFrom(LooseRookFen, "b3c5");
   const std::vector<TFact> facts = FactsOf(m);

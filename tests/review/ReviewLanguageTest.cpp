@@ -15,6 +15,19 @@ TReviewMove MoveOfClass(TMoveClass moveClass) {
   return move;
 }
 
+// The move Text from the FEN, with its boards, of the given class.
+TReviewMove MoveOfBoard(const std::string& fen, const std::string& text, TMoveClass moveClass) {
+  TReviewMove move = MoveOfClass(moveClass);
+  const TSidedBoard b = FromFen(fen);
+  move.Side = static_cast<int8_t>(b.Side);
+  move.Before = b.Board;
+  move.Move = LegalMove(b.Board, b.Side, text);
+  move.After = b.Board;
+  int side = b.Side;
+  PlayMove(move.After, side, move.Move);
+  return move;
+}
+
 TReviewLine Line(int score, float expected, TMove first = TMove{12, 28, Pawn, 0}) {
   TReviewLine line;
   line.Move = first;
@@ -197,9 +210,20 @@ TEST(ReviewLanguage, ClassExplanationRules) {
   allows.AllowedMateMoves = 1;
   cases.push_back({allows, "it allows a mate in 1 that the best move prevented",
                    "il permet un mat en 1 que le meilleur coup evitait"});
+  TReviewMove stillMates = MoveOfBoard("7k/R7/8/1R6/8/8/8/6K1 w - - 0 1", "b5b6", mcGood);
+  stillMates.Flags.Include(mfMissedMate);
+  stillMates.BestMateMoves = 1;
+  cases.push_back({stillMates, "a mate in 1 was there; this move still mates, but in 2",
+                   "le mat en 1 etait la ; ce coup mate encore, mais en 2"});
+  // A lost position's card gives what the move costs by the engine's figures,
+  // the played move at the better of its line and the deeper search after it.
   TReviewMove worse = MoveOfClass(mcMistake);
   worse.Flags.Include(mfWorsensLost);
-  worse.WorsenedPawns = 4;
+  worse.WorsenedPawns = 6;
+  worse.Best = {Line(-400, 10)};
+  worse.Played = Line(-1000, 2, TMove{11, 27, Pawn, 0});
+  worse.NextSearchExpected = 4;
+  worse.NextSearchScore = -770;
   cases.push_back({worse, "the position was already bad, and this makes it worse by about 4 pawns",
                    "la position etait deja mauvaise, et ce coup coute encore environ 4 pions"});
   TReviewMove book = MoveOfClass(mcBook);
@@ -212,9 +236,18 @@ TEST(ReviewLanguage, ClassExplanationRules) {
   cases.push_back({brilliant, "a sacrifice that works: it gives up a piece and nothing is better",
                    "un sacrifice qui fonctionne : il donne une piece et rien n'est meilleur"});
   TReviewMove great = MoveOfClass(mcGreat);
+  great.Move = TMove{12, 28, Pawn, 0};
   great.Best = {Line(50, 60), Line(-200, 30.5f)};
   cases.push_back({great, "the only good move: the next best costs about 30 % of the winning chances",
                    "le seul bon coup : le suivant coute environ 30 % des chances de gain"});
+  // Only a move that stays clear of the next best by the engine's figures is the only good one.
+  TReviewMove nearlyGreat = great;
+  nearlyGreat.Best = {Line(30, 56), Line(0, 44)};
+  cases.push_back({nearlyGreat, "the engine's own first choice", "le premier choix du moteur"});
+  TReviewMove fallsBack = great;
+  fallsBack.NextSearchExpected = 35;
+  fallsBack.NextSearchScore = -180;
+  cases.push_back({fallsBack, "the engine's own first choice", "le premier choix du moteur"});
   TReviewMove best = MoveOfClass(mcBest);
   best.Move = TMove{12, 28, Pawn, 0};
   cases.push_back({best, "the engine's own first choice", "le premier choix du moteur"});
@@ -227,6 +260,15 @@ TEST(ReviewLanguage, ClassExplanationRules) {
   lost.Played = Line(-850, 3.5f);
   cases.push_back({lost, "the position was already lost, and this gives away about 2 pawns more",
                    "la position etait deja perdue, et ce coup donne encore environ 2 pions"});
+  TReviewMove lostButBest = lost;
+  lostButBest.Move = lost.Best[0].Move;
+  cases.push_back({lostButBest, "close to the best: it costs about 2 % of the winning chances",
+                   "proche du meilleur : il coute environ 2 % des chances de gain"});
+  TReviewMove lostLess = lost;
+  lostLess.NextSearchExpected = 4.5f;
+  lostLess.NextSearchScore = -700;
+  cases.push_back({lostLess, "close to the best: it costs about 2 % of the winning chances",
+                   "proche du meilleur : il coute environ 2 % des chances de gain"});
   TReviewMove close = MoveOfClass(mcGood);
   close.Loss = 3.4f;
   cases.push_back({close, "close to the best: it costs about 3 % of the winning chances",
