@@ -16,7 +16,8 @@ fi
 cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVESSICK_ASAN=ON -DVESSICK_BENCHMARKS=OFF \
   "${launcher[@]}" >/dev/null
 cmake --build "$folder" --parallel "$(nproc)" --target \
-  test_core test_engine test_console test_tutorial test_review test_tools VessickEngine
+  test_core test_engine test_console test_tutorial test_review test_tools VessickEngine \
+  make_eco_table make_polyglot_keys make_opening_book
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:print_summary=1
 export UBSAN_OPTIONS=print_stacktrace=1
 cd "$folder"
