@@ -419,14 +419,14 @@ bool CardClaim(const TReviewMove& m, TClaim& claim) {
   if (m.Flags.Contains(mfMissedMate) && m.BestMateMoves >= 1) {
     claim.Kind = "missed_mate";
     claim.Checks.push_back(MateCheck(m.Before, mover, "", mover, m.BestMateMoves));
-    // Saying the move walks past the mate says it does not mate at all; a
-    // sentence that gives the move's own mate says how far it is.
-    const size_t last = claim.Sentence.find_last_of("0123456789");
-    const size_t first = claim.Sentence.find_last_not_of("0123456789", last) + 1;
-    claim.Checks.push_back(
-        claim.Sentence.find("still mates") == std::string::npos
-            ? NoMateCheck(m.Before, mover, played, mover, 0)
-            : MateCheck(m.Before, mover, played, mover, std::stoi(claim.Sentence.substr(first, last - first + 1))));
+    // A sentence that gives the move's own mate says how far it is; one that
+    // says the move delays the mate or lets it go claims no more than the mate.
+    if (claim.Sentence.find("still mates") != std::string::npos) {
+      const size_t last = claim.Sentence.find_last_of("0123456789");
+      const size_t first = claim.Sentence.find_last_not_of("0123456789", last) + 1;
+      claim.Checks.push_back(
+          MateCheck(m.Before, mover, played, mover, std::stoi(claim.Sentence.substr(first, last - first + 1))));
+    }
     return true;
   }
   if (m.Flags.Contains(mfAllowsMate)) {

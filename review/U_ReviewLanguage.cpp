@@ -452,15 +452,16 @@ std::string ClassExplanation(TLanguage language, const TReviewMove& move) {
   }
   if (move.Flags.Contains(mfMissedMate) && move.BestMateMoves >= 1) {
     // The engine's line saw no mate after the move: a search by checks looks
-    // for a slower one before the card says that the move walks past the mate.
+    // for a slower one. It is short, so a longer mate can still follow the
+    // move, and the card says no more than that the move delays it or lets it go.
     const int slower = MateMovesAfter(move.After, move.Side, SlowerMatePlies);
     if (slower > 0) {
       return Fill2(Pick(language, "a mate in %d was there; this move still mates, but in %d",
                         "le mat en %d etait la ; ce coup mate encore, mais en %d"),
                    IntegerText(move.BestMateMoves), IntegerText(slower));
     }
-    return Fill(Pick(language, "a mate in %d was there and this move walks past it",
-                     "le mat en %d etait la et ce coup passe a cote"),
+    return Fill(Pick(language, "a mate in %d was there; this move delays it or lets it go",
+                     "le mat en %d etait la ; ce coup le retarde ou le laisse passer"),
                 IntegerText(move.BestMateMoves));
   }
   if (move.Flags.Contains(mfAllowsMate)) {

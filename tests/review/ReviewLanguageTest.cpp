@@ -203,8 +203,8 @@ TEST(ReviewLanguage, ClassExplanationRules) {
   TReviewMove missed = MoveOfClass(mcGood);
   missed.Flags.Include(mfMissedMate);
   missed.BestMateMoves = 3;
-  cases.push_back(
-      {missed, "a mate in 3 was there and this move walks past it", "le mat en 3 etait la et ce coup passe a cote"});
+  cases.push_back({missed, "a mate in 3 was there; this move delays it or lets it go",
+                   "le mat en 3 etait la ; ce coup le retarde ou le laisse passer"});
   TReviewMove allows = MoveOfClass(mcBlunder);
   allows.Flags.Include(mfAllowsMate);
   allows.AllowedMateMoves = 1;
