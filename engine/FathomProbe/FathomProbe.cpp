@@ -3,7 +3,8 @@
 // The prober keeps its tables in process-wide state, maps table files lazily
 // on first use without any locking, and cannot be loaded again once freed
 // (a second load after a free crashes). So it is loaded at most once per
-// process, with one folder: owners are counted, a later load of the same
+// process, with one folder, and this library is never unloaded (it is linked
+// so that closing it keeps it, and the prober with it): owners are counted, a later load of the same
 // folder shares the tables, a load of another folder is refused, and when the
 // last owner frees them the tables stay mapped but answer nothing until that
 // folder is loaded again. Every probe holds one lock.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -312,6 +313,30 @@ TEST(SyzygyBackground, FirstProbesFromSeveralThreadsWaitForTheTables) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
   }
+}
+
+// The prober cannot free its tables and set them up again, so the probe
+// library stays loaded once opened: every later load shares the tables of
+// the first (an unload would lose them, a reload would set up new ones), and
+// a probe library from another file is still the one a load asks for.
+TEST(SyzygyLibrary, StaysLoadedAndSharesItsTablesAcrossLoads) {
+  if (!std::filesystem::is_directory(TableFolder)) GTEST_SKIP() << "no tables in " << TableFolder;
+  for (int load = 1; load <= 2; ++load) {
+    SCOPED_TRACE(load);
+    TSyzygyTablebase tables;
+    ASSERT_TRUE(tables.Initialize(ProbeLibrary, TableFolder));
+    int wdl = 9;
+    EXPECT_TRUE(tables.TryProbeWDL(BoardOf("8/8/8/8/8/2k5/3r4/KQ6"), White, wdl));
+    EXPECT_EQ(wdl, WdlWin);
+  }
+  void* const stillLoaded = dlopen(ProbeLibrary.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(stillLoaded, nullptr);
+  if (stillLoaded) dlclose(stillLoaded);
+  TFake fake;
+  fake.Reset();
+  TSyzygyTablebase tables;
+  ASSERT_TRUE(tables.Initialize(FakeLibrary, MakeTempFolder("tables")));
+  EXPECT_EQ(fake.Count("fake_tb_inits"), 1);
 }
 
 TEST_F(SyzygyTablesTest, ConcurrentProbesAgree) {
