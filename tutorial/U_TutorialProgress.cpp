@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "U_Settings.h"
@@ -102,6 +103,27 @@ std::string KeepDamagedCopy(const std::string& fileName, std::string_view bytes)
   return {};
 }
 
+// An exclusive lock on a folder while the object lives, so that the saves of
+// two processes into it take turns between reading the file and replacing
+// it (the file itself cannot hold the lock: a save replaces it, and the first
+// save finds none). On a file system without locks the saves go on without
+// turns.
+class TFolderTurn {
+ public:
+  explicit TFolderTurn(const std::string& folder)
+      : FDescriptor(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (FDescriptor >= 0) flock(FDescriptor, LOCK_EX);
+  }
+  ~TFolderTurn() {
+    if (FDescriptor >= 0) close(FDescriptor);
+  }
+  TFolderTurn(const TFolderTurn&) = delete;
+  TFolderTurn& operator=(const TFolderTurn&) = delete;
+
+ private:
+  int FDescriptor;
+};
+
 }  // namespace
 
 std::string ProgressFileName() { return (fs::path(SettingsFolder()) / "TutorialProgress.json").string(); }
@@ -111,16 +133,18 @@ TTutorialProgress::TTutorialProgress(std::string fileName, TProgressWriter write
       FWriter(writer ? std::move(writer) : TProgressWriter(WriteFileWhole)) {}
 
 void TTutorialProgress::Load() {
-  FStars.clear();
-  LastLesson.clear();
   FDamagedCopy.clear();
   FUncopied.clear();
   FFoundEmpty = false;
-  if (!LoadFrom(FFileName) && LoadFrom(FFileName + ".tmp")) FFoundEmpty = false;
+  TRecords records;
+  if (!LoadFrom(FFileName, records) && LoadFrom(FFileName + ".tmp", records)) FFoundEmpty = false;
+  FStars = std::move(records.Stars);
+  LastLesson = std::move(records.LastLesson);
+  FSavedLastLesson = LastLesson;
 }
 
 // False when the file is missing or damaged.
-bool TTutorialProgress::LoadFrom(const std::string& fileName) {
+bool TTutorialProgress::LoadFrom(const std::string& fileName, TRecords& records) {
   std::error_code missing;
   if (!fs::exists(fileName, missing)) return false;
   std::string bytes;
@@ -129,34 +153,39 @@ bool TTutorialProgress::LoadFrom(const std::string& fileName) {
     FUncopied = fileName;
     return false;
   }
-  std::string_view text = bytes;
-  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
-  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+  const TReading reading = ReadRecords(bytes, records);
+  if (reading == TReading::Empty) {
     // Nothing to keep a copy of, and nothing a save could lose.
     FFoundEmpty = true;
     return false;
   }
-  const TReading reading = ReadDocument(text);
   if (reading == TReading::Whole) return true;
-  if (reading == TReading::Unreadable) Salvage(text);
   const std::string copy = KeepDamagedCopy(FFileName, bytes);
   if (copy.empty()) FUncopied = fileName;
   if (FDamagedCopy.empty()) FDamagedCopy = copy;
   return false;
 }
 
-TTutorialProgress::TReading TTutorialProgress::ReadDocument(std::string_view text) {
+TTutorialProgress::TReading TTutorialProgress::ReadRecords(std::string_view bytes, TRecords& records) {
+  std::string_view text = bytes;
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
+  if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return TReading::Empty;
+  const TReading reading = ReadDocument(text, records);
+  if (reading == TReading::Unreadable) Salvage(text, records);
+  return reading;
+}
+
+TTutorialProgress::TReading TTutorialProgress::ReadDocument(std::string_view text, TRecords& records) {
   TJsonValue document;
   std::string error;
   if (!ParseJsonDocument(text, document, error) || !document.IsObject()) return TReading::Unreadable;
   const TJsonValue* lessons = document.Find("lessons");
   if (!lessons || !lessons->IsObject()) return TReading::Unreadable;
-  FStars.clear();
-  LastLesson.clear();
+  records = {};
   bool dropped = false;
   if (const TJsonValue* last = document.Find("lastLesson")) {
     if (last->IsString()) {
-      LastLesson = last->Text;
+      records.LastLesson = last->Text;
     } else {
       dropped = true;
     }
@@ -164,7 +193,7 @@ TTutorialProgress::TReading TTutorialProgress::ReadDocument(std::string_view tex
   for (const auto& [id, value] : lessons->Members) {
     const int stars = StarsOf(value);
     if (stars >= 0) {
-      FStars[id] = stars;
+      records.Stars[id] = stars;
     } else {
       dropped = true;
     }
@@ -175,7 +204,7 @@ TTutorialProgress::TReading TTutorialProgress::ReadDocument(std::string_view tex
 // Every line of a damaged file that still reads as one member: the last
 // lesson, and the lesson records (whole-number members; one named "version"
 // only between the line that opens "lessons" and the line that closes it).
-void TTutorialProgress::Salvage(std::string_view text) {
+void TTutorialProgress::Salvage(std::string_view text, TRecords& records) {
   bool inLessons = false;
   TJsonValue document;
   while (!text.empty()) {
@@ -190,26 +219,33 @@ void TTutorialProgress::Salvage(std::string_view text) {
     if (name == "lessons" && value.IsObject()) {
       inLessons = true;
     } else if (!inLessons && name == "lastLesson" && value.IsString()) {
-      LastLesson = value.Text;
+      records.LastLesson = value.Text;
     } else if (const int stars = StarsOf(value); stars >= 0 && (inLessons || name != "version")) {
-      FStars[name] = stars;
+      records.Stars[name] = stars;
     }
   }
 }
 
-void TTutorialProgress::Save() const {
+void TTutorialProgress::Save() {
   if (!FUncopied.empty())
     throw fs::filesystem_error("the damaged progress file could not be copied, so it is left as it was", FUncopied,
                                std::make_error_code(std::errc::io_error));
+  const fs::path path(FFileName);
+  const TFolderTurn turn(path.parent_path().string());
+  TRecords saved;
+  std::string bytes;
+  std::string reason;
+  if (ReadFileWhole(FFileName, bytes, reason)) ReadRecords(bytes, saved);
+  for (const auto& [id, stars] : saved.Stars) RecordStars(id, stars);
+  if (LastLesson == FSavedLastLesson && !saved.LastLesson.empty()) LastLesson = saved.LastLesson;
   nlohmann::json document = {{"version", 1}, {"lastLesson", LastLesson}, {"lessons", nlohmann::json::object()}};
   for (const auto& [id, stars] : FStars) document["lessons"][id] = stars;
-  const fs::path path(FFileName);
   const std::string name = path.filename().string();
   RemoveStaleTemporaries(path.parent_path().string(), [&](std::string_view target) { return target == name; });
-  std::string reason;
   if (!FWriter(FFileName, std::string(ByteOrderMark) + document.dump(4) + "\n", reason))
     throw fs::filesystem_error("cannot save the tutorial progress: " + reason, FFileName,
                                std::make_error_code(std::errc::io_error));
+  FSavedLastLesson = LastLesson;
   // What an earlier save left unfinished is older than the file just written.
   std::error_code ignored;
   fs::remove(FFileName + ".tmp", ignored);

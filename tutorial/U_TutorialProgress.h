@@ -32,8 +32,11 @@ class TTutorialProgress {
   // std::filesystem::filesystem_error when that fails, and without writing
   // anything when the last Load found a damaged file it could not copy, so
   // that the file stays as it was. Removes the temporaries of saves that
-  // were killed.
-  void Save() const;
+  // were killed. What another program saved in the file since is kept: its
+  // lessons join these with the better stars of each, and its last lesson
+  // replaces this one unless this one was chosen since the last Load or
+  // Save. Saves of two programs take turns, so neither loses the other's.
+  void Save();
 
   // The last Load found a damaged file.
   bool Damaged() const { return !FDamagedCopy.empty() || !FUncopied.empty(); }
@@ -52,14 +55,21 @@ class TTutorialProgress {
   const std::string& FileName() const { return FFileName; }
 
  private:
-  // How a document that parsed read: every record, some records dropped,
-  // or no readable "lessons" object.
-  enum class TReading { Whole, Dropped, Unreadable };
-  bool LoadFrom(const std::string& fileName);
-  TReading ReadDocument(std::string_view text);
-  void Salvage(std::string_view text);
+  struct TRecords {
+    std::map<std::string, int> Stars;
+    std::string LastLesson;
+  };
+  // How a file read: blank, every record, some records dropped, or no
+  // readable "lessons" object (the records of its readable lines are kept).
+  enum class TReading { Empty, Whole, Dropped, Unreadable };
+  bool LoadFrom(const std::string& fileName, TRecords& records);
+  static TReading ReadRecords(std::string_view bytes, TRecords& records);
+  static TReading ReadDocument(std::string_view text, TRecords& records);
+  static void Salvage(std::string_view text, TRecords& records);
 
   std::map<std::string, int> FStars;
+  // The last lesson as the last Load or Save left it.
+  std::string FSavedLastLesson;
   std::string FFileName;
   TProgressWriter FWriter;
   std::string FDamagedCopy;

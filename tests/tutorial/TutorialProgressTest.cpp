@@ -226,7 +226,7 @@ TEST(TutorialProgress, ADocumentThatParsesButLosesRecordsIsDamaged) {
   ASSERT_EQ(cases.size(), 21u + 5u);
   for (const TCase& c : cases) {
     WriteFile(path, c.Bytes);
-    const TTutorialProgress progress = Loaded(path);
+    TTutorialProgress progress = Loaded(path);
     ASSERT_TRUE(progress.Damaged()) << c.Damage;
     EXPECT_EQ(ReadWholeFile(progress.DamagedCopy()), c.Bytes) << c.Damage;
     for (const char* id : {"a", "b", "c"}) {
@@ -253,7 +253,7 @@ TEST(TutorialProgress, AnEmptyFileIsSaidWithoutACopy) {
     EXPECT_EQ(FolderEntries(fs::path(path).parent_path().string()), std::vector<std::string>{"TutorialProgress.json"});
     // An earlier unfinished save still holds the progress.
     WriteFile(path + ".tmp", "{\"lessons\": {\"a\": 2}}");
-    const TTutorialProgress fromTemporary = Loaded(path);
+    TTutorialProgress fromTemporary = Loaded(path);
     EXPECT_FALSE(fromTemporary.FoundEmpty());
     EXPECT_EQ(fromTemporary.Stars("a"), 2);
     fromTemporary.Save();
@@ -285,6 +285,64 @@ TEST(TutorialProgress, SavesOfTwoProcessesAtOnceNeverTearTheFile) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(FolderEntries(fs::path(path).parent_path().string()), std::vector<std::string>{"TutorialProgress.json"});
+}
+
+// What another program saved since this one loaded is kept: each lesson
+// with the better stars, and the last lesson chosen later.
+TEST(TutorialProgress, ASaveKeepsWhatAnotherProgramSavedMeanwhile) {
+  for (const bool chosenHere : {false, true}) {
+    SCOPED_TRACE(chosenHere ? "a last lesson chosen here" : "no last lesson chosen here");
+    const std::string path = ProgressPath();
+    TTutorialProgress here = Loaded(path);
+    TTutorialProgress other = Loaded(path);
+    for (const auto& [id, stars] : {std::pair{"a", 1}, {"b", 3}}) here.RecordStars(id, stars);
+    for (const auto& [id, stars] : {std::pair{"a", 2}, {"b", 1}, {"c", 0}}) other.RecordStars(id, stars);
+    other.LastLesson = "c";
+    other.Save();
+    if (chosenHere) here.LastLesson = "b";
+    here.Save();
+    const char* const last = chosenHere ? "b" : "c";
+    for (const TTutorialProgress& read : {here, Loaded(path)}) {
+      EXPECT_EQ(read.Stars("a"), 2);
+      EXPECT_EQ(read.Stars("b"), 3);
+      EXPECT_TRUE(read.Started("c"));
+      EXPECT_EQ(read.LastLesson, last);
+    }
+    // The other program, saving again without choosing, keeps the later choice.
+    other.Save();
+    EXPECT_EQ(Loaded(path).LastLesson, last);
+    EXPECT_EQ(Loaded(path).Stars("b"), 3);
+  }
+}
+
+// Two programs recording lessons at once, each saving after every lesson:
+// no save loses a lesson the other had saved before it.
+TEST(TutorialProgress, SavesOfTwoProcessesAtOnceKeepTheLessonsOfBoth) {
+  const std::string path = ProgressPath();
+  constexpr int Lessons = 100;
+  const auto starsOf = [](int lesson) { return 1 + lesson % 3; };
+  const auto record = [&](const std::string& prefix) {
+    int lost = 0;
+    TTutorialProgress progress = Loaded(path);
+    for (int i = 0; i < Lessons; ++i) {
+      progress.RecordStars(prefix + std::to_string(i), starsOf(i));
+      progress.Save();
+      const TTutorialProgress read = Loaded(path);
+      for (int j = 0; j <= i; ++j) lost += read.Stars(prefix + std::to_string(j)) != starsOf(j);
+    }
+    return lost;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(record("child") == 0 ? 0 : 1);
+  EXPECT_EQ(record("parent"), 0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0) << "the child's lessons were lost";
+  const TTutorialProgress read = Loaded(path);
+  for (const std::string prefix : {"parent", "child"}) {
+    for (int i = 0; i < Lessons; ++i) EXPECT_EQ(read.Stars(prefix + std::to_string(i)), starsOf(i)) << prefix << i;
+  }
 }
 
 TEST(TutorialProgress, ASaveRemovesOnlyTheTemporariesKilledSavesLeft) {
