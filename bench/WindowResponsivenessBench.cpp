@@ -6,7 +6,8 @@
 // a match of two games against fairymax through cutechess-cli. A timer asks
 // the main thread's event loop for a turn every 10 ms; how late each turn
 // comes is a gap a person feels. Prints, per step, the worst gaps, the main
-// thread's processor time and the wall time, then the worst gap of all.
+// thread's processor time and the wall time, the most processor time the main
+// thread spent between two turns, then the worst gap of all.
 // Run it on one core, as a busy machine gives the window:
 //   taskset -c 3 build/bin/bench_window_responsiveness [moves]
 #include <QApplication>
@@ -63,7 +64,8 @@ class TGapMeter {
  public:
   struct TStep {
     std::string Name;
-    std::vector<double> Gaps;  // lateness of every turn, ms
+    std::vector<double> Gaps;   // lateness of every turn, ms
+    double WorstTurnCpuMs = 0;  // the most processor time between two turns
     double CpuMs = 0;
     double WallMs = 0;
   };
@@ -81,6 +83,7 @@ class TGapMeter {
     FStepCpu = MainThreadCpuMs();
     FStepWall.start();
     FLast.start();
+    FLastCpu = FStepCpu;
   }
 
   void Close() {
@@ -91,8 +94,9 @@ class TGapMeter {
   }
 
   void Report() const {
-    std::printf("%-34s %8s %8s  %s\n", "step", "wall ms", "cpu ms", "worst gaps (ms late), turns over 100 ms");
-    double worst = 0;
+    std::printf("%-34s %8s %8s %8s  %s\n", "step", "wall ms", "cpu ms", "turn cpu",
+                "worst gaps (ms late), turns over 100 ms");
+    double worst = 0, worstCpu = 0;
     std::string worstStep;
     int over = 0;
     for (const TStep& step : FSteps) {
@@ -102,35 +106,46 @@ class TGapMeter {
       over += late;
       std::string worstGaps;
       for (size_t i = 0; i < std::min<size_t>(5, gaps.size()); ++i) worstGaps += fmt::format("{:6.0f}", gaps[i]);
-      std::printf("%-34s %8.0f %8.0f  %s  (%d)\n", step.Name.c_str(), step.WallMs, step.CpuMs, worstGaps.c_str(), late);
+      std::printf("%-34s %8.0f %8.0f %8.0f  %s  (%d)\n", step.Name.c_str(), step.WallMs, step.CpuMs,
+                  step.WorstTurnCpuMs, worstGaps.c_str(), late);
+      worstCpu = std::max(worstCpu, step.WorstTurnCpuMs);
       if (!gaps.empty() && gaps[0] > worst) {
         worst = gaps[0];
         worstStep = step.Name;
       }
     }
-    std::printf("worst gap %.0f ms in \"%s\"; %d turns over 100 ms late\n", worst, worstStep.c_str(), over);
+    std::printf(
+        "worst gap %.0f ms in \"%s\"; %d turns over 100 ms late; at most %.0f ms of the main thread's "
+        "processor time between two turns\n",
+        worst, worstStep.c_str(), over, worstCpu);
   }
 
  private:
   // A long gap is also told with when it ended on the monotonic clock, for
   // a profile recorded on that clock (perf record -k CLOCK_MONOTONIC).
+  // The processor time the main thread spent between two turns is the
+  // gap's part that load on the machine does not inflate.
   void Turn() {
     const double since = static_cast<double>(FLast.nsecsElapsed()) / 1e6;
     FLast.start();
+    const double cpu = MainThreadCpuMs();
+    const double spent = cpu - FLastCpu;
+    FLastCpu = cpu;
     if (FSteps.empty()) return;
     const double gap = std::max(0.0, since - TurnMs);
     FSteps.back().Gaps.push_back(gap);
+    FSteps.back().WorstTurnCpuMs = std::max(FSteps.back().WorstTurnCpuMs, spent);
     if (gap > 100) {
       timespec now{};
       clock_gettime(CLOCK_MONOTONIC, &now);
-      std::fprintf(stderr, "gap of %.0f ms ending at %ld.%06ld in \"%s\"\n", gap, static_cast<long>(now.tv_sec),
-                   now.tv_nsec / 1000, FSteps.back().Name.c_str());
+      std::fprintf(stderr, "gap of %.0f ms (%.0f ms of processor time) ending at %ld.%06ld in \"%s\"\n", gap, spent,
+                   static_cast<long>(now.tv_sec), now.tv_nsec / 1000, FSteps.back().Name.c_str());
     }
   }
 
   QTimer FTimer;
   QElapsedTimer FLast, FStepWall;
-  double FStepCpu = 0;
+  double FStepCpu = 0, FLastCpu = 0;
   std::vector<TStep> FSteps;
 };
 

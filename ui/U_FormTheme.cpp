@@ -84,10 +84,13 @@ bool IsDarkStyle(const QWidget* form) {
 
 void RestyleButtonStyle(QWidget* styleRoot) {
   if (!styleRoot) return;
-  QString sheet = styleRoot->styleSheet();
+  const QString current = styleRoot->styleSheet();
+  QString sheet = current;
   const QString previous = styleRoot->property(ButtonRuleProperty).toString();
   if (!previous.isEmpty()) sheet.remove(previous);
   const QString rule = ButtonRule(BoardPalette.Cream);
+  // The same sheet again would only restyle every widget below for nothing.
+  if (sheet + rule == current) return;
   styleRoot->setProperty(ButtonRuleProperty, rule);
   // A second style sheet given to a widget tree that was never polished does
   // not reach the children that the first one did not match.

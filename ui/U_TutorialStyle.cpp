@@ -72,7 +72,11 @@ QVBoxLayout* MakeSidePanel(QFrame* frame, QFrame*& panel, int left, int top, int
   return layout;
 }
 
+void SetStyleSheetWhenChanged(QWidget* widget, const QString& sheet) {
+  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
 void StyleSidePanel(QFrame* panel) {
-  panel->setStyleSheet(QString("#Panel { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(CssColour(BoardPalette.DarkPanel), CssColour(0x40FFFFFF)));
+  SetStyleSheetWhenChanged(panel, QString("#Panel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                      .arg(CssColour(BoardPalette.DarkPanel), CssColour(0x40FFFFFF)));
 }

@@ -47,5 +47,9 @@ QPushButton* MakeButton(QWidget* parent, const std::string& caption, int width =
 // inset by the given padding.
 QVBoxLayout* MakeSidePanel(QFrame* frame, QFrame*& panel, int left, int top, int right, int bottom);
 
+// Gives the widget the style sheet unless it has that one already: a new
+// sheet restyles the widget and everything inside it.
+void SetStyleSheetWhenChanged(QWidget* widget, const QString& sheet);
+
 // A dark panel fill of the board palette with a faint edge, as both side frames draw it.
 void StyleSidePanel(QFrame* panel);

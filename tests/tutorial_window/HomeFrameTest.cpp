@@ -7,7 +7,10 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "StyleChangeCounter.h"
+#include "U_FormTheme.h"
 #include "U_TutorialHome.h"
+#include "U_TutorialStyle.h"
 #include "U_TutorialWidgets.h"
 
 namespace {
@@ -73,6 +76,25 @@ TEST_F(HomeFrameTest, LessonsGoIntoTheLastCourseAndNeedOne) {
   EXPECT_TRUE(Frame.Flows().empty());
   Frame.AddLesson("late", "Too late", 0, csNew);
   EXPECT_TRUE(Frame.Flows().empty());
+}
+
+TEST_F(HomeFrameTest, ThePaletteAgainRestylesNoCardANewOneRestylesThem) {
+  Frame.AddCourse("Course", 0, 3);
+  for (int i = 0; i < 3; ++i) Frame.AddLesson("l" + std::to_string(i), "Lesson", 0, csNew);
+  QCoreApplication::processEvents();
+  QLabel* title = Card(0, 2)->findChild<QLabel*>();
+  ASSERT_NE(title, nullptr);
+  TStyleChanges changes(title);
+
+  Frame.ApplyPalette();
+  EXPECT_EQ(changes.Count, 0);
+
+  BoardPalette = BluePalette;
+  Frame.ApplyPalette();
+  BoardPalette = WoodPalette;
+  EXPECT_GT(changes.Count, 0);
+  EXPECT_TRUE(Card(0, 2)->styleSheet().contains(CssColour(BluePalette.Cream)));
+  EXPECT_TRUE(Frame.Panel->styleSheet().contains(CssColour(BluePalette.DarkPanel)));
 }
 
 TEST_F(HomeFrameTest, CardsShowTheirStateAndOnlyClickableOnesOpen) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "StyleChangeCounter.h"
 #include "U_FormTheme.h"
 
 namespace {
@@ -96,6 +97,27 @@ TEST_F(FormThemeTest, ButtonStyleIsReplacedNotAddedAndFollowsThePalette) {
   const QColor ground = window.palette().color(QPalette::Window);
   EXPECT_NEAR(pressed.red(), (cream.red() + ground.red()) / 2, 2);
   EXPECT_NEAR(pressed.blue(), (cream.blue() + ground.blue()) / 2, 2);
+}
+
+TEST_F(FormThemeTest, TheSamePaletteAgainRestylesNothingANewOneRestylesTheButtons) {
+  QWidget window;
+  auto* button = new QPushButton("Play", &window);
+  window.show();
+  RestyleButtonStyle(&window);
+  const QString sheet = window.styleSheet();
+  TStyleChanges changes(button);
+
+  RestyleButtonStyle(&window);
+  EXPECT_EQ(window.styleSheet(), sheet);
+  EXPECT_EQ(changes.Count, 0);
+
+  SelectPalette(1);
+  RestyleButtonStyle(&window);
+  EXPECT_GT(changes.Count, 0);
+  // A sheet replaced from elsewhere gets the rule back even when the palette is the same.
+  window.setStyleSheet("QLabel { color: red; }");
+  RestyleButtonStyle(&window);
+  EXPECT_TRUE(window.styleSheet().contains("border-radius: 3px"));
 }
 
 TEST(RestyleButtonsTest, PushAndToolButtonsGetTheHandCursorCheckBoxesDoNot) {

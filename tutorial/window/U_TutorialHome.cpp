@@ -38,9 +38,9 @@ const char* CardStatus(TLessonCardState state) {
 }
 
 void StyleRoundedFill(QFrame* frame, TAlphaColor fill, int radius, const QString& border = "none") {
-  frame->setStyleSheet(QString("#%1 { background: %2; border: %3; border-radius: %4px; }")
-                           .arg(frame->objectName(), CssColour(fill), border)
-                           .arg(radius));
+  SetStyleSheetWhenChanged(frame, QString("#%1 { background: %2; border: %3; border-radius: %4px; }")
+                                      .arg(frame->objectName(), CssColour(fill), border)
+                                      .arg(radius));
 }
 
 }  // namespace
