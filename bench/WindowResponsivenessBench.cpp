@@ -66,6 +66,7 @@ class TGapMeter {
     std::string Name;
     std::vector<double> Gaps;   // lateness of every turn, ms
     double WorstTurnCpuMs = 0;  // the most processor time between two turns
+    std::string WorstTurnEnd;   // when that turn came, on the monotonic clock
     double CpuMs = 0;
     double WallMs = 0;
   };
@@ -79,7 +80,8 @@ class TGapMeter {
   void Begin(const std::string& name) {
     if (!FTimer.isActive()) FTimer.start();
     Close();
-    FSteps.push_back({name, {}, 0, 0});
+    FSteps.push_back({});
+    FSteps.back().Name = name;
     FStepCpu = MainThreadCpuMs();
     FStepWall.start();
     FLast.start();
@@ -90,6 +92,8 @@ class TGapMeter {
     if (FSteps.empty() || FSteps.back().WallMs > 0) return;
     Turn();
     FSteps.back().CpuMs = MainThreadCpuMs() - FStepCpu;
+    std::fprintf(stderr, "most processor time between two turns in \"%s\": %.0f ms, ending at %s\n",
+                 FSteps.back().Name.c_str(), FSteps.back().WorstTurnCpuMs, FSteps.back().WorstTurnEnd.c_str());
     FSteps.back().WallMs = static_cast<double>(FStepWall.nsecsElapsed()) / 1e6;
   }
 
@@ -121,10 +125,11 @@ class TGapMeter {
   }
 
  private:
-  // A long gap is also told with when it ended on the monotonic clock, for
-  // a profile recorded on that clock (perf record -k CLOCK_MONOTONIC).
-  // The processor time the main thread spent between two turns is the
-  // gap's part that load on the machine does not inflate.
+  // A long gap, and the turn of each step after the most processor time, are
+  // also told with when they ended on the monotonic clock, for a profile
+  // recorded on that clock (perf record -k CLOCK_MONOTONIC). The processor
+  // time the main thread spent between two turns is the gap's part that load
+  // on the machine does not inflate.
   void Turn() {
     const double since = static_cast<double>(FLast.nsecsElapsed()) / 1e6;
     FLast.start();
@@ -134,13 +139,17 @@ class TGapMeter {
     if (FSteps.empty()) return;
     const double gap = std::max(0.0, since - TurnMs);
     FSteps.back().Gaps.push_back(gap);
-    FSteps.back().WorstTurnCpuMs = std::max(FSteps.back().WorstTurnCpuMs, spent);
-    if (gap > 100) {
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      std::fprintf(stderr, "gap of %.0f ms (%.0f ms of processor time) ending at %ld.%06ld in \"%s\"\n", gap, spent,
-                   static_cast<long>(now.tv_sec), now.tv_nsec / 1000, FSteps.back().Name.c_str());
+    if (gap <= 100 && spent <= FSteps.back().WorstTurnCpuMs) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::string end = fmt::format("{}.{:06}", now.tv_sec, now.tv_nsec / 1000);
+    if (spent > FSteps.back().WorstTurnCpuMs) {
+      FSteps.back().WorstTurnCpuMs = spent;
+      FSteps.back().WorstTurnEnd = end;
     }
+    if (gap > 100)
+      std::fprintf(stderr, "gap of %.0f ms (%.0f ms of processor time) ending at %s in \"%s\"\n", gap, spent,
+                   end.c_str(), FSteps.back().Name.c_str());
   }
 
   QTimer FTimer;

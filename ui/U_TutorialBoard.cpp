@@ -32,7 +32,7 @@ QTimer* MakeTimer(QObject* owner, int intervalMs, bool singleShot) {
 TTutorialBoard::TTutorialBoard(QWidget* parent, std::shared_ptr<const IBoardImageSource> images)
     : QWidget(parent),
       FRenderer(std::make_unique<TBoardRenderer>(std::move(images))),
-      FRebuildTimer(MakeTimer(this, RebuildDelayMs, true)),
+      FRebuildTimer(MakeTimer(this, 0, true)),
       FRefineTimer(MakeTimer(this, RefineIntervalMs, false)),
       FSlideTimer(MakeTimer(this, SlideIntervalMs, false)),
       FPulseTimer(MakeTimer(this, PulseIntervalMs, false)),
@@ -147,12 +147,11 @@ void TTutorialBoard::Relayout() {
   FCell = layout.Cell;
   FTrayRects = layout.TraySlots;
   if (layout.Pixels != FPixels) {
-    const bool first = FPixels == 0;
+    // A board never built is built in the next turn, so that the window
+    // showing it answers between its own layout and the board's art; a
+    // built board is rebuilt once resizing pauses.
     FPixels = layout.Pixels;
-    if (first)
-      Rebuild();
-    else
-      FRebuildTimer->start();
+    FRebuildTimer->start(FRenderer->BoardSize() == 0 ? 0 : RebuildDelayMs);
   }
   update();
   if (OnResized) OnResized();

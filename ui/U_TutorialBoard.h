@@ -107,6 +107,9 @@ class TTutorialBoard : public QWidget {
   const std::vector<QRectF>& TrayRects() const { return FTrayRects; }
   // The board side in device pixels; 0 until the first layout.
   int Pixels() const { return FPixels; }
+  // Whether the board's art has been built at some size: from the turn
+  // after the first layout on.
+  bool ArtBuilt() const { return FRenderer->BoardSize() > 0; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -40,6 +40,19 @@ TEST_F(BoardDisplayTest, AnAnimatedPositionBeforeTheFirstLayoutShowsAtOnce) {
   EXPECT_EQ(board.Drawn(), FenBoard(AfterE4));
 }
 
+TEST(BoardFirstLayoutTest, TheArtIsBuiltInTheTurnAfterTheFirstLayoutNotDuringIt) {
+  TTutorialBoard board;
+  board.SetArt(4, 6, 0, 0);  // the pen board, the dearest to build
+  board.resize(448, 448);
+  board.show();
+  EXPECT_EQ(board.Pixels(), 400);
+  EXPECT_FALSE(board.ArtBuilt());
+  ASSERT_TRUE(WaitFor([&] { return board.ArtBuilt(); }));
+  const QImage picture = board.grab().toImage();
+  const QPointF a1Centre = board.BoardRect().topLeft() + board.SquareRect(a1).center();
+  EXPECT_NE(picture.pixel(a1Centre.toPoint()), board.grab().toImage().pixel(2, 2));
+}
+
 TEST_F(BoardDisplayTest, MoveAndReplySlideOneAfterTheOtherOnTheClock) {
   ShowFen(Start);
   Board->SetPosition(FenBoard(AfterE4), TMove{e2, e4, 1, 0}, true);
@@ -116,6 +129,7 @@ TEST_F(BoardDisplayTest, ArtThatCannotBeHadOrIsOutOfRangeKeepsTheArt) {
                        std::make_shared<MissingImages>(std::vector<std::string>{"BLUECHESSBOARD", "CHESSPIECES3"}));
   board.resize(448, 448);
   board.show();
+  ASSERT_TRUE(WaitFor([&] { return board.ArtBuilt(); }));
   const QRgb wood = emptySquare(board);
   EXPECT_NO_THROW(board.SetArt(1, 2, 0, 0));
   EXPECT_EQ(emptySquare(board), wood);

@@ -51,6 +51,7 @@ class BoardFixture : public ::testing::Test {
     Board->show();
     Board->OnMoveAttempted = [this](const TCoordMove& m) { Moves.push_back(m); };
     Board->OnSquareTouched = [this](int s) { Touched.push_back(s); };
+    ASSERT_TRUE(WaitFor([this] { return Board->ArtBuilt(); }));
   }
 
   void ShowFen(const std::string& fen) { Board->SetPosition(FenBoard(fen), NoMove, false); }
