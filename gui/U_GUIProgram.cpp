@@ -42,30 +42,23 @@ TProgramForms::~TProgramForms() {
   Splash.reset();
 }
 
-void TProgramForms::MakeWindows() {
-  if (Main) return;
-  Main = std::make_unique<TGUIForm>(FServices);
-  Match = std::make_unique<TGUIMatch>(*Main);
-  NewGame = std::make_unique<TNewGameForm>(Main.get());
-  CustomBoard = std::make_unique<TCustomBoardForm>(*Main);
-  Main->SplashVisible = [splash = Splash.get()] { return splash->isVisible(); };
-  Main->AskNewGame = [form = NewGame.get()](TGUIForm::TNewGameChoice& choice) { return form->Ask(choice); };
-  if (OnWindowsMade) OnWindowsMade(*Main);
-}
-
 void TProgramForms::ShowSplash(int durationMs, const std::string& warning) {
   Splash->OnFirstPaint = [this] { MakeWindowsWhenReady(); };
   Splash->ShowStartup(durationMs, warning, [this] {
     FRevealWhenMade = true;
-    if (Main)
+    if (FWindowsMade)
       Reveal();
     else
       MakeWindowsWhenReady();
   });
 }
 
+void TProgramForms::NextTurn(const std::function<void()>& step) { QTimer::singleShot(0, Splash.get(), step); }
+
+// Each turn of the event loop makes one part: the main window, then the
+// other windows; the reveal comes in a turn of its own.
 void TProgramForms::MakeWindowsWhenReady() {
-  if (Main) return;
+  if (FWindowsMade) return;
   if (ReadyToMake && !ReadyToMake()) {
     if (FRetryPending) return;
     FRetryPending = true;
@@ -75,8 +68,19 @@ void TProgramForms::MakeWindowsWhenReady() {
     });
     return;
   }
-  MakeWindows();
-  if (FRevealWhenMade) Reveal();
+  if (!Main) {
+    Main = std::make_unique<TGUIForm>(FServices);
+    Main->SplashVisible = [splash = Splash.get()] { return splash->isVisible(); };
+    NextTurn([this] { MakeWindowsWhenReady(); });
+    return;
+  }
+  Match = std::make_unique<TGUIMatch>(*Main);
+  NewGame = std::make_unique<TNewGameForm>(Main.get());
+  CustomBoard = std::make_unique<TCustomBoardForm>(*Main);
+  Main->AskNewGame = [form = NewGame.get()](TGUIForm::TNewGameChoice& choice) { return form->Ask(choice); };
+  FWindowsMade = true;
+  if (OnWindowsMade) OnWindowsMade(*Main);
+  if (FRevealWhenMade) NextTurn([this] { Reveal(); });
 }
 
 void TProgramForms::Reveal() {

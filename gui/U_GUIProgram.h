@@ -25,11 +25,12 @@ struct TProgramForms {
 
   // Shows the splash with the warning for durationMs (a click ends it
   // sooner). The other windows are made once the splash has been painted
-  // and ReadyToMake holds; the main window is revealed, once, when the
-  // splash has faded and the windows are made, whichever comes last.
+  // and ReadyToMake holds, the main window in one turn of the event loop
+  // and the rest in the next, so that the splash answers a click between
+  // them; the main window is revealed, once, when the splash has faded and
+  // the windows are made, whichever comes last, in a turn of its own.
   void ShowSplash(int durationMs, const std::string& warning);
-  // Makes the other windows now, once, and runs OnWindowsMade.
-  void MakeWindows();
+  // Runs once every window is made.
   std::function<void(TGUIForm&)> OnWindowsMade;
   // Whether what the windows start with is ready, so that making them waits
   // for nothing (asked again every 10 ms until it holds); empty: at once.
@@ -43,9 +44,11 @@ struct TProgramForms {
 
  private:
   void MakeWindowsWhenReady();
+  void NextTurn(const std::function<void()>& step);
   void Reveal();
 
   TGUIServices FServices;
+  bool FWindowsMade = false;
   bool FRevealWhenMade = false;
   bool FRetryPending = false;
 };

@@ -54,14 +54,17 @@ QRadioButton* SideButton(QWidget* dialog, const char* group, const char* text) {
 TEST_F(ProgramFormsTest, TheMainWindowIsMadeBehindTheSplashAndShowsOnlyOnceItHasFaded) {
   const std::string warning = StartupStatusMessage(engine.TablebaseMaxPieces());
   EXPECT_EQ(warning, "No vessick.nnue and no endgame tablebases: playing well below strength.");
-  bool paintedFirst = false;
-  forms->OnWindowsMade = [&](TGUIForm&) { paintedFirst = forms->Splash->isVisible(); };
+  bool paintedFirst = false, made = false;
+  forms->OnWindowsMade = [&](TGUIForm&) {
+    made = true;
+    paintedFirst = forms->Splash->isVisible();
+  };
   forms->ShowSplash(3000, warning);
   TSplashForm& splash = *forms->Splash;
   ASSERT_NE(splash.WarningLabel(), nullptr);
   EXPECT_EQ(splash.WarningLabel()->text().toStdString(), warning);
   EXPECT_EQ(forms->Main, nullptr);
-  ASSERT_TRUE(WaitFor([this] { return forms->Main != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return made; }));
   EXPECT_TRUE(paintedFirst);
   Main().show();
   EXPECT_FALSE(Main().isVisible());
@@ -78,13 +81,19 @@ TEST_F(ProgramFormsTest, TheMainWindowIsMadeBehindTheSplashAndShowsOnlyOnceItHas
 // The windows are made only once what they start with is ready, so that
 // nothing on the main thread waits for it; a click on the splash before then
 // lets it fade, and the main window shows as soon as the windows are made.
+// The main window, the other windows and the reveal each take a turn of
+// the event loop of their own, so that no one turn holds all that work.
 TEST_F(ProgramFormsTest, TheWindowsWaitForTheirArtWithoutHoldingUpTheSplash) {
   bool ready = false;
   int asked = 0;
+  std::vector<bool> mainMadeWhenReady;
   forms->ReadyToMake = [&] {
     ++asked;
+    if (ready) mainMadeWhenReady.push_back(forms->Main != nullptr);
     return ready;
   };
+  bool revealedInTheMakingTurn = true;
+  forms->OnWindowsMade = [&](TGUIForm&) { QTimer::singleShot(0, [&] { revealedInTheMakingTurn = Revealed(); }); };
   forms->ShowSplash(3000, "");
   forms->Splash->Image1Click();
   ASSERT_TRUE(WaitFor([&] { return asked >= 2; }));
@@ -94,6 +103,8 @@ TEST_F(ProgramFormsTest, TheWindowsWaitForTheirArtWithoutHoldingUpTheSplash) {
   ready = true;
   ASSERT_TRUE(WaitFor([this] { return Revealed(); }));
   EXPECT_TRUE(Main().isVisible());
+  EXPECT_EQ(mainMadeWhenReady, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(revealedInTheMakingTurn);
 }
 
 // The New game form is made once; "Reverse board" turns its preview and the
