@@ -68,19 +68,38 @@ std::vector<TFact> ChooseFacts(const TReviewMove& move, const std::vector<TFact>
   return chosen;
 }
 
+// The least lead, in centipawns, by which the best line stays ahead of the
+// played move for its score to be told apart from the played move's.
+constexpr int BestLineLeadCp = 50;
+
+// The best line's score says something of its own: the line is the played
+// move's, a mate or a tablebase result stands on one side, or the line stays
+// clear of the played move by the played move's own line and by the search of
+// the position after it, when there is one.
+bool BestLineScoreKnown(const TReviewMove& move) {
+  const TReviewLine& best = move.Best[0];
+  if (SameMove(best.Move, move.Move) || ScoreBand(best.Score) != sbEvaluation ||
+      ScoreBand(move.Played.Score) != sbEvaluation) {
+    return true;
+  }
+  const bool deeper = move.NextSearchExpected < 0 || best.Score - move.NextSearchScore >= BestLineLeadCp;
+  return best.Score - move.Played.Score >= BestLineLeadCp && deeper;
+}
+
 void AddExtras(const TReviewMove& move, const TCommentaryOptions& options, std::vector<std::string>& extras) {
   if (!move.Analysed || options.Tier == ctNovice) return;
   const TLanguage language = options.Language;
   const int number = MoveNumberOf(move);
   const bool advanced = options.Tier == ctAdvanced;
   const auto whiteScore = [&](const TReviewLine& line) { return move.Side > 0 ? line.Score : -line.Score; };
-  // At the advanced tier each line and figure says whose score it is.
+  // At the advanced tier each figure says whose score it is, and the best line
+  // carries one only where it stands apart from the played move's.
   if (!options.SpoilerFree && !move.Best.empty() && !move.Best[0].PV.empty() &&
       (advanced || (move.Loss >= 5.0f && !move.InBook && !SameMove(move.Best[0].Move, move.Move)))) {
     extras.push_back(
         LineLabel(language, true) +
         LineSAN(move.Before, move.Side, SearchedMoves(move.Best[0]), options.MaxLinePlies, language, number) +
-        (advanced ? "  " + EvalText(whiteScore(move.Best[0])) : ""));
+        (advanced && BestLineScoreKnown(move) ? "  " + EvalText(whiteScore(move.Best[0])) : ""));
   }
   if (move.Loss >= 10.0f && !move.InBook && move.Played.PV.size() >= 2) {
     extras.push_back(LineLabel(language, false) + LineSAN(move.Before, move.Side, SearchedMoves(move.Played),

@@ -75,6 +75,34 @@ TEST(CommentaryRender, TiersAndSpoilers) {
   EXPECT_NE(extras[2].find("depth 0"), std::string::npos);
 }
 
+TEST(CommentaryRender, TheBestLineCarriesAScoreOnlyWhereItStandsApartFromThePlayedMove) {
+  // Ra2 scores 0.00 and Nc5 -3.00 by its own line; the search of the position
+  // after Nc5 finds either the same or nearly 0.00.
+  TReviewMove m = LooseRookBlunder();
+  struct TCase {
+    float NextExpected;
+    int NextScore;
+    bool Scored;
+  };
+  for (const TCase& c : {TCase{-1, 0, true}, TCase{38, -290, true}, TCase{49, -30, false}}) {
+    m.NextSearchExpected = c.NextExpected;
+    m.NextSearchScore = c.NextScore;
+    std::vector<std::string> sentences, extras;
+    Compose(m, FactsOf(m), Options(ctAdvanced), sentences, extras);
+    ASSERT_FALSE(extras.empty());
+    const bool scored = extras[0].size() >= 6 && extras[0].substr(extras[0].size() - 6) == "  0.00";
+    EXPECT_EQ(scored, c.Scored) << extras[0];
+  }
+  // The played line itself within the lead: no score for the best line either.
+  m.NextSearchExpected = -1;
+  m.Played.Score = -40;
+  std::vector<std::string> sentences, extras;
+  Compose(m, FactsOf(m), Options(ctAdvanced), sentences, extras);
+  ASSERT_FALSE(extras.empty());
+  EXPECT_EQ(extras[0].find("0.00"), std::string::npos) << extras[0];
+  EXPECT_NE(extras.back().find("-0.40"), std::string::npos) << extras.back();
+}
+
 TEST(CommentaryRender, AMateThreatSaysHowFarTheMateIs) {
   // Doubling the rooks threatens Rd8+ Rxd8 Rxd8#: a mate in two, not in one.
   TReviewMove m = ReviewMoveFrom("1r4k1/5ppp/8/n7/8/8/2R2PPP/3R2K1 w - - 0 1", "c2d2");
