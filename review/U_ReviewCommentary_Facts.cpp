@@ -248,11 +248,11 @@ bool CostsWhatItGives(const TReviewMove& m, int gain) {
   return best - played >= 100 * gain + 50;
 }
 
-// The reply to call strong: the first choice of the deeper search of the
-// position after the move when there is one, else the played line's reply.
-TMove StrongestReply(const TReviewMove& m, const TMove& lineReply) {
-  if (IsNoMove(m.NextSearchBest) || LegalSAN(m.After, -m.Side, m.NextSearchBest).empty()) return lineReply;
-  return m.NextSearchBest;
+// A reply is called strong only where both searches of the position after
+// the move choose it: the played line's and the search of that position with
+// the whole budget, when there is one.
+bool RepliesAgree(const TReviewMove& m, const TMove& lineReply) {
+  return IsNoMove(m.NextSearchBest) || SameMove(m.NextSearchBest, lineReply);
 }
 
 void AddRefutation(const TFactContext& c, std::vector<TFact>& facts) {
@@ -277,6 +277,7 @@ void AddRefutation(const TFactContext& c, std::vector<TFact>& facts) {
       gain = lineGain;
     }
     if (!GainBorneOut(m, c.Opponent, gain, settled, gain) || !CostsWhatItGives(m, gain)) {
+      if (!RepliesAgree(m, reply)) return;
       fact = NewFact(fkRefutationHolds, c.Opponent);
     } else {
       fact = NewFact(fkRefutationWinsMaterial, c.Opponent);
@@ -291,9 +292,8 @@ void AddRefutation(const TFactContext& c, std::vector<TFact>& facts) {
       fact.Variant = takesThatPiece ? 0 : 1;
     }
   }
-  const TMove named = fact.Kind == fkRefutationHolds ? StrongestReply(m, reply) : reply;
-  fact.Squares = {named.From, named.To};
-  fact.SAN = LegalSAN(m.After, c.Opponent, named);
+  fact.Squares = {reply.From, reply.To};
+  fact.SAN = LegalSAN(m.After, c.Opponent, reply);
   fact.Impact = m.Loss;
   if (allowsMate) {
     fact.Impact = std::max(fact.Impact, 90.0f);
@@ -596,6 +596,15 @@ void AddEndgameFacts(const TFactContext& c, std::vector<TFact>& facts) {
   }
 }
 
+// Who stands better after the move is said only where both searches of the
+// position after it, the played line's and the deeper one of the next move,
+// when there is one, put it in the same band.
+bool SearchesAgreeOnTheAssessment(const TReviewMove& m) {
+  if (m.NextSearchExpected < 0 || ScoreBand(m.Played.Score) != sbEvaluation || m.Played.FromTablebase) return true;
+  const auto white = [&](float expected) { return m.Side > 0 ? expected : 100 - expected; };
+  return AdvantageLevel(white(m.Played.Expected)) == AdvantageLevel(white(m.NextSearchExpected));
+}
+
 void AddClosingFacts(const TFactContext& c, std::vector<TFact>& facts) {
   const TReviewMove& m = c.Move;
   if (m.Played.FromTablebase) {
@@ -609,7 +618,7 @@ void AddClosingFacts(const TFactContext& c, std::vector<TFact>& facts) {
   if (!trapped.empty() && !c.Castling) {
     facts.push_back(SquareFact(fkPieceLowMobility, c.Mover, {trapped[0]}, KindOn(m.After, trapped[0])));
   }
-  if (!m.Analysed || !m.Played.Valid) return;
+  if (!m.Analysed || !m.Played.Valid || !SearchesAgreeOnTheAssessment(m)) return;
   TFact fact = NewFact(fkAssessment, c.Mover);
   fact.Number = RoundHalfEven(m.Played.Expected);
   fact.FromSearch = true;

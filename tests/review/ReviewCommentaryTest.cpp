@@ -238,16 +238,34 @@ TEST(CollectFacts, AWinSlipsAndAReplyIsStrongByTheDeeperSearchAfterTheMove) {
   Analyse(m, {"d2d4", "d7d5"}, 300, 85, {"e2e4", "e7e5"}, 50, 60, mcMistake);
   m.Flags.Include(mfMissedWin);
   m.NextSearchExpected = 50;
+  // The deeper search of the position after the move prefers another reply:
+  // neither is called strong.
   m.NextSearchBest = LegalMove(m.After, Black, "c7c5");
   std::vector<TFact> facts = FactsOf(m);
   EXPECT_NE(Find(facts, fkMissedWin), nullptr);
+  EXPECT_EQ(Find(facts, fkRefutationHolds), nullptr);
+  m.NextSearchBest = LegalMove(m.After, Black, "e7e5");
+  facts = FactsOf(m);
   const TFact* reply = Find(facts, fkRefutationHolds);
   ASSERT_NE(reply, nullptr);
-  EXPECT_EQ(reply->SAN, "c5");
-  EXPECT_EQ(reply->Squares, (Squares{Sq("c7"), Sq("c5")}));
+  EXPECT_EQ(reply->SAN, "e5");
+  EXPECT_EQ(reply->Squares, (Squares{Sq("e7"), Sq("e5")}));
   // Still clearly better by the deeper search: no win has slipped.
   m.NextSearchExpected = 75;
   EXPECT_EQ(Find(FactsOf(m), fkMissedWin), nullptr);
+}
+
+TEST(CollectFacts, WhoStandsBetterIsSaidOnlyWhereBothSearchesAfterTheMovePutItInOneBand) {
+  // ...Rd8: its own line has Black 201 cp ahead; the next move's search of
+  // the same position either agrees or has White 146 cp ahead.
+  TReviewMove m = ReviewMoveFrom("2r2k2/4bPp1/2n4p/p1p4Q/N1Pq1B2/Pr1p2pP/6R1/5R1K b - - 1 1", "c8d8");
+  Analyse(m, {"c8d8"}, 201, ScoreExpectedPercent(201, m.Before), {"c8d8"}, 201, ScoreExpectedPercent(201, m.Before),
+          mcBest);
+  EXPECT_NE(Find(FactsOf(m), fkAssessment), nullptr);
+  m.NextSearchExpected = ScoreExpectedPercent(190, m.Before);
+  EXPECT_NE(Find(FactsOf(m), fkAssessment), nullptr);
+  m.NextSearchExpected = 100 - ScoreExpectedPercent(146, m.After);
+  EXPECT_EQ(Find(FactsOf(m), fkAssessment), nullptr);
 }
 
 TEST(CollectFacts, UnanalysedMoveGetsNoEngineFacts) {
