@@ -138,8 +138,9 @@ std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + IntegerText(
 constexpr int SlowerMatePlies = 5;
 
 // The least margin, in centipawns, by which the only good move stays ahead
-// of the next best.
-constexpr int OnlyMoveMarginCp = 50;
+// of the next best: a pawn, well clear of what two searches of one position
+// differ by.
+constexpr int OnlyMoveMarginCp = 100;
 
 // The played move, the engine's first choice, stays clear of the next best
 // line by the engine's own figures: by its own line, and by the deeper search
@@ -171,15 +172,16 @@ int GivenAwayCp(const TReviewMove& move) {
   return std::max(0, move.Best[0].Score - played);
 }
 
-// The least drop, in centipawns, that a lost position's card puts in pawns.
+// The least drop, in centipawns, that a lost position's card tells. The card
+// gives no number: far from equality the engine's centipawns run ahead of the
+// material they stand for.
 constexpr int LostDropCp = 150;
 
 std::string GoodExplanation(TLanguage language, const TReviewMove& move) {
   const int given = GivenAwayCp(move);
   if (move.Loss < 2.0f && given >= LostDropCp) {
-    return Fill(Pick(language, "the position was already lost, and this gives away about %d pawns more",
-                     "la position etait deja perdue, et ce coup donne encore environ %d pions"),
-                IntegerText(RoundHalfEven(given / 100.0)));
+    return Pick(language, "the position was already lost, and this gives away more",
+                "la position etait deja perdue, et ce coup donne encore davantage");
   }
   return Pick(language, "close to the best: it costs ", "proche du meilleur : il coute ") +
          WinningChancesText(language, move.Loss);
@@ -470,9 +472,8 @@ std::string ClassExplanation(TLanguage language, const TReviewMove& move) {
                 IntegerText(move.AllowedMateMoves));
   }
   if (move.Flags.Contains(mfWorsensLost) && GivenAwayCp(move) >= LostDropCp) {
-    return Fill(Pick(language, "the position was already bad, and this makes it worse by about %d pawns",
-                     "la position etait deja mauvaise, et ce coup coute encore environ %d pions"),
-                IntegerText(RoundHalfEven(GivenAwayCp(move) / 100.0)));
+    return Pick(language, "the position was already bad, and this makes it worse",
+                "la position etait deja mauvaise, et ce coup l'aggrave encore");
   }
   return ClassRuleExplanation(language, move);
 }

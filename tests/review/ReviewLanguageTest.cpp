@@ -215,8 +215,9 @@ TEST(ReviewLanguage, ClassExplanationRules) {
   stillMates.BestMateMoves = 1;
   cases.push_back({stillMates, "a mate in 1 was there; this move still mates, but in 2",
                    "le mat en 1 etait la ; ce coup mate encore, mais en 2"});
-  // A lost position's card gives what the move costs by the engine's figures,
-  // the played move at the better of its line and the deeper search after it.
+  // A lost position's card tells that the move costs more by the engine's
+  // figures, the played move at the better of its line and the deeper search
+  // after it, and gives no number of pawns.
   TReviewMove worse = MoveOfClass(mcMistake);
   worse.Flags.Include(mfWorsensLost);
   worse.WorsenedPawns = 6;
@@ -224,8 +225,8 @@ TEST(ReviewLanguage, ClassExplanationRules) {
   worse.Played = Line(-1000, 2, TMove{11, 27, Pawn, 0});
   worse.NextSearchExpected = 4;
   worse.NextSearchScore = -770;
-  cases.push_back({worse, "the position was already bad, and this makes it worse by about 4 pawns",
-                   "la position etait deja mauvaise, et ce coup coute encore environ 4 pions"});
+  cases.push_back({worse, "the position was already bad, and this makes it worse",
+                   "la position etait deja mauvaise, et ce coup l'aggrave encore"});
   TReviewMove book = MoveOfClass(mcBook);
   cases.push_back({book, "still in the opening book", "encore dans le livre d'ouvertures"});
   book.OpeningName = "C20 King's Pawn Game";
@@ -244,6 +245,8 @@ TEST(ReviewLanguage, ClassExplanationRules) {
   TReviewMove nearlyGreat = great;
   nearlyGreat.Best = {Line(30, 56), Line(0, 44)};
   cases.push_back({nearlyGreat, "the engine's own first choice", "le premier choix du moteur"});
+  nearlyGreat.Best = {Line(80, 62), Line(0, 44)};
+  cases.push_back({nearlyGreat, "the engine's own first choice", "le premier choix du moteur"});
   TReviewMove fallsBack = great;
   fallsBack.NextSearchExpected = 35;
   fallsBack.NextSearchScore = -180;
@@ -258,8 +261,8 @@ TEST(ReviewLanguage, ClassExplanationRules) {
   lost.Loss = 1.5f;
   lost.Best = {Line(-600, 5)};
   lost.Played = Line(-850, 3.5f);
-  cases.push_back({lost, "the position was already lost, and this gives away about 2 pawns more",
-                   "la position etait deja perdue, et ce coup donne encore environ 2 pions"});
+  cases.push_back({lost, "the position was already lost, and this gives away more",
+                   "la position etait deja perdue, et ce coup donne encore davantage"});
   TReviewMove lostButBest = lost;
   lostButBest.Move = lost.Best[0].Move;
   cases.push_back({lostButBest, "close to the best: it costs about 2 % of the winning chances",
