@@ -392,7 +392,9 @@ def judge(check, ref):
         return judge_worse(check, ref)
     if t == "reply":
         best, reply = ref.get(check["at"]), ref.get(check["at"], (check["move"],))
-        return reply["score"] >= best["score"] - REPLY_NOISE, "best %s %+d cp, %s %+d cp" % (
+        # Stockfish's own first choice is a strong reply, whatever its search limited to that move scores.
+        holds = check["move"] == best["best"] or reply["score"] >= best["score"] - REPLY_NOISE
+        return holds, "best %s %+d cp, %s %+d cp" % (
             best["best"], best["score"], check["move"], reply["score"])
     if t == "line":
         return judge_best_line(check, ref)
@@ -404,19 +406,24 @@ def judge(check, ref):
 
 
 def judge_worse(check, ref):
-    """'Already lost, and this gives away about N pawns more': the move loses
-    about N pawns (a third of it, or a pawn, either way; a mate loses more than any number of pawns)."""
+    """'Already lost, and this gives away more' (or 'about N pawns more'): the
+    move loses at least WORSE_DROP cp, and when a number is said, about N pawns
+    (a third of it, or a pawn, either way; a mate loses more than any number of pawns)."""
     best, played = ref.get(check["at"]), ref.get(check["at"], (check["move"],))
     said = re.search(r"about (\d+) pawns?", check["text"])
     drop = best["score"] - played["score"]
     view = "best %s %+d cp, played %+d cp" % (best["best"], best["score"], played["score"])
     if said is None:
-        return False, "no number of pawns: " + view
+        return drop >= WORSE_DROP, view
     n = 100 * int(said.group(1))
     spare = max(100, n // 3)
     if best["mate"] is not None or played["mate"] is not None:
         return drop >= n - spare, view
-    return drop >= 50 and abs(drop - n) <= spare, view
+    return drop >= WORSE_DROP and abs(drop - n) <= spare, view
+
+
+# A move said to make a lost position worse loses at least this much.
+WORSE_DROP = 50
 
 
 SCORE_TEXT = re.compile(r"(#-?\d+|[+-]win|-loss|[+-]?\d+\.\d\d)")
@@ -438,20 +445,39 @@ def said_score(text):
     return round(float(word) * 100)
 
 
+def best_line_scores(text):
+    """The score the best line carries at its end and the played move's on the
+    last line, in centipawns for White (None where a line gives none)."""
+    lines = text.split("\n")
+    return said_score(lines[0].split(LINE_LABEL, 1)[-1]), said_score(lines[-1])
+
+
 def judge_best_line(check, ref):
-    """The score written from the best line on is the best line's: nearer to
-    stockfish's score of the line's first move than to its score of the played
-    move, wherever the two differ by ONLY_GAP or more."""
+    """The score the best line carries is the best line's: wherever stockfish's
+    scores of the line's first move and of the played move differ by ONLY_GAP
+    or more, it stands above or below the played move's score, as the advanced
+    tier shows that, as stockfish's do, by ONLY_GAP or more. The two engines'
+    scales differ, so the scores are compared with each other, not across;
+    stockfish's are clamped, the review's are not (its large scores are its own)."""
     best = ref.get(check["at"], (check["best"],))
     played = ref.get(check["at"], (check["move"],))
-    said = said_score(check["text"].split(LINE_LABEL, 1)[-1])
-    if said is None:
+    said_best, said_played = best_line_scores(check["text"])
+    if said_best is None or said_played is None:
         return False, "no score given"
     best_white, played_white = (clamp(white_view(r["score"], check["at"])) for r in (best, played))
-    holds = abs(best_white - played_white) < ONLY_GAP or \
-        abs(clamp(said) - best_white) < abs(clamp(said) - played_white)
-    return holds, "said %+d cp; best line %s %+d cp, played %+d cp (White)" % (
-        said, check["best"], best_white, played_white)
+    side = mover_of(check["at"])
+    lead, said_lead = (best_white - played_white) * side, (said_best - said_played) * side
+    holds = abs(lead) < ONLY_GAP or (said_lead >= ONLY_GAP if lead > 0 else said_lead <= -ONLY_GAP)
+    return holds, "said %+d cp, played %+d cp; best line %s %+d cp, played %+d cp (White)" % (
+        said_best, said_played, check["best"], best_white, played_white)
+
+
+def claim_kind(claim):
+    """The kind a claim is counted under: a best line without a score of its
+    own claims nothing of its kind."""
+    if claim["kind"] == "best_line" and best_line_scores(claim["text"])[0] is None:
+        return "other"
+    return claim["kind"]
 
 
 LINE_LABEL = "Best line: "
@@ -647,6 +673,9 @@ def main():
     for r in scored:
         requests.append((r["fen"], (), args.depth))
         requests.append((r["fen"], (r["move"],), args.depth))
+    for r in rows:
+        for c in r["claims"]:
+            c["kind"] = claim_kind(c)
     claims = [(r, c) for r in rows for c in r["claims"] if c["kind"] in KINDS]
     for r, c in claims:
         c["checks"] = [threat_as_mate(check, c["text"]) if check["t"] == "threat" else dict(check, text=c["text"])
@@ -738,11 +767,12 @@ def main():
     out("  (%d further sentences make no claim of these kinds; %d could not be judged, listed below)" % (
         others, len(unjudged)))
     out("  better: the better move may score up to %d cp below the played one; only_good: the next best scores "
-        "%d cp or more below the played move, stockfish's first choice; strong_reply: the reply scores at most %d cp "
-        "below the best one; slip: the move falls below winning from at least clearly better; lost_position: the "
-        "move loses the pawns said, within a third of them or a pawn; threat_mate: a mate in the moves said with the "
-        "threatening side to move again; best_line: the advanced tier's score from the best line on is nearer to the "
-        "best line's than to the played move's where they differ by %d cp or more" % (BETTER_NOISE, ONLY_GAP, REPLY_NOISE, ONLY_GAP))
+        "%d cp or more below the played move, stockfish's first choice; strong_reply: the reply is stockfish's first "
+        "choice or scores at most %d cp below it; slip: the move falls below winning from at least clearly better; lost_position: the "
+        "move loses %d cp or more, and the pawns said, within a third of them or a pawn; threat_mate: a mate in the moves said with the "
+        "threatening side to move again; best_line: where the best line and the played move differ by %d cp or more, the "
+        "score the best line carries stands %d cp or more above or below the played move's as stockfish's do (a best "
+        "line without a score claims nothing of its kind)" % (BETTER_NOISE, ONLY_GAP, REPLY_NOISE, WORSE_DROP, ONLY_GAP, ONLY_GAP))
     out("")
     out("false claims:")
     for kind in KINDS:
