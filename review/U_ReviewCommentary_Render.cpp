@@ -69,8 +69,9 @@ std::vector<TFact> ChooseFacts(const TReviewMove& move, const std::vector<TFact>
 }
 
 // The least lead, in centipawns, by which the best line stays ahead of the
-// played move for its score to be told apart from the played move's.
-constexpr int BestLineLeadCp = 50;
+// played move for its score to be told apart from the played move's: a pawn,
+// well clear of what two searches of one position differ by.
+constexpr int BestLineLeadCp = 100;
 
 // The best line's score says something of its own: the line is the played
 // move's, a mate or a tablebase result stands on one side, or the line stays

@@ -77,14 +77,14 @@ TEST(CommentaryRender, TiersAndSpoilers) {
 
 TEST(CommentaryRender, TheBestLineCarriesAScoreOnlyWhereItStandsApartFromThePlayedMove) {
   // Ra2 scores 0.00 and Nc5 -3.00 by its own line; the search of the position
-  // after Nc5 finds either the same or nearly 0.00.
+  // after Nc5 finds either the same or less than a pawn below 0.00.
   TReviewMove m = LooseRookBlunder();
   struct TCase {
     float NextExpected;
     int NextScore;
     bool Scored;
   };
-  for (const TCase& c : {TCase{-1, 0, true}, TCase{38, -290, true}, TCase{49, -30, false}}) {
+  for (const TCase& c : {TCase{-1, 0, true}, TCase{38, -290, true}, TCase{45, -80, false}}) {
     m.NextSearchExpected = c.NextExpected;
     m.NextSearchScore = c.NextScore;
     std::vector<std::string> sentences, extras;
@@ -95,12 +95,12 @@ TEST(CommentaryRender, TheBestLineCarriesAScoreOnlyWhereItStandsApartFromThePlay
   }
   // The played line itself within the lead: no score for the best line either.
   m.NextSearchExpected = -1;
-  m.Played.Score = -40;
+  m.Played.Score = -90;
   std::vector<std::string> sentences, extras;
   Compose(m, FactsOf(m), Options(ctAdvanced), sentences, extras);
   ASSERT_FALSE(extras.empty());
   EXPECT_EQ(extras[0].find("0.00"), std::string::npos) << extras[0];
-  EXPECT_NE(extras.back().find("-0.40"), std::string::npos) << extras.back();
+  EXPECT_NE(extras.back().find("-0.90"), std::string::npos) << extras.back();
 }
 
 TEST(CommentaryRender, AMateThreatSaysHowFarTheMateIs) {
