@@ -319,6 +319,27 @@ def line_material(fen, pre, pv, side):
     return material(board, side) - start
 
 
+def reached_material(fen, pre, pv, side):
+    """The most Side's material grows along the line, counted only where Side
+    is to move (after the other side's reply), as far as line_material follows it."""
+    board = parse_fen(fen)[0]
+    start = material(board, side)
+    to_move = mover_of(fen)
+    most = 0
+    for i, move in enumerate(list(pre) + list(pv)):
+        capture = square(move[2:4]) in board
+        if i >= MOST_PLIES or (i >= SETTLE_PLIES and not capture) or not play(board, move):
+            break
+        to_move = -to_move
+        if to_move == side:
+            most = max(most, material(board, side) - start)
+    return most
+
+
+# A side this far ahead by stockfish's score is winning whatever material it gives back.
+DECISIVE_CP = 500
+
+
 def mate_for(result, fen, side):
     """Mate distance in moves for Side, or None."""
     if result is None or result["mate"] is None:
@@ -361,10 +382,14 @@ def judge(check, ref):
         if result is None:
             return False, "no legal move after the line"
         gain = line_material(check["from"], check["pre"], result["pv"], check["side"])
-        holds = gain >= check["gain"] or (result["mate"] is not None and
-                                           (result["mate"] > 0) == (side_after(check) == check["side"]))
-        return holds, "gain %d along %s (%+d cp for the side to move)" % (
-            gain, " ".join((check["pre"] + result["pv"])[:SETTLE_PLIES + 2]), result["score"])
+        # Material won and then given back by a side that stays decisively ahead was won.
+        own_score = result["score"] if side_after(check) == check["side"] else -result["score"]
+        reached = reached_material(check["from"], check["pre"], result["pv"], check["side"])
+        spent = own_score >= DECISIVE_CP and reached >= check["gain"]
+        holds = gain >= check["gain"] or spent or (result["mate"] is not None and
+                                                   (result["mate"] > 0) == (side_after(check) == check["side"]))
+        return holds, "gain %d (%d reached) along %s (%+d cp for the side to move)" % (
+            gain, reached, " ".join((check["pre"] + result["pv"])[:SETTLE_PLIES + 2]), result["score"])
     if t == "better":
         better = ref.get(check["at"], (check["better"],))
         played = ref.get(check["at"], (check["played"],))
@@ -742,9 +767,10 @@ def main():
         os.path.relpath(args.games, ROOT), len({r["game"] for r in rows}), len(rows), len(scored)))
     out("stockfish depth %d (mate claims %d, then a mate search within the claimed distance), loss = best - played "
         "with scores clamped to +-1000 cp; material counted %d plies into stockfish's line and through its "
-        "captures; a piece with no safe square must be lost, by the captures on its square, wherever it goes (with "
-        "its side to move) or in stockfish's line (with the other side to move)" % (args.depth, mate_depth(ref),
-                                                                                    SETTLE_PLIES))
+        "captures (material reached there after a reply counts when stockfish has its side %d cp or more ahead); a "
+        "piece with no safe square must be lost, by the captures on its square, wherever it goes (with its side to "
+        "move) or in stockfish's line (with the other side to move)" % (args.depth, mate_depth(ref), SETTLE_PLIES,
+                                                                          DECISIVE_CP))
     out("")
     out("moves losing >= 300 cp called Mistake or Blunder: " + percent(big_called, big) + "   goal >= 60 %")
     out("  of them in open positions (|score before| < %d):  " % OPEN_CP + percent(open_called, open_big) +
