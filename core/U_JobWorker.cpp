@@ -2,14 +2,17 @@
 
 #include <utility>
 
+#include "U_Platform.h"
+
 namespace {
 
 constexpr int WaitStepMs = 10;
+constexpr int BackgroundSteps = 10;
 
 }  // namespace
 
-TJobWorker::TJobWorker(std::shared_ptr<TMainThreadQueue> queue, std::function<void()> abort)
-    : FQueue(std::move(queue)), FAbort(std::move(abort)) {}
+TJobWorker::TJobWorker(std::shared_ptr<TMainThreadQueue> queue, std::function<void()> abort, TPriority priority)
+    : FQueue(std::move(queue)), FAbort(std::move(abort)), FPriority(priority) {}
 
 TJobWorker::~TJobWorker() {
   FLifeline->Alive = false;
@@ -43,19 +46,20 @@ void TJobWorker::Start(TStart start) {
   // to: joining it waits at most for its last instructions.
   if (FThread.joinable()) FThread.join();
   FThreadFinished->store(false);
-  FThread = std::thread(
-      [queue = FQueue, lifeline = FLifeline, finished = FThreadFinished, work = std::move(work), self = this] {
-        const TPost post = [&queue, &lifeline](TDelivery call) {
-          queue->Queue([lifeline, call = std::move(call)] {
-            if (lifeline->Alive) call();
-          });
-        };
-        TDelivery delivery = work(post);
-        queue->Queue([lifeline, self, delivery = std::move(delivery)] {
-          if (lifeline->Alive) self->Delivered(delivery);
-        });
-        finished->store(true);
+  FThread = std::thread([queue = FQueue, lifeline = FLifeline, finished = FThreadFinished, work = std::move(work),
+                         self = this, background = FPriority == TPriority::Background] {
+    if (background) LowerThreadPriority(BackgroundSteps);
+    const TPost post = [&queue, &lifeline](TDelivery call) {
+      queue->Queue([lifeline, call = std::move(call)] {
+        if (lifeline->Alive) call();
       });
+    };
+    TDelivery delivery = work(post);
+    queue->Queue([lifeline, self, delivery = std::move(delivery)] {
+      if (lifeline->Alive) self->Delivered(delivery);
+    });
+    finished->store(true);
+  });
 }
 
 void TJobWorker::Delivered(const TDelivery& delivery) {

@@ -26,9 +26,14 @@ class TJobWorker {
   // a job that waited is built from the state of the moment it starts.
   using TStart = std::function<TWork()>;
 
+  // How a job's thread is scheduled: at the usual priority, or below it, so
+  // that on a busy processor the main thread runs before a long job.
+  enum class TPriority { Usual, Background };
+
   // Abort makes the running job end soon. It is called on the main thread,
   // again on every step of a wait, since it may come before the job looks.
-  TJobWorker(std::shared_ptr<TMainThreadQueue> queue, std::function<void()> abort);
+  TJobWorker(std::shared_ptr<TMainThreadQueue> queue, std::function<void()> abort,
+             TPriority priority = TPriority::Usual);
   // Delivers nothing more; a job still running keeps its thread.
   ~TJobWorker();
   TJobWorker(const TJobWorker&) = delete;
@@ -62,6 +67,7 @@ class TJobWorker {
 
   std::shared_ptr<TMainThreadQueue> FQueue;
   std::function<void()> FAbort;
+  TPriority FPriority;
   std::shared_ptr<TLifeline> FLifeline = std::make_shared<TLifeline>();
   // True while no job's thread runs; the thread sets it after it has queued
   // its delivery.

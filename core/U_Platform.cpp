@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,13 @@ bool WriteStdout(std::string_view s) {
 void SetHighPriority(bool) {}
 
 bool HighPriorityAvailable() { return true; }
+
+// Linux keeps a nice value for each thread, named by its thread id.
+void LowerThreadPriority(int steps) {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(19, ThreadPriorityLowering() + steps));
+}
+
+int ThreadPriorityLowering() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
 
 namespace {
 

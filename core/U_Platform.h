@@ -42,6 +42,14 @@ size_t ReadFileStart(const std::string& path, void* buffer, size_t size);
 void SetHighPriority(bool enabled);
 bool HighPriorityAvailable();
 
+// Lowers the calling thread's scheduling priority by that many steps (of
+// the 40 the system has; never past the lowest), so that on a busy processor
+// the threads at the usual priority, a window's main thread among them, run
+// first. Other threads of the process keep theirs.
+void LowerThreadPriority(int steps);
+// The calling thread's priority steps below the usual one (0: the usual).
+int ThreadPriorityLowering();
+
 // A child process as the caller holds it; 0 means none.
 using TProcessHandle = int;
 

@@ -44,7 +44,8 @@ TReviewRunner::TReviewRunner(int hashMegabytes, std::shared_ptr<TMainThreadQueue
     : FAnalyser(std::make_shared<TReviewAnalyser>(hashMegabytes)),
       FCache(cache ? std::move(cache) : std::make_shared<TReviewCache>()),
       FStep(std::move(step)),
-      FWorker(std::move(queue), [analyser = FAnalyser] { analyser->Cancel(); }) {}
+      FWorker(
+          std::move(queue), [analyser = FAnalyser] { analyser->Cancel(); }, TJobWorker::TPriority::Background) {}
 
 TReviewRunner::~TReviewRunner() { Shutdown(5000); }
 

@@ -1,5 +1,5 @@
-// Reviews in the background: one job at a time on a worker thread, at most
-// one more waiting. A newer request replaces the waiting job and cancels the
+// Reviews in the background: one job at a time on a worker thread below the
+// usual priority, at most one more waiting. A newer request replaces the waiting job and cancels the
 // running one; only the newest request's progress and result are delivered,
 // always on the main thread. Finished reviews of games with moves are kept
 // in the review cache and served from it. After Shutdown nothing more is

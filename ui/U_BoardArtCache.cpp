@@ -1,10 +1,13 @@
 #include "U_BoardArtCache.h"
 
 #include "U_BoardRender_Pixels.h"
+#include "U_Platform.h"
 
 #include <functional>
 
 namespace {
+
+constexpr int BackgroundSteps = 10;
 
 template <class T>
 std::shared_ptr<const T> KeptOrPrepared(TBoardArtCache* cache, const std::string& name,
@@ -107,6 +110,8 @@ void TArtPreparation::Run(const std::vector<std::string>& boards, const std::vec
       } catch (const EBoardResourceError&) {
         // A board that needs it meets the error itself.
       }
+      // What the program starts with is ready: the rest yields to the main thread.
+      if (i == 0) LowerThreadPriority(BackgroundSteps);
     }
   }
   FFinished.store(true, std::memory_order_release);

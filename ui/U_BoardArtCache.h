@@ -46,8 +46,9 @@ class TBoardArtCache {
 
 // A worker that prepares the named board art and piece sheets, in the order
 // given, into the source's cache (nothing when the source keeps none),
-// skipping art already there and art that cannot be read. Destruction stops
-// it after the art in hand and joins it.
+// skipping art already there and art that cannot be read; after the first
+// board art and sheet it runs below the usual priority. Destruction stops it
+// after the art in hand and joins it.
 class TArtPreparation {
  public:
   TArtPreparation(std::shared_ptr<const IBoardImageSource> images, std::vector<std::string> boards,

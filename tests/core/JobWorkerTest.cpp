@@ -6,10 +6,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FakeMainThreadQueue.h"
+#include "U_Platform.h"
 
 namespace {
 
@@ -94,6 +96,28 @@ TEST_F(JobWorker, RunsAJobOnItsOwnThreadAndDeliversOnTheMainThread) {
   Submit("b");
   ASSERT_TRUE(ServeUntilDelivered(6));
   EXPECT_EQ(Delivered.back(), "done b");
+}
+
+TEST(JobWorkerPriority, ABackgroundWorkersJobsRunBelowTheUsualPriorityAndTheCallerKeepsItsOwn) {
+  const int usual = ThreadPriorityLowering();
+  for (const auto priority : {TJobWorker::TPriority::Usual, TJobWorker::TPriority::Background}) {
+    auto queue = std::make_shared<TFakeQueue>();
+    TJobWorker worker(
+        queue, [] {}, priority);
+    std::optional<int> seen;
+    worker.Submit([&] {
+      return [&](const TJobWorker::TPost&) -> TJobWorker::TDelivery {
+        const int lowering = ThreadPriorityLowering();
+        return [&seen, lowering] { seen = lowering; };
+      };
+    });
+    ASSERT_TRUE(queue->ServeUntil([&] { return seen.has_value(); }));
+    if (priority == TJobWorker::TPriority::Usual)
+      EXPECT_EQ(*seen, usual);
+    else
+      EXPECT_GT(*seen, usual);
+    EXPECT_EQ(ThreadPriorityLowering(), usual);
+  }
 }
 
 TEST_F(JobWorker, ANewerJobReplacesTheWaitingOneAndAbortsTheRunningOne) {

@@ -62,4 +62,25 @@ TEST(BoardArtCache, ArtThatCannotBeReadIsLeftForTheRendererToReport) {
   EXPECT_THROW(renderer.SetBoardArt("MISSING"), EBoardResourceError);
 }
 
+// The art the program starts with is read at the usual priority, the rest
+// below it, so that the worker yields to the main thread once nothing waits
+// for it.
+TEST(BoardArtCache, TheWorkerYieldsOnceTheFirstArtIsPrepared) {
+  const auto images = Images("ART", true);
+  images->Images["LATER"] = PlainArt(900, 900, qRgb(90, 90, 90));
+  images->Images["SHEET2"] = GappedSheet();
+  const int usual = ThreadPriorityLowering();
+  {
+    TArtPreparation preparation(images, {"ART", "LATER"}, {"SHEET", "SHEET2"});
+    WaitUntilFinished(preparation);
+  }
+  EXPECT_EQ(images->Requests, (std::vector<std::string>{"ART", "SHEET", "LATER", "SHEET2"}));
+  ASSERT_EQ(images->Lowerings.size(), 4u);
+  EXPECT_EQ(images->Lowerings[0], usual);
+  EXPECT_EQ(images->Lowerings[1], usual);
+  EXPECT_GT(images->Lowerings[2], usual);
+  EXPECT_GT(images->Lowerings[3], usual);
+  EXPECT_EQ(ThreadPriorityLowering(), usual);
+}
+
 }  // namespace

@@ -12,12 +12,14 @@
 
 #include "U_BoardArtCache.h"
 #include "U_BoardRender.h"
+#include "U_Platform.h"
 
 class TFakeImages final : public IBoardImageSource {
  public:
   TBoardArtCache* ArtCache() const override { return KeepsArt ? &FCache : nullptr; }
   QImage Image(const std::string& name) const override {
     Requests.push_back(name);
+    Lowerings.push_back(ThreadPriorityLowering());
     const auto found = Images.find(name);
     return found == Images.end() ? QImage() : found->second;
   }
@@ -27,6 +29,8 @@ class TFakeImages final : public IBoardImageSource {
 
   std::map<std::string, QImage> Images;
   mutable std::vector<std::string> Requests;
+  // The priority lowering of the thread that read each of them.
+  mutable std::vector<int> Lowerings;
   // Whether art prepared from these images is kept for every renderer.
   bool KeepsArt = false;
 
