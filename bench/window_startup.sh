@@ -5,7 +5,8 @@
 # and with a fresh home folder (a first start). The click comes CLICK_DELAY_MS
 # (default 1000) after the splash is mapped, as a person's would. The
 # processor time the program used until the splash was mapped, all its threads
-# together, is printed beside it: it depends less on how busy the machine is.
+# together and its main thread alone, is printed beside it: it depends less on
+# how busy the machine is.
 # Needs xvfb-run, xev and xdotool (setup.sh installs them).
 # Run: bench/window_startup.sh [build/bin/vessick]
 set -euo pipefail
@@ -23,7 +24,7 @@ if [ "${1:-}" = "--one-launch" ]; then
   program=$!
   ms() { echo $(((${EPOCHREALTIME/./} - ${1/./}) / 1000)); }
   declare -A geometry
-  splash="" splash_ms="" clicked="" after_click_ms=""
+  splash="" splash_ms="" splash_cpu_ms="" splash_main_ms="" clicked="" after_click_ms=""
   pattern='window (0x[0-9a-f]+), \((-?[0-9]+),(-?[0-9]+)\), width ([0-9]+), height ([0-9]+)'
   map_next=0
   while IFS= read -r -t 30 line <&3; do
@@ -39,6 +40,8 @@ if [ "${1:-}" = "--one-launch" ]; then
         splash=${BASH_REMATCH[1]}
         read -r -a stat < "/proc/$program/stat"
         splash_cpu_ms=$(((stat[13] + stat[14]) * 1000 / $(getconf CLK_TCK)))
+        read -r -a stat < "/proc/$program/task/$program/stat"
+        splash_main_ms=$(((stat[13] + stat[14]) * 1000 / $(getconf CLK_TCK)))
         sleep "$(printf '%d.%03d' $((delay_ms / 1000)) $((delay_ms % 1000)))"
         clicked=$EPOCHREALTIME
         xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
@@ -50,7 +53,7 @@ if [ "${1:-}" = "--one-launch" ]; then
   done
   kill "$program" "$watcher" 2> /dev/null || true
   wait "$program" 2> /dev/null || true
-  echo "${splash_ms:-none} ${after_click_ms:-none} ${splash_cpu_ms:-none}"
+  echo "${splash_ms:-none} ${after_click_ms:-none} ${splash_cpu_ms:-none} ${splash_main_ms:-none}"
   exit 0
 fi
 
@@ -60,13 +63,15 @@ delay_ms=${CLICK_DELAY_MS:-1000}
 for tool in xvfb-run xev xdotool stdbuf; do
   command -v "$tool" > /dev/null || { echo "window_startup: $tool is not installed" >&2; exit 1; }
 done
-splashes=() mains=() cpus=()
+splashes=() mains=() cpus=() threads=()
 for ((i = 1; i <= runs; i++)); do
-  read -r s m c < <(xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --one-launch "$exe" "$delay_ms")
-  echo "launch $i: splash mapped after $s ms ($c ms of processor time), main window mapped $m ms after the click"
-  splashes+=("$s") mains+=("$m") cpus+=("$c")
+  read -r s m c t < <(xvfb-run -a -s "-screen 0 1600x1000x24" "$0" --one-launch "$exe" "$delay_ms")
+  echo "launch $i: splash mapped after $s ms ($c ms of processor time, $t ms of it the main thread's)," \
+    "main window mapped $m ms after the click"
+  splashes+=("$s") mains+=("$m") cpus+=("$c") threads+=("$t")
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-echo "median of $runs: launch to splash $(median "${splashes[@]}") ms ($(median "${cpus[@]}") ms of processor time);" \
+echo "median of $runs: launch to splash $(median "${splashes[@]}") ms ($(median "${cpus[@]}") ms of processor time," \
+  "$(median "${threads[@]}") ms of it the main thread's);" \
   "click to main window $(median "${mains[@]}") ms"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
