@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int WaitStepMs = 10;
-constexpr int BackgroundSteps = 10;
 
 }  // namespace
 
@@ -48,7 +47,7 @@ void TJobWorker::Start(TStart start) {
   FThreadFinished->store(false);
   FThread = std::thread([queue = FQueue, lifeline = FLifeline, finished = FThreadFinished, work = std::move(work),
                          self = this, background = FPriority == TPriority::Background] {
-    if (background) LowerThreadPriority(BackgroundSteps);
+    if (background) LowerThreadPriority(BackgroundPrioritySteps);
     const TPost post = [&queue, &lifeline](TDelivery call) {
       queue->Queue([lifeline, call = std::move(call)] {
         if (lifeline->Alive) call();

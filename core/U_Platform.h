@@ -47,6 +47,8 @@ bool HighPriorityAvailable();
 // the threads at the usual priority, a window's main thread among them, run
 // first. Other threads of the process keep theirs.
 void LowerThreadPriority(int steps);
+// How far a window's background work lowers its threads' priority.
+inline constexpr int BackgroundPrioritySteps = 10;
 // The calling thread's priority steps below the usual one (0: the usual).
 int ThreadPriorityLowering();
 

@@ -134,13 +134,13 @@ void TEngine::SetHashSize(int megabytes) {
   if (FPonderHelper) FPonderHelper->FTranspositionTable = table.get();
   FTranspositionTable = table.get();
   FOwnedTable = std::move(table);
-  if (FTouchTablePages) FOwnedTable->TouchPagesInBackground();
+  if (FTouchTablePages) FOwnedTable->TouchPagesInBackground(BackgroundPrioritySteps);
 }
 
 void TEngine::TouchTablePagesInBackground() {
   if (!FOwnedTable) return;
   FTouchTablePages = true;
-  FOwnedTable->TouchPagesInBackground();
+  FOwnedTable->TouchPagesInBackground(BackgroundPrioritySteps);
 }
 
 void TEngine::TouchTablePages() {

@@ -131,7 +131,8 @@ class TEngine {
   void SetHashSize(int megabytes);
   // Brings the table's pages into memory on a thread of its own while the
   // engine waits for its first search, so that no search pays for them; the
-  // searches need not wait for it. Nothing for a helper.
+  // searches need not wait for it, and the thread runs below the usual
+  // priority, after the window's main thread. Nothing for a helper.
   void TouchTablePagesInBackground();
   // Touches the table's pages and returns when all of them are in memory.
   void TouchTablePages();

@@ -142,8 +142,12 @@ TTranspositionTable::~TTranspositionTable() {
   FreeZeroedPages(FWrittenPages, PageCount());
 }
 
-void TTranspositionTable::TouchPagesInBackground() {
-  if (!FToucher.joinable()) FToucher = std::thread([this] { TouchPages(); });
+void TTranspositionTable::TouchPagesInBackground(int lowering) {
+  if (FToucher.joinable()) return;
+  FToucher = std::thread([this, lowering] {
+    if (lowering > 0) LowerThreadPriority(lowering);
+    TouchPages();
+  });
 }
 
 void TTranspositionTable::WaitForTouchedPages() {

@@ -95,8 +95,9 @@ class TTranspositionTable {
   // pay neither the first touch of each page nor an address-translation miss
   // per small page. The toucher changes no entry (it adds nothing to a word
   // of each page with an atomic operation), so searches may run meanwhile.
-  // Only the first call starts it.
-  void TouchPagesInBackground();
+  // Only the first call starts it, its thread that many priority steps
+  // below the usual.
+  void TouchPagesInBackground(int lowering = 0);
   // Returns once the toucher, when one was started, has finished.
   void WaitForTouchedPages();
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int BackgroundSteps = 10;
-
 template <class T>
 std::shared_ptr<const T> KeptOrPrepared(TBoardArtCache* cache, const std::string& name,
                                         std::shared_ptr<const T> (TBoardArtCache::*find)(const std::string&) const,
@@ -111,7 +109,7 @@ void TArtPreparation::Run(const std::vector<std::string>& boards, const std::vec
         // A board that needs it meets the error itself.
       }
       // What the program starts with is ready: the rest yields to the main thread.
-      if (i == 0) LowerThreadPriority(BackgroundSteps);
+      if (i == 0) LowerThreadPriority(BackgroundPrioritySteps);
     }
   }
   FFinished.store(true, std::memory_order_release);
