@@ -68,16 +68,6 @@ void TJobWorker::Delivered(const TDelivery& delivery) {
   if (!FBusy && FPending) Start(std::exchange(FPending, nullptr));
 }
 
-bool TJobWorker::Wait(int timeoutMs) {
-  if (!FBusy) return true;
-  FAbort();
-  for (int waited = 0; FBusy && waited < timeoutMs; waited += WaitStepMs) {
-    FAbort();
-    FQueue->Serve(WaitStepMs);
-  }
-  return !FBusy;
-}
-
 bool TJobWorker::Shutdown(int timeoutMs) {
   FLifeline->Alive = false;
   FStopped = true;

@@ -45,9 +45,6 @@ class TJobWorker {
   // Drops the waiting job and aborts the running one, whose delivery still
   // comes.
   void Cancel();
-  // Aborts the running job and serves the main-thread queue in steps of
-  // 10 ms until its delivery has run; True when no job runs any more.
-  bool Wait(int timeoutMs);
   // Stops for good: drops the waiting job, delivers nothing more, and aborts
   // and serves the queue until the job's thread has ended; True when no
   // thread runs any more.

@@ -338,7 +338,8 @@ void TGUIForm::SaveWindowPlacement() {
 }
 
 bool TGUIForm::CloseQuery() {
-  if (!FGame->CloseQuery()) return false;
+  // A search still running ends soon, aborted; the window closes then.
+  if (!FGame->CloseQuery([this] { close(); })) return false;
   FGameClockTimer->stop();
   {
     std::lock_guard lock(FClock.Monitor());

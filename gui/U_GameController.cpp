@@ -132,9 +132,9 @@ void TGameController::Go() {
 }
 
 void TGameController::ClockTick() {
-  // The search clears its abort flag when it starts, so an abort is repeated
-  // on every tick until the worker has returned.
-  if (!PendingGameMessage.empty() && FBusy) {
+  // The search clears its abort flag when it starts, so the search of a game
+  // that is over is aborted again on every tick until the worker has returned.
+  if (FBusy && FEngine.GameOver) {
     FEngine.AbortSearch();
   } else {
     CheckTimeForfeit();
@@ -209,34 +209,38 @@ bool TGameController::CheckBoardGameOver() {
   return false;
 }
 
-void TGameController::WaitForWorker() {
-  // The queued completion clears FBusy.
-  FWorker.Wait(CloseWaitMs);
-}
-
-void TGameController::AbortGame() {
+void TGameController::StopPlaying() {
   SetGameOver();
   LocalClockEnabled = false;
   PendingGameMessage.clear();
   FEngine.StopPondering();
-  WaitForWorker();
-  CancelAnimation();
-  FEngine.Searching = false;
   {
     std::lock_guard lock(FClock.Monitor());
     FClock.Stop();
   }
+  if (FBusy) FEngine.AbortSearch();
+}
+
+void TGameController::ShowStoppedGame() {
+  CancelAnimation();
+  FEngine.Searching = false;
   Fire(OnNavigationChanged);
   Fire(OnPositionChanged);
 }
 
-bool TGameController::CloseQuery() {
-  LocalClockEnabled = false;
-  PendingGameMessage.clear();
-  SetGameOver();
-  FEngine.StopPondering();
-  WaitForWorker();
-  return !FBusy;
+void TGameController::AbortGame() {
+  StopPlaying();
+  if (FBusy)
+    FWhenWorkerEnds = [this] { ShowStoppedGame(); };
+  else
+    ShowStoppedGame();
+}
+
+bool TGameController::CloseQuery(TProc closable) {
+  StopPlaying();
+  if (!FBusy) return true;
+  FWhenWorkerEnds = std::move(closable);
+  return false;
 }
 
 // --- Navigation and take-back ---

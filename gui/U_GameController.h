@@ -49,7 +49,8 @@ class TGameController {
   // main thread; the computer player finds the computer's moves. All four
   // must outlive the controller.
   TGameController(TEngine& engine, TChessTimeControl& clock, TMainThreadQueue& queue, TComputerPlayer& computer);
-  // Waits for a running worker, aborting its search on every wait step.
+  // Waits for a running worker, aborting its search on every wait step: no
+  // thread outlives the controller.
   ~TGameController();
   TGameController(const TGameController&) = delete;
   TGameController& operator=(const TGameController&) = delete;
@@ -117,11 +118,14 @@ class TGameController {
   void TimeForfeit(int side);
   bool CheckTimeForfeit();
   bool CheckBoardGameOver();
-  // Stops the game without a result: the window's Stop game command.
+  // Stops the game without a result: the window's Stop game command. Never
+  // waits: a running search is aborted now and on every clock tick, and the
+  // stopped game is shown once its worker has returned.
   void AbortGame();
-  // The window asks before it closes: stops the game and waits up to 3000 ms
-  // for a running search; False when it still runs.
-  bool CloseQuery();
+  // The window asks before it closes: stops the game as AbortGame does. True
+  // when no worker runs; else False, and Closable runs on the main thread
+  // once the worker has returned (a later call replaces it).
+  bool CloseQuery(TProc closable);
 
   // --- Navigation and take-back ---
   bool CanUndo() const;
@@ -151,6 +155,8 @@ class TGameController {
   bool FBusy = false;
   bool FAnimating = false;
   TProc FAnimationDone;
+  // Runs once the running worker has returned.
+  TProc FWhenWorkerEnds;
   // Per ply: the engine's game history when the ply was reached; none
   // where no mark was taken.
   std::vector<std::optional<TEngineMark>> FHistoryMarks;
@@ -210,7 +216,9 @@ class TGameController {
   std::vector<TMove> LegalMovesOf(int side, int origin);
   TMoveless MovelessState(int side) const;
   bool EngineBoardInUse() const;
-  void WaitForWorker();
+  // Ends the game's play at once; a running search is aborted.
+  void StopPlaying();
+  void ShowStoppedGame();
   void SetGameOver();
   void ShowPly(int ply);
   void ShowExternalBoard(const TBoard& board);

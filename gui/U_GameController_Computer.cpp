@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -52,6 +53,7 @@ void TGameController::RunOnEngineThread(TProc work, std::function<void(bool fail
         FBusy = false;
         done(failed);
         FinishGameNotification();
+        if (const TProc then = std::exchange(FWhenWorkerEnds, nullptr)) then();
       };
     };
   });

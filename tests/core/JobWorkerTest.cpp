@@ -146,9 +146,9 @@ TEST_F(JobWorker, CancelDropsTheWaitingJobAndAbortsTheRunningOne) {
   EXPECT_EQ(Gate->StartedJobs(), (std::vector<std::string>{"a"}));
 }
 
-TEST_F(JobWorker, AnAbortThatCameBeforeTheJobLookedIsRepeatedWhileWaiting) {
-  // The job clears the abort it missed: only an abort repeated while waiting
-  // ends it.
+TEST_F(JobWorker, AnAbortThatCameBeforeTheJobLookedIsRepeatedWhileShuttingDown) {
+  // The job clears the abort it missed: only an abort repeated while shutting
+  // down ends it.
   Worker->Submit([this] {
     return [gate = Gate](const TJobWorker::TPost&) -> TJobWorker::TDelivery {
       {
@@ -159,7 +159,7 @@ TEST_F(JobWorker, AnAbortThatCameBeforeTheJobLookedIsRepeatedWhileWaiting) {
       return {};
     };
   });
-  EXPECT_TRUE(Worker->Wait(20000));
+  EXPECT_TRUE(Worker->Shutdown(20000));
   EXPECT_FALSE(Worker->Busy());
 }
 

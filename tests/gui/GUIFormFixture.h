@@ -45,7 +45,7 @@ class GUIFormTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (form) form->Game().CloseQuery();
+    if (form) form->Game().CloseQuery(nullptr);
     form.reset();
     engine.SetSearchNodeLimit(0);
     std::filesystem::remove_all(SettingsFileName());

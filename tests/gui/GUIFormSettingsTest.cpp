@@ -123,7 +123,7 @@ TEST_F(GUIFormSettingsTest, WithTheStoredLooksArtPreparedTheWindowReadsNoBoardAr
     form->resize(1100, 790);
     form->RevealAfterSplash();
     EXPECT_EQ(source->TakeAsked(), look.Read) << (look.Settings.empty() ? "no settings" : look.Settings[0].second);
-    form->Game().CloseQuery();
+    form->Game().CloseQuery(nullptr);
     form.reset();
   }
 }

@@ -91,7 +91,7 @@ TEST_F(GUIFormTest, FinishedGameIsToldOnceAndItsMovesCanBeStepped) {
   EXPECT_EQ(dialogs.Told.size(), 1u);
 }
 
-TEST_F(GUIFormTest, ClosingDuringAComputerMoveWaitsForTheSearchToStop) {
+TEST_F(GUIFormTest, ClosingDuringAComputerMoveClosesOnceTheSearchHasStopped) {
   Open();
   engine.SetSearchNodeLimit(0);
   clock.ConfigureSuddenDeath(3600000);
@@ -99,9 +99,10 @@ TEST_F(GUIFormTest, ClosingDuringAComputerMoveWaitsForTheSearchToStop) {
   clock.StartGame(White);
   Drag("f1", "d3");
   ASSERT_TRUE(WaitFor([this] { return form->Busy() && engine.Searching; }));
-  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(form->close()) << "the window does not wait for the search";
+  EXPECT_TRUE(form->isVisible());
+  ASSERT_TRUE(WaitFor([this] { return !form->isVisible(); }));
   EXPECT_FALSE(form->Busy());
-  EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(GUIFormTest, DistractionFreeHidesTheMenusAndHistoryAndLeavingRestoresTheSidebar) {

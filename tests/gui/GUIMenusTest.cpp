@@ -174,7 +174,7 @@ TEST_F(GUIMenusTest, BoardStyleAndPieceSetSwitchAtOnceAndOpenTheNextWindowSo) {
   ASSERT_TRUE(piece);
   piece->trigger();
   EXPECT_EQ(GUIPieceSet, 2);
-  form->Game().CloseQuery();
+  form->Game().CloseQuery(nullptr);
   form.reset();
   Create();
   EXPECT_EQ(GUIBoardStyle, 2);

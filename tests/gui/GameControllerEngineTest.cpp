@@ -75,6 +75,7 @@ TEST_F(GameAgainstEngineTest, EnginePlaysBothSides) {
   ASSERT_TRUE(queue.ServeUntil(
       [&] { return engine.GameOver || game->MoveNumber >= 100 || (game->MoveNumber >= 24 && searched()); }, 120000));
   game->AbortGame();
+  ASSERT_TRUE(SettleStoppedGame());
   ExpectLegalGame(start, White);
   const Lines lines = Log();
   int before = 0, reported = 0;
@@ -143,14 +144,16 @@ TEST_F(GameAgainstEngineTest, TablebaseMoveReportsTheTableScore) {
 }
 
 // Closing while the engine searches a long move: the search is aborted
-// however early the close comes, and the window may close.
+// however early the close comes, and the window may close once it has ended.
 TEST_F(GameAgainstEngineTest, CloseDuringALongSearch) {
   engine.SetSearchNodeLimit(0);
   clock.ConfigureFixedPerMove(60000);
   Sides(false, true);
   SetPosition("r3k2r/ppp2ppp/2n5/3q4/8/2N5/PPP2PPP/R2QK2R w KQkq - 0 1");
   ASSERT_TRUE(Play("a2", "a4"));
-  EXPECT_TRUE(game->CloseQuery());
-  EXPECT_FALSE(game->Busy());
+  int closable = 0;
+  EXPECT_FALSE(game->CloseQuery([&closable] { ++closable; }));
+  ASSERT_TRUE(SettleStoppedGame());
+  EXPECT_EQ(closable, 1);
   EXPECT_EQ(game->MoveNumber, 1);
 }

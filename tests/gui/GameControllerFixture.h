@@ -169,4 +169,13 @@ class GameControllerTest : public ::testing::Test {
   bool WaitIdle(int timeoutMs = 20000) {
     return queue.ServeUntil([this] { return !game->Busy() && !game->Animating(); }, timeoutMs);
   }
+
+  // Serves the queue and ticks the game's clock, as the window does, until
+  // the worker of a game that is over has returned.
+  bool SettleStoppedGame() {
+    return queue.ServeUntil([this] {
+      game->ClockTick();
+      return !game->Busy();
+    });
+  }
 };

@@ -489,52 +489,50 @@ class AbortableSearch {
   int FStartDelayMs;
 };
 
-// Stopping the game or closing the window while the computer thinks aborts
-// the search again on every wait step, since an abort made before the search
-// started is lost.
-TEST_F(GameControllerTest, StopAndCloseAbortARunningSearch) {
+// Stopping the game or closing the window while the computer thinks returns
+// at once: the main thread does not wait for the worker. The search is
+// aborted on every clock tick, since an abort made before it started is lost,
+// and the stopped game is shown, or the window may close, once the worker has
+// returned.
+TEST_F(GameControllerTest, StopAndCloseReturnAtOnceAndSettleWhenTheSearchEnds) {
   for (const bool closing : {false, true}) {
     SCOPED_TRACE(closing ? "close" : "stop");
     game->NewGame();
     finishedCount = 0;
     Sides(false, true);
-    auto search = std::make_shared<AbortableSearch>(engine, 50);
-    computer.Find = [search](int side) { return (*search)(side); };
+    auto search = std::make_shared<AbortableSearch>(engine, 0);
+    auto held = std::make_shared<std::atomic<bool>>(true);
+    computer.Find = [search, held](int side) {
+      while (*held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return (*search)(side);
+    };
     ASSERT_TRUE(Play("e2", "e4"));
-    ASSERT_TRUE(game->Busy());
+    bool served = false;
+    queue.Queue([&served] { served = true; });
+    Clear();
+    int closable = 0;
     if (closing) {
-      EXPECT_TRUE(game->CloseQuery());
+      EXPECT_FALSE(game->CloseQuery([&closable] { ++closable; }));
     } else {
       game->AbortGame();
     }
-    EXPECT_TRUE(search->Started);
-    EXPECT_FALSE(game->Busy());
-    EXPECT_FALSE(engine.Searching);
+    EXPECT_FALSE(served) << "no wait serves the main thread's queue";
+    EXPECT_TRUE(game->Busy());
     EXPECT_TRUE(engine.GameOver);
     EXPECT_FALSE(game->LocalClockEnabled);
+    EXPECT_FALSE(clock.Running());
+    EXPECT_FALSE(Logged("position"));
+
+    *held = false;
+    ASSERT_TRUE(SettleStoppedGame());
+    EXPECT_TRUE(search->Started);
+    EXPECT_FALSE(engine.Searching);
     EXPECT_EQ(game->GameResult, "*");
     EXPECT_EQ(game->MoveNumber, 1) << "the aborted search's move is not played";
     EXPECT_EQ(finishedCount, 0);
+    EXPECT_EQ(closable, closing ? 1 : 0);
+    EXPECT_EQ(Logged("position"), !closing);
   }
-}
-
-TEST_F(GameControllerTest, CloseRefusedWhileTheSearchWillNotStop) {
-  Sides(false, true);
-  auto search = std::make_shared<AbortableSearch>(engine, 0);
-  computer.Find = [search](int side) {
-    while (!search->Release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return (*search)(side);
-  };
-  ASSERT_TRUE(Play("e2", "e4"));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(game->CloseQuery());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
-  EXPECT_TRUE(game->Busy());
-
-  search->Release = true;
-  ASSERT_TRUE(WaitIdle());
-  EXPECT_EQ(game->MoveNumber, 1) << "the late completion finds the game over";
-  EXPECT_EQ(finishedCount, 0);
 }
 
 // An ending decided while the worker runs waits for it: the search is

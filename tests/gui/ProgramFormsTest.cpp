@@ -23,7 +23,7 @@ class ProgramFormsTest : public GUIFormTest {
         TGUIServices{engine, clock, queue, computer, &dialogs, [this] { return tick; }, nullptr});
   }
   void TearDown() override {
-    if (forms->Main) forms->Main->Game().CloseQuery();
+    if (forms->Main) forms->Main->Game().CloseQuery(nullptr);
     forms.reset();
     GUIFormTest::TearDown();
   }
@@ -170,7 +170,7 @@ TEST_F(GUIFormTest, APersonsPerMoveClockWaitsThroughTheSplashForAPieceToBeLifted
   EXPECT_EQ(startup.ActiveSide(), White);
   QTest::mouseRelease(window.BoardImage(), Qt::LeftButton, {}, At(window, "e2"));
   EXPECT_TRUE(dialogs.Told.empty());
-  window.Game().CloseQuery();
+  window.Game().CloseQuery(nullptr);
 }
 
 }  // namespace

@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
   form.UpdateMatchPlates();
   Settle(300);
   if (!helpFolder.empty()) ok = SaveHelpPictures(form, helpFolder) && ok;
-  game.CloseQuery();
+  game.CloseQuery(nullptr);
   GlobalEngine = nullptr;
   return ok ? 0 : 1;
 }
