@@ -160,12 +160,14 @@ void TReviewAnalyser::JudgeMove(TReviewMove& move, const std::vector<TBoard>& po
     move.Played = AnalyseMove(*FEngine, positions, move.Side, move.Move, options, reply);
   }
   SettleMates(move, positions, options);
+  const TReviewLine* fall = FallsAfterTheNextPly(move, next) ? &next->front() : nullptr;
+  if (fall || LossToConfirm(move)) ConfirmLoss(move, positions, options, fall);
   CheckThatTheMateWasPrevented(move, positions, options);
   LookForThePlayedMate(move, positions, options);
-  if (LossToConfirm(move) || FallsAfterTheNextPly(move, next)) ConfirmLoss(move, positions, options);
+  ConfirmTheOnlyGoodMove(move, positions, options);
   move.Analysed = !move.Best.empty() && move.Played.Valid;
   ClassifyMove(move, FThresholds);
-  VerifyBetterMove(move, positions, options);
+  VerifyBetterMove(move, positions, options, fall);
   VerifyGainLine(move, positions, options);
 }
 

@@ -112,7 +112,8 @@ class TReviewAnalyser {
   void AnalyseMoves(TReviewGame& game, const std::vector<TBoard>& boards, const TReviewOptions& options,
                     const TReviewProgress& progress);
   // The played line, its mates settled, its loss confirmed where it is to be
-  // claimed, the class, and the second opinions on what the comment would
+  // claimed, the other lines searched again where it is to be called the only
+  // good move, the class, and the second opinions on what the comment would
   // say. Next: the lines of the position after the move, when searched.
   void JudgeMove(TReviewMove& move, const std::vector<TBoard>& positions, const std::vector<TReviewLine>* next,
                  const TReviewOptions& options);
@@ -120,6 +121,18 @@ class TReviewAnalyser {
   // searched, and takes the mate for those that are mated as well.
   void CheckThatTheMateWasPrevented(TReviewMove& move, const std::vector<TBoard>& positions,
                                     const TReviewOptions& options);
+  // A request for the best lines of the last position, each built and
+  // appended to Lines as it is found.
+  TEngineRequest LinesRequest(const std::vector<TBoard>& positions, int side, const TReviewOptions& options,
+                              std::vector<TReviewLine>& lines);
+  // Searches the lines after the first of Lines, as many as the options want,
+  // within Budget each and at most as deep as the first, so that all of them
+  // are compared at one depth; appends them.
+  void SearchOtherLines(const std::vector<TBoard>& positions, int side, const TReviewOptions& options, int64_t budget,
+                        std::vector<TReviewLine>& lines);
+  // Before the played move is called the only good one, searches the other
+  // lines again with the full budget each, and takes them.
+  void ConfirmTheOnlyGoodMove(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
   // One request within the analyser's limits, counted in its totals: the
   // budget, and at most depth iterations.
   TEngineResult Search(TEngine& engine, TEngineRequest request, int64_t budget, int depth = 99);
@@ -143,12 +156,19 @@ class TReviewAnalyser {
   // that is not lost already.
   bool LossToConfirm(const TReviewMove& move) const;
   // The next position's own search, a ply further along the played move's
-  // line, scores the move as a mistake at least, where its own line did not.
+  // line, scores the move as a mistake at least, or finds a mate against the
+  // mover, where its own line did not.
   bool FallsAfterTheNextPly(const TReviewMove& move, const std::vector<TReviewLine>* next) const;
   // Searches such a move and the first best line again with a larger budget,
   // so that the loss the move is classed and described by holds beyond the
-  // first search's horizon.
-  void ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // first search's horizon; then keeps the fall, when there is one.
+  void ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options,
+                   const TReviewLine* fall);
+  // Fall: the next position's first line, when that search saw the move fall.
+  // A deeper search of the move that no longer sees the fall has missed the
+  // refutation rather than answered it: the move keeps the lower of the two.
+  void KeepTheFall(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options,
+                   const TReviewLine* fall);
   // The move's line searched by Engine at the confirmation's budget, its mate
   // settled at that budget too.
   TReviewLine ConfirmationLine(TEngine& engine, const std::vector<TBoard>& positions, int side, const TMove& move,
@@ -164,16 +184,18 @@ class TReviewAnalyser {
   void LookForThePlayedMate(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
   // Where the commentary would say that the played line wins material for one
   // side, searches each position of the other side's defence within the
-  // counted plies again with a larger budget; where that search prefers
+  // counted plies again, the first with a larger budget; where that search prefers
   // another defence, the line follows it from there, so that a gain is only
   // stated as far as the better defence allows it.
   void VerifyGainLine(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
   // Where the comment would name a better move and neither line is a mate,
   // searches it and the played move again with the verifier, a second
   // opinion with a table of its own, at the confirmation's budget, with every
-  // rival that rises to the top; when those searches no longer name the same
-  // better move, the move takes their lines and is classed by them.
-  void VerifyBetterMove(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // rival that rises to the top, and keeps the fall, when there is one; when
+  // those searches no longer name the same better move, the move takes their
+  // lines and is classed by them.
+  void VerifyBetterMove(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options,
+                        const TReviewLine* fall);
   // With a reply, the first line of the position after the move, that line
   // is the move's own search: the same request, made once.
   TReviewLine AnalyseMove(TEngine& engine, const std::vector<TBoard>& positions, int side, const TMove& move,

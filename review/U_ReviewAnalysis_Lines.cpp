@@ -107,29 +107,57 @@ std::vector<TReviewLine> TReviewAnalyser::AnalysePosition(const std::vector<TBoa
                                                           const TReviewOptions& options) {
   std::vector<TReviewLine> lines;
   if (positions.empty()) return lines;
-  const TBoard& position = positions.back();
   const size_t searches =
-      std::min(static_cast<size_t>(std::max(1, options.MultiPV)), LegalMoves(position, side).size());
+      std::min(static_cast<size_t>(std::max(1, options.MultiPV)), LegalMoves(positions.back(), side).size());
   if (searches == 0 || FCancelled) return lines;
-  TEngineRequest request;
-  request.Positions = positions;
-  request.Side = side;
-  request.OnLine = [&](const TEngineLine& found) {
-    TReviewLine line = BuildLine(position, side, found, options);
-    ProbeTablebase(position, side, line);
-    lines.push_back(std::move(line));
-    return !FCancelled;
-  };
-  Search(*FEngine, request, ReviewNodes(options));
-  // The other lines are searched as deep as the first, so that all of them
-  // are compared at one depth; the budget still ends a search that takes longer.
-  if (searches > 1 && lines.size() == 1 && !FCancelled) {
-    request.MultiPV = static_cast<int>(searches) - 1;
-    request.ExcludedMoves = {lines[0].Move};
-    Search(*FEngine, std::move(request), ReviewNodes(options), std::max(1, lines[0].Depth));
+  TEngineRequest request = LinesRequest(positions, side, options, lines);
+  Search(*FEngine, std::move(request), ReviewNodes(options));
+  // The other lines share one budget; the first line's search has filled the
+  // table they start from.
+  if (searches > 1 && lines.size() == 1) {
+    const auto others = static_cast<int64_t>(searches) - 1;
+    SearchOtherLines(positions, side, options, ReviewNodes(options) / others, lines);
   }
   SortLines(lines);
   return lines;
+}
+
+TEngineRequest TReviewAnalyser::LinesRequest(const std::vector<TBoard>& positions, int side,
+                                             const TReviewOptions& options, std::vector<TReviewLine>& lines) {
+  TEngineRequest request;
+  request.Positions = positions;
+  request.Side = side;
+  request.OnLine = [this, &positions, side, &options, &lines](const TEngineLine& found) {
+    TReviewLine line = BuildLine(positions.back(), side, found, options);
+    ProbeTablebase(positions.back(), side, line);
+    lines.push_back(std::move(line));
+    return !FCancelled;
+  };
+  return request;
+}
+
+void TReviewAnalyser::SearchOtherLines(const std::vector<TBoard>& positions, int side, const TReviewOptions& options,
+                                       int64_t budget, std::vector<TReviewLine>& lines) {
+  const size_t wanted =
+      std::min(static_cast<size_t>(std::max(1, options.MultiPV)), LegalMoves(positions.back(), side).size());
+  if (lines.empty() || lines.size() >= wanted || FCancelled) return;
+  TEngineRequest request = LinesRequest(positions, side, options, lines);
+  request.MultiPV = static_cast<int>(wanted - lines.size());
+  request.ExcludedMoves = {lines[0].Move};
+  Search(*FEngine, std::move(request), budget, std::max(1, lines[0].Depth));
+}
+
+void TReviewAnalyser::ConfirmTheOnlyGoodMove(TReviewMove& move, const std::vector<TBoard>& positions,
+                                             const TReviewOptions& options) {
+  if (FCancelled || move.Best.size() < 2 || !PlayedEngineChoice(move) || !IsOnlyGoodMove(move, FThresholds) ||
+      !GreatMoveEligible(move, FThresholds)) {
+    return;
+  }
+  std::vector<TReviewLine> lines{move.Best[0]};
+  SearchOtherLines(positions, move.Side, options, ReviewNodes(options), lines);
+  if (FCancelled || lines.size() < 2) return;
+  SortLines(lines);
+  move.Best = std::move(lines);
 }
 
 TReviewLine TReviewAnalyser::BuildLine(const TBoard& position, int side, const TEngineLine& found,
@@ -256,10 +284,11 @@ bool TReviewAnalyser::FallsAfterTheNextPly(const TReviewMove& move, const std::v
   }
   const TReviewLine& best = move.Best[0];
   const int32_t played = move.Played.Score;
-  const int32_t after = -next->front().Score;
-  if (ScoreBand(best.Score) != sbEvaluation || ScoreBand(played) != sbEvaluation || ScoreBand(after) != sbEvaluation) {
-    return false;
-  }
+  const int32_t after = NegateMateScore(next->front().Score);
+  if (ScoreBand(best.Score) != sbEvaluation || ScoreBand(played) != sbEvaluation) return false;
+  // A mate that the move's own line did not see.
+  if (ScoreBand(after) == sbMateAgainst) return true;
+  if (ScoreBand(after) != sbEvaluation) return false;
   const float seenLoss = best.Expected - ScoreExpectedPercent(after, move.Before);
   const bool mistakeByLoss =
       seenLoss >= FThresholds.InaccuracyLoss && best.Expected - move.Played.Expected < FThresholds.InaccuracyLoss;
@@ -270,11 +299,25 @@ bool TReviewAnalyser::FallsAfterTheNextPly(const TReviewMove& move, const std::v
 }
 
 void TReviewAnalyser::ConfirmLoss(TReviewMove& move, const std::vector<TBoard>& positions,
-                                  const TReviewOptions& options) {
+                                  const TReviewOptions& options, const TReviewLine* fall) {
   if (FCancelled) return;
-  SearchToTheTop(move, [&](const TMove& candidate) {
+  const bool confirmed = SearchToTheTop(move, [&](const TMove& candidate) {
     return ConfirmationLine(*FEngine, positions, move.Side, candidate, options);
   });
+  if (confirmed) KeepTheFall(move, positions, options, fall);
+}
+
+void TReviewAnalyser::KeepTheFall(TReviewMove& move, const std::vector<TBoard>& positions,
+                                  const TReviewOptions& options, const TReviewLine* fall) {
+  if (!fall || FCancelled) return;
+  TReviewLine seen = AnalyseMove(*FEngine, positions, move.Side, move.Move, options, fall);
+  SettleMate(positions, move.Side, seen, options);
+  if (!seen.Valid || seen.Score >= move.Played.Score) return;
+  move.Played = seen;
+  for (TReviewLine& line : move.Best) {
+    if (SameMove(line.Move, move.Move)) line = seen;
+  }
+  SortLines(move.Best);
 }
 
 TReviewLine TReviewAnalyser::ConfirmationLine(TEngine& engine, const std::vector<TBoard>& positions, int side,
@@ -374,7 +417,7 @@ TReviewLine TReviewAnalyser::AnalyseMove(TEngine& engine, const std::vector<TBoa
 }
 
 void TReviewAnalyser::VerifyBetterMove(TReviewMove& move, const std::vector<TBoard>& positions,
-                                       const TReviewOptions& options) {
+                                       const TReviewOptions& options, const TReviewLine* fall) {
   if (FCancelled || !NamesBetterMove(move) || ScoreBand(move.Best[0].Score) != sbEvaluation ||
       ScoreBand(move.Played.Score) != sbEvaluation) {
     return;
@@ -386,6 +429,7 @@ void TReviewAnalyser::VerifyBetterMove(TReviewMove& move, const std::vector<TBoa
     return ConfirmationLine(*FVerifier, positions, move.Side, candidate, options);
   };
   if (!SearchToTheTop(verified, second)) return;
+  KeepTheFall(verified, positions, options, fall);
   ClassifyMove(verified, FThresholds);
   if (NamesBetterMove(verified) && SameMove(verified.Best[0].Move, move.Best[0].Move)) return;
   move = std::move(verified);
@@ -444,7 +488,11 @@ void TReviewAnalyser::VerifyGainLine(TReviewMove& move, const std::vector<TBoard
       TEngineRequest request;
       request.Positions = history;
       request.Side = toMove;
-      const TEngineResult result = Search(*FVerifier, std::move(request), ConfirmationFactor * ReviewNodes(options));
+      // The first defence gets the confirmation's budget; a later one, nearer
+      // the end of the counted plies, half the budget, from a table that
+      // already holds the first one's tree.
+      const int64_t budget = ply <= 2 ? ConfirmationFactor * ReviewNodes(options) : ReviewNodes(options) / 2;
+      const TEngineResult result = Search(*FVerifier, std::move(request), budget);
       if (FCancelled) return;
       const std::vector<TMove> defence =
           LegalLine(board, toMove, result.Best.PV, options.MaxPVPlies - static_cast<int>(ply));

@@ -164,15 +164,31 @@ TEST_F(ReviewAnalysis, LinesOfAPosition) {
   }
 }
 
-TEST_F(ReviewAnalysis, TheOtherLinesAreSearchedAsDeepAsTheFirst) {
+TEST_F(ReviewAnalysis, TheOtherLinesShareOneBudgetAndGoNoDeeperThanTheFirst) {
   TReviewOptions options = TinyOptions(3);
   options.NodesPerPosition = 30000;
   const int64_t nodesBefore = Analyser->NodesSearched();
   const std::vector<TReviewLine> lines = Analyser->AnalysePosition(PositionOf(StartPositionFEN), White, options);
   ASSERT_EQ(lines.size(), 3u);
-  for (const TReviewLine& line : lines) EXPECT_EQ(line.Depth, lines[0].Depth);
-  // The first search takes its budget; the others stop at its depth.
-  EXPECT_LT(Analyser->NodesSearched() - nodesBefore, 3 * options.NodesPerPosition);
+  for (const TReviewLine& line : lines) EXPECT_LE(line.Depth, lines[0].Depth);
+  // The start position is quiet: no line is extended by further searches.
+  EXPECT_LE(Analyser->NodesSearched() - nodesBefore, 2 * options.NodesPerPosition);
+}
+
+TEST_F(ReviewAnalysis, TheOnlyGoodMoveIsJudgedByOtherLinesSearchedWithTheFullBudget) {
+  // Qxd4 wins the queen; every other move lets it be exchanged at best.
+  TReviewOptions options = TinyOptions(3);
+  options.NodesPerPosition = 30000;
+  const TReviewGame game = Analyser->Analyse(GameOf("4k3/8/8/8/3q4/8/3Q4/4K3 w - - 0 1", {"d2d4"}), options);
+  const TReviewMove& move = game.Moves.at(0);
+  ASSERT_TRUE(move.Analysed);
+  EXPECT_EQ(move.Classification, mcGreat);
+  ASSERT_EQ(move.Best.size(), 3u);
+  EXPECT_TRUE(SameMove(move.Best[0].Move, move.Move));
+  for (size_t i = 1; i < move.Best.size(); ++i) {
+    EXPECT_FALSE(SameMove(move.Best[i].Move, move.Move));
+    EXPECT_LE(move.Best[i].Depth, move.Best[0].Depth);
+  }
 }
 
 TEST_F(ReviewAnalysis, ThePlayedMoveReusesABestLineOrGetsItsOwnSearch) {
@@ -275,22 +291,28 @@ TEST_F(ReviewAnalysis, ABetterMoveIsNamedOnlyWhenASecondOpinionStillPrefersIt) {
   struct Case {
     const char* Fen;
     const char* Move;
-    bool Named;
+    const char* Rejected;  // a better move that must not be named; empty: one must be named
   };
   const Case cases[] = {
       // ...Nh4 of an engine game: the first and the confirming searches put
-      // ...Bf6 7 points ahead; an outside engine has the two 11 cp apart.
-      {"2r3k1/1r2bpp1/2n1P1np/p1p4Q/N1Pq4/PP1p2pP/1R4B1/2B2R1K b - - 2 1", "g6h4", false},
+      // ...Bf6 7 points ahead; an outside engine has the two 11 cp apart
+      // (and ...Bd6 80 cp ahead, at greater depth).
+      {"2r3k1/1r2bpp1/2n1P1np/p1p4Q/N1Pq4/PP1p2pP/1R4B1/2B2R1K b - - 2 1", "g6h4", "e7f6"},
       // Nc5 leaves the rook to the bishop.
-      {"4k3/6b1/8/8/8/1N6/8/R3K3 w - - 0 1", "b3c5", true},
+      {"4k3/6b1/8/8/8/1N6/8/R3K3 w - - 0 1", "b3c5", ""},
   };
   for (const Case& c : cases) {
     const TReviewGame game = Analyser->Analyse(GameOf(c.Fen, {c.Move}), DefaultReviewOptions(rpStandard));
     const TReviewMove& move = game.Moves.at(0);
     ASSERT_TRUE(move.Analysed) << c.Fen;
     const std::string comment = CommentaryForMove(move, {}, DefaultCommentaryOptions());
-    EXPECT_EQ(comment.find("Better was") != std::string::npos, c.Named) << c.Fen << ": " << comment;
-    EXPECT_EQ(NamesBetterMove(move), c.Named) << c.Fen;
+    const bool named = NamesBetterMove(move);
+    EXPECT_EQ(comment.find("Better was") != std::string::npos, named) << c.Fen << ": " << comment;
+    if (*c.Rejected) {
+      EXPECT_FALSE(named && MoveCoordText(move.Best.at(0).Move) == c.Rejected) << c.Fen << ": " << comment;
+    } else {
+      EXPECT_TRUE(named) << c.Fen << ": " << comment;
+    }
   }
 }
 
