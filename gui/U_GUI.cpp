@@ -48,8 +48,12 @@ TGUIForm::TGUIForm(const TGUIServices& services)
       FOwnDialogs(services.Dialogs ? nullptr : std::make_unique<TQtDialogSeam>(this)),
       FDialogs(services.Dialogs ? services.Dialogs : FOwnDialogs.get()),
       FImages(services.Images ? services.Images : ResourceImageSource()),
-      FRenderer(FImages) {
+      FRenderer(FImages),
+      FPenBoardWorker(
+          std::shared_ptr<TMainThreadQueue>(std::shared_ptr<TMainThreadQueue>{}, &FQueue), [] {},
+          TJobWorker::TPriority::Background) {
   TraceLog("FormCreate begin");
+  FRenderer.DeferPenBoard();
   setWindowTitle(QStringLiteral("The Vessick"));
   RestyleButtonStyle(this);
   GUIPieceSet = 0;
@@ -275,6 +279,25 @@ void TGUIForm::RenderAtCurrentSize() {
   FRenderer.SetBoardSize(FBoardPixels);
   DrawAll();
   FPieceCacheTimer->start();
+  OrderPenBoard();
+}
+
+// The plain pen board shows until its picture resampled on the worker comes.
+void TGUIForm::OrderPenBoard() {
+  if (!FRenderer.PenBoardWanted().Art) return;
+  FPenBoardWorker.Submit([this] {
+    const TBoardRenderer::TPenBoardOrder order = FRenderer.PenBoardWanted();
+    // Only the order is read on the worker's thread.
+    return [this, order](const TJobWorker::TPost&) -> TJobWorker::TDelivery {
+      if (!order.Art) return {};
+      TRGBArray picture = ResampleLanczos(order.Art->NativePen, order.Art->PenWidth, order.Art->PenHeight, order.Size);
+      return [this, order, picture = std::move(picture)]() mutable {
+        Guarded([&] {
+          if (FRenderer.TakePenBoard(order, std::move(picture))) DrawAll();
+        });
+      };
+    };
+  });
 }
 
 void TGUIForm::DrawAll() {

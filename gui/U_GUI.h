@@ -25,6 +25,7 @@
 #include "U_ChessTypes.h"
 #include "U_DialogSeam.h"
 #include "U_GUI_Geometry.h"
+#include "U_JobWorker.h"
 #include "U_Platform.h"
 #include "U_ReviewServices.h"
 #include "U_TimeControl.h"
@@ -239,6 +240,7 @@ class TGUIForm : public QMainWindow {
   void PositionFocusButton();
   void TellSettingsFailure(const std::string& reason);
   bool CloseQuery();
+  void OrderPenBoard();
 
   // Board view (U_GUI_Board.cpp).
   void BindBoardView();
@@ -294,6 +296,8 @@ class TGUIForm : public QMainWindow {
   TDialogSeam* FDialogs;
   std::shared_ptr<const IBoardImageSource> FImages;
   TBoardRenderer FRenderer;
+  // Resamples the pen board at the board's size, below the usual priority.
+  TJobWorker FPenBoardWorker;
   TWindowServices FServices;
   std::unique_ptr<TGameController> FGame;
 

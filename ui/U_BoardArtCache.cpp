@@ -26,19 +26,19 @@ TPreparedBoardArt PrepareBoardArt(const std::string& name, const IBoardImageSour
   const int w = bitmap.width();
   const int h = bitmap.height();
   TPreparedBoardArt art;
-  if (name == PenBoardArt) {
-    art.NativePen = std::move(pixels);
-    art.PenWidth = w;
-    art.PenHeight = h;
-    return art;
-  }
   art.Base.resize(static_cast<size_t>(BaseBoardSize) * BaseBoardSize);
   for (int y = 0; y < BaseBoardSize; ++y) {
     const TRGB* row = pixels.data() + static_cast<int64_t>(y) * h / BaseBoardSize * w;
     for (int x = 0; x < BaseBoardSize; ++x)
       art.Base[y * BaseBoardSize + x] = row[static_cast<int64_t>(x) * w / BaseBoardSize];
   }
-  LightBoardArt(art.Base, NamedLightAmount, NamedLightOffset);
+  if (name == PenBoardArt) {
+    art.NativePen = std::move(pixels);
+    art.PenWidth = w;
+    art.PenHeight = h;
+  } else {
+    LightBoardArt(art.Base, NamedLightAmount, NamedLightOffset);
+  }
   return art;
 }
 

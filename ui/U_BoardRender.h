@@ -6,7 +6,8 @@
 //
 // Calling order: construct; any of SetBoardArt, SetCustomBoardArt and
 // SetPieceArt; SetBoardSize after every change of art; optionally
-// RefineNextPiece until it answers -1; DrawBoard or DrawSquare; Present.
+// RefineNextPiece until it answers -1 and TakePenBoard; DrawBoard or
+// DrawSquare; Present.
 #pragma once
 
 #include <QImage>
@@ -119,8 +120,8 @@ class EBoardResourceError : public std::runtime_error {
 class TBoardArtCache;
 
 // Named board art ready for a renderer: at the base size with its light, or,
-// for the pen board, its own pixels (Base empty) to be resampled as a whole.
-// Renderers share it, unchanged.
+// for the pen board, unlit at the base size for a plain picture and its own
+// pixels to be resampled as a whole. Renderers share it, unchanged.
 struct TPreparedBoardArt {
   TRGBArray Base;
   TRGBArray NativePen;
@@ -176,6 +177,20 @@ class TBoardRenderer {
   // Switches to another piece sheet; raises EBoardResourceError and keeps
   // the current sheet when the image cannot be had.
   void SetPieceArt(const std::string& ResourceName);
+  // The pen board resampled from its own pixels at the board's size, the
+  // picture that takes long to make.
+  struct TPenBoardOrder {
+    std::shared_ptr<const TPreparedBoardArt> Art;
+    int Size = 0;
+  };
+  // From now on the renderer shows the pen board's plain picture, from its
+  // base, until the resampled one made elsewhere is handed in.
+  void DeferPenBoard() { FDeferPenBoard = true; }
+  // The resampled pen board the renderer waits for; Art null when none.
+  TPenBoardOrder PenBoardWanted() const;
+  // Takes the picture made for Order, unless the renderer no longer waits
+  // for it (other art or another size); True when taken. DrawBoard shows it.
+  bool TakePenBoard(const TPenBoardOrder& Order, TRGBArray Picture);
   // Rebuilds the next sprite at the refined quality; answers its index, or -1
   // when all twelve are refined.
   int RefineNextPiece();
@@ -204,6 +219,9 @@ class TBoardRenderer {
   int FCellSize = 0;
   bool FBoardDirty = false;
   bool FSpritesDirty = false;
+  bool FDeferPenBoard = false;
+  // The pen board's plain picture shows.
+  bool FPenBoardWanted = false;
   std::shared_ptr<const TPieceSources> FSources = std::make_shared<const TPieceSources>();
   std::array<TPieceSprite, 12> FSprites;
   int FRefineIndex = 0;

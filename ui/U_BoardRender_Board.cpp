@@ -93,9 +93,10 @@ void TBoardRenderer::SetBoardSize(int PixelSize) {
   }
   if (FBoardDirty) {
     FBoardDirty = false;
-    FScaled = FBoardResource == PenBoardArt
-                  ? ResampleLanczos(FArt->NativePen, FArt->PenWidth, FArt->PenHeight, FBoardSize)
-                  : ResampleBilinear(FArt->Base, FBoardSize);
+    const bool pen = FBoardResource == PenBoardArt;
+    FPenBoardWanted = pen && FDeferPenBoard;
+    FScaled = pen && !FDeferPenBoard ? ResampleLanczos(FArt->NativePen, FArt->PenWidth, FArt->PenHeight, FBoardSize)
+                                     : ResampleBilinear(FArt->Base, FBoardSize);
     FCanvas = FScaled;
   }
   if (FSpritesDirty) {
@@ -103,4 +104,16 @@ void TBoardRenderer::SetBoardSize(int PixelSize) {
     for (int i = 0; i < 12; ++i) BuildSprite(i, FastQuality);
     FRefineIndex = 0;
   }
+}
+
+TBoardRenderer::TPenBoardOrder TBoardRenderer::PenBoardWanted() const {
+  if (!FPenBoardWanted) return {};
+  return {FArt, FBoardSize};
+}
+
+bool TBoardRenderer::TakePenBoard(const TPenBoardOrder& Order, TRGBArray Picture) {
+  if (!FPenBoardWanted || Order.Art != FArt || Order.Size != FBoardSize) return false;
+  FPenBoardWanted = false;
+  FScaled = std::move(Picture);
+  return true;
 }

@@ -105,6 +105,20 @@ TEST_F(GUIFormTest, ClosingDuringAComputerMoveClosesOnceTheSearchHasStopped) {
   EXPECT_FALSE(form->Busy());
 }
 
+// A change to the pen board shows its plain picture at once; the picture
+// resampled at the board's size is made on a worker and shows in a later turn.
+TEST_F(GUIFormTest, ThePenBoardsResampledPictureIsMadeOnAWorker) {
+  Open();
+  form->ApplyBoardStyle(4);
+  const TBoardRenderer& renderer = form->Renderer();
+  const TBoardRenderer::TPenBoardOrder order = renderer.PenBoardWanted();
+  ASSERT_TRUE(order.Art) << "the style change resampled it";
+  EXPECT_EQ(order.Size, renderer.BoardSize());
+  const QImage plain = Opaque(form->BoardImage()->grab().toImage());
+  ASSERT_TRUE(WaitFor([&] { return !renderer.PenBoardWanted().Art; }));
+  EXPECT_NE(Opaque(form->BoardImage()->grab().toImage()), plain);
+}
+
 TEST_F(GUIFormTest, DistractionFreeHidesTheMenusAndHistoryAndLeavingRestoresTheSidebar) {
   Open();
   const QRect clocks = form->ClocksFrame()->geometry();

@@ -136,6 +136,25 @@ TEST(BoardArt, SameCustomColoursRegenerateNothingSwappedOnesDo) {
   EXPECT_LT(qGreen(drawn.pixel(10, 10)), qRed(drawn.pixel(10, 10)) + 20);
 }
 
+// A pen drawing whose every pixel differs from its neighbours.
+QImage GradientArt() {
+  QImage gradient(300, 200, QImage::Format_RGB32);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) gradient.setPixel(x, y, qRgb(x * 255 / 299, (x * y) % 256, y));
+  return gradient;
+}
+
+// Whether the renderer shows the picture of Size x Size pixels, sampled.
+::testing::AssertionResult Shows(const TBoardRenderer& renderer, const TRGBArray& picture, int size) {
+  const QImage shown = Presented(renderer);
+  for (int y = 0; y < size; y += 7)
+    for (int x = 0; x < size; x += 5) {
+      const TRGB& e = picture[y * size + x];
+      if (shown.pixel(x, y) != qRgb(e.R, e.G, e.B)) return ::testing::AssertionFailure() << "at " << x << "," << y;
+    }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(BoardArt, PenArtIsUnlitAndResampledFromItsOwnPixels) {
   auto images = StandardImages();
   images->Images[PenBoardArt] = PlainArt(BaseBoardSize, BaseBoardSize, qRgb(128, 128, 128));
@@ -148,9 +167,7 @@ TEST(BoardArt, PenArtIsUnlitAndResampledFromItsOwnPixels) {
   for (const auto& [x, y] : {std::pair{206, 132}, {0, 0}, {735, 735}})
     EXPECT_EQ(flat.pixel(x, y), qRgb(128, 128, 128)) << x << "," << y;
 
-  QImage gradient(300, 200, QImage::Format_RGB32);
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 300; ++x) gradient.setPixel(x, y, qRgb(x * 255 / 299, (x * y) % 256, y));
+  const QImage gradient = GradientArt();
   images->Images[PenBoardArt] = gradient;
   TBoardRenderer pen(images);
   pen.SetBoardArt(PenBoardArt);
@@ -158,13 +175,44 @@ TEST(BoardArt, PenArtIsUnlitAndResampledFromItsOwnPixels) {
   TRGBArray pixels;
   TByteArray alpha;
   ReadBitmapPixels(gradient, pixels, alpha);
-  const TRGBArray expected = ResampleLanczos(pixels, 300, 200, 160);
-  const QImage shown = Presented(pen);
-  for (int y = 0; y < 160; y += 7)
-    for (int x = 0; x < 160; x += 5) {
-      const TRGB& e = expected[y * 160 + x];
-      ASSERT_EQ(shown.pixel(x, y), qRgb(e.R, e.G, e.B)) << x << "," << y;
-    }
+  EXPECT_TRUE(Shows(pen, ResampleLanczos(pixels, 300, 200, 160), 160));
+}
+
+// A renderer that defers the pen board shows its plain picture, its base
+// brought to the board's size as named art is, until the resampled picture
+// for the art and the size it shows is handed in.
+TEST(BoardArt, ADeferredPenBoardShowsThePlainPictureUntilItsResampledOneComes) {
+  auto images = StandardImages();
+  const QImage gradient = GradientArt();
+  images->Images[PenBoardArt] = gradient;
+  TRGBArray pixels;
+  TByteArray alpha;
+  ReadBitmapPixels(gradient, pixels, alpha);
+  TBoardRenderer pen(images);
+  pen.DeferPenBoard();
+  pen.SetBoardArt(PenBoardArt);
+  pen.SetBoardSize(160);
+  const TBoardRenderer::TPenBoardOrder early = pen.PenBoardWanted();
+  ASSERT_TRUE(early.Art);
+  EXPECT_EQ(early.Size, 160);
+  EXPECT_TRUE(Shows(pen, ResampleBilinear(early.Art->Base, 160), 160));
+
+  // Resized meanwhile: the picture made for the earlier size is dropped.
+  pen.SetBoardSize(240);
+  EXPECT_FALSE(pen.TakePenBoard(early, ResampleLanczos(pixels, 300, 200, 160)));
+  const TBoardRenderer::TPenBoardOrder order = pen.PenBoardWanted();
+  ASSERT_EQ(order.Size, 240);
+  const TRGBArray resampled = ResampleLanczos(pixels, 300, 200, 240);
+  EXPECT_TRUE(pen.TakePenBoard(order, resampled));
+  EXPECT_FALSE(pen.PenBoardWanted().Art);
+  pen.DrawBoard(EmptyBoard(), false);
+  EXPECT_TRUE(Shows(pen, resampled, 240));
+
+  // Other art waits for nothing, and a late picture is dropped.
+  pen.SetBoardArt(DefaultBoardArt);
+  pen.SetBoardSize(240);
+  EXPECT_FALSE(pen.PenBoardWanted().Art);
+  EXPECT_FALSE(pen.TakePenBoard(order, resampled));
 }
 
 TEST(BoardFilters, BilinearTaps) {
