@@ -61,12 +61,25 @@ struct TFactContext {
 // The mover's expected score, in percent, below which a win has slipped:
 // the position is at most slightly better.
 constexpr float SlippedExpected = 65;
+constexpr int DecisiveLead = 500;  // centipawns
 
 bool IsBadClass(TMoveClass c) { return c == mcInaccuracy || c == mcMistake || c == mcBlunder; }
 
 int KindOn(const TBoard& board, int square) { return OnBoard(square) ? PieceKind(board[square]) : 0; }
 
 int MateDistance(int score) { return std::max(1, (MatePlies(score) + 1) / 2); }
+
+// Another move searched before this one keeps the mover a rook's worth ahead
+// or more: the position is won whatever it plays, and the material a line
+// then picks up on the way is only the search's choice among winning lines,
+// one another search would not repeat.
+bool WonWithoutIt(const TReviewMove& m) {
+  return std::any_of(m.Best.begin(), m.Best.end(), [&](const TReviewLine& line) {
+    if (SameMove(line.Move, m.Move)) return false;
+    const TReviewScoreBand band = ScoreBand(line.Score);
+    return band == sbMateFor || band == sbTablebaseWin || (band == sbEvaluation && line.Score >= DecisiveLead);
+  });
+}
 
 // Whether the search bears out that Gainer wins Gain pawns: the line's
 // outcome is settled and at least that large, and the search does not score
@@ -175,7 +188,7 @@ void AddMaterialWon(const TFactContext& c, std::vector<TFact>& facts) {
   fact.HasBoards = true;
   fact.FromBoard = m.Before;
   if (C < 1 || R != 0) {
-    if (c.KeptGain < 3 || m.InCheckBefore || m.Played.Score < 100) return;
+    if (c.KeptGain < 3 || m.InCheckBefore || m.Played.Score < 100 || WonWithoutIt(m)) return;
     if (!GainBorneOut(m, c.Mover, c.KeptGain, c.Settled, c.KeptGain)) return;
     fact.Variant = 1;
     fact.Number = c.KeptGain;

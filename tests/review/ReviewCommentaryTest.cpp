@@ -188,6 +188,28 @@ TEST(CollectFacts, TradesAndCaptures) {
   EXPECT_EQ(Find(facts, fkCapture), nullptr);
 }
 
+// The knight forks king and rook. The rook the line wins is said only while
+// no other move keeps White decisively ahead as well.
+TEST(CollectFacts, LineGainIsSaidOnlyWhereTheMoveDecides) {
+  struct TCase {
+    int OtherScore;
+    bool Said;
+  };
+  const TCase cases[] = {{150, true}, {499, true}, {500, false}, {99990, false}};
+  for (const TCase& c : cases) {
+    TReviewMove fork = ReviewMoveFrom("r3k3/8/8/1N6/8/8/7Q/4K3 w - - 0 1", "b5c7");
+    const std::vector<std::string> line = {"b5c7", "e8d7", "c7a8", "d7c8"};
+    Analyse(fork, line, 1400, 99, line, 1400, 99, mcBest);
+    fork.Best.push_back(LineFrom(fork.Before, White, {"h2h5", "e8d8"}, c.OtherScore, 90));
+    const TFact* won = Find(FactsOf(fork), fkWinsMaterial);
+    ASSERT_EQ(won != nullptr, c.Said) << c.OtherScore;
+    if (won) {
+      EXPECT_EQ(won->Variant, 1);
+      EXPECT_EQ(won->Number, 5);
+    }
+  }
+}
+
 TEST(CollectFacts, ForcedMateAndDrawFilters) {
   TReviewMove mate = ReviewMoveFrom("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8");
   Analyse(mate, {"a1a8"}, 99998, 100, {"a1a8"}, 99998, 100, mcBest);
