@@ -16,6 +16,7 @@
 #include "U_GUI_Widgets.h"
 #include "U_GameController.h"
 #include "U_HistoryFrame.h"
+#include "U_PenBoardOrder.h"
 #include "U_Platform.h"
 #include "U_Settings.h"
 #include "U_ProgramFiles.h"
@@ -279,25 +280,8 @@ void TGUIForm::RenderAtCurrentSize() {
   FRenderer.SetBoardSize(FBoardPixels);
   DrawAll();
   FPieceCacheTimer->start();
-  OrderPenBoard();
-}
-
-// The plain pen board shows until its picture resampled on the worker comes.
-void TGUIForm::OrderPenBoard() {
-  if (!FRenderer.PenBoardWanted().Art) return;
-  FPenBoardWorker.Submit([this] {
-    const TBoardRenderer::TPenBoardOrder order = FRenderer.PenBoardWanted();
-    // Only the order is read on the worker's thread.
-    return [this, order](const TJobWorker::TPost&) -> TJobWorker::TDelivery {
-      if (!order.Art) return {};
-      TRGBArray picture = ResampleLanczos(order.Art->NativePen, order.Art->PenWidth, order.Art->PenHeight, order.Size);
-      return [this, order, picture = std::move(picture)]() mutable {
-        Guarded([&] {
-          if (FRenderer.TakePenBoard(order, std::move(picture))) DrawAll();
-        });
-      };
-    };
-  });
+  // The plain pen board shows until its picture resampled on the worker comes.
+  OrderPenBoard(FPenBoardWorker, FRenderer, [this] { Guarded([this] { DrawAll(); }); });
 }
 
 void TGUIForm::DrawAll() {

@@ -240,7 +240,6 @@ class TGUIForm : public QMainWindow {
   void PositionFocusButton();
   void TellSettingsFailure(const std::string& reason);
   bool CloseQuery();
-  void OrderPenBoard();
 
   // Board view (U_GUI_Board.cpp).
   void BindBoardView();

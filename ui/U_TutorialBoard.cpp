@@ -7,7 +7,9 @@
 #include <string>
 
 #include "U_FormTheme.h"
+#include "U_PenBoardOrder.h"
 #include "U_Platform.h"
+#include "U_QtMainThreadQueue.h"
 #include "U_TutorialStyle.h"
 
 namespace {
@@ -32,11 +34,14 @@ QTimer* MakeTimer(QObject* owner, int intervalMs, bool singleShot) {
 TTutorialBoard::TTutorialBoard(QWidget* parent, std::shared_ptr<const IBoardImageSource> images)
     : QWidget(parent),
       FRenderer(std::make_unique<TBoardRenderer>(std::move(images))),
+      FPenBoardWorker(
+          std::make_shared<TQtMainThreadQueue>(), [] {}, TJobWorker::TPriority::Background),
       FRebuildTimer(MakeTimer(this, 0, true)),
       FRefineTimer(MakeTimer(this, RefineIntervalMs, false)),
       FSlideTimer(MakeTimer(this, SlideIntervalMs, false)),
       FPulseTimer(MakeTimer(this, PulseIntervalMs, false)),
       FClock(NowMs) {
+  FRenderer->DeferPenBoard();
   connect(FRebuildTimer, &QTimer::timeout, this, [this] { Rebuild(); });
   connect(FRefineTimer, &QTimer::timeout, this, [this] { RefineTick(); });
   connect(FSlideTimer, &QTimer::timeout, this, [this] { SlideTick(); });
@@ -165,6 +170,7 @@ void TTutorialBoard::Rebuild() {
   DrawPosition(FDrawn);
   update();
   FRefineTimer->start();
+  OrderPenBoard(FPenBoardWorker, *FRenderer, [this] { DrawPosition(FDrawn); });
 }
 
 void TTutorialBoard::RefineTick() {

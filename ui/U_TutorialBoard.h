@@ -9,7 +9,9 @@
 // The layers are painted in this order by the one widget: frame (border,
 // coordinates, tray), the cached board picture, the overlay, the piece under
 // the mouse or in flight, the promotion picker. Changes of selection,
-// overlay or pulse never render the board picture again.
+// overlay or pulse never render the board picture again. The pen board
+// shows a plain picture at once and its resampled one when a worker has made
+// it.
 #pragma once
 
 #include <QImage>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "U_BoardRender.h"
+#include "U_JobWorker.h"
 #include "U_TutorialBoard_Geometry.h"
 #include "U_TutorialBoard_Slides.h"
 #include "U_TutorialOverlay.h"
@@ -110,6 +113,8 @@ class TTutorialBoard : public QWidget {
   // Whether the board's art has been built at some size: from the turn
   // after the first layout on.
   bool ArtBuilt() const { return FRenderer->BoardSize() > 0; }
+  // The renderer that paints the board picture.
+  const TBoardRenderer& Renderer() const { return *FRenderer; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -149,6 +154,9 @@ class TTutorialBoard : public QWidget {
   int SquareAtControlPoint(QPointF point) const;
 
   std::unique_ptr<TBoardRenderer> FRenderer;
+  // Resamples the pen board at the board's size, below the usual priority;
+  // gone before the renderer, so that nothing is handed to it after.
+  TJobWorker FPenBoardWorker;
   QTimer* FRebuildTimer;
   QTimer* FRefineTimer;
   QTimer* FSlideTimer;

@@ -53,6 +53,18 @@ TEST(BoardFirstLayoutTest, TheArtIsBuiltInTheTurnAfterTheFirstLayoutNotDuringIt)
   EXPECT_NE(picture.pixel(a1Centre.toPoint()), board.grab().toImage().pixel(2, 2));
 }
 
+// A change to the pen board shows its plain picture at once; the picture
+// resampled at the board's size is made on a worker and shows in a later turn.
+TEST_F(BoardDisplayTest, ThePenBoardsResampledPictureIsMadeOnAWorker) {
+  Board->SetArt(4, -1, 0, 0);
+  const TBoardRenderer::TPenBoardOrder order = Board->Renderer().PenBoardWanted();
+  ASSERT_TRUE(order.Art) << "the style change resampled it";
+  EXPECT_EQ(order.Size, Board->Pixels());
+  const QImage plain = Board->grab().toImage();
+  ASSERT_TRUE(WaitFor([&] { return !Board->Renderer().PenBoardWanted().Art; }));
+  EXPECT_NE(Board->grab().toImage(), plain);
+}
+
 TEST_F(BoardDisplayTest, MoveAndReplySlideOneAfterTheOtherOnTheClock) {
   ShowFen(Start);
   Board->SetPosition(FenBoard(AfterE4), TMove{e2, e4, 1, 0}, true);
