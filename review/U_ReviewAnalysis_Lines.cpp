@@ -75,6 +75,11 @@ void SortLines(std::vector<TReviewLine>& lines) {
   }
 }
 
+// The lines a position is given: as many as asked, and no more than it has moves.
+size_t LinesWanted(const TBoard& position, int side, const TReviewOptions& options) {
+  return std::min(static_cast<size_t>(std::max(1, options.MultiPV)), LegalMoves(position, side).size());
+}
+
 }  // namespace
 
 int32_t NegateMateScore(int32_t score) {
@@ -107,8 +112,7 @@ std::vector<TReviewLine> TReviewAnalyser::AnalysePosition(const std::vector<TBoa
                                                           const TReviewOptions& options) {
   std::vector<TReviewLine> lines;
   if (positions.empty()) return lines;
-  const size_t searches =
-      std::min(static_cast<size_t>(std::max(1, options.MultiPV)), LegalMoves(positions.back(), side).size());
+  const size_t searches = LinesWanted(positions.back(), side, options);
   if (searches == 0 || FCancelled) return lines;
   TEngineRequest request = LinesRequest(positions, side, options, lines);
   Search(*FEngine, std::move(request), ReviewNodes(options));
@@ -138,8 +142,7 @@ TEngineRequest TReviewAnalyser::LinesRequest(const std::vector<TBoard>& position
 
 void TReviewAnalyser::SearchOtherLines(const std::vector<TBoard>& positions, int side, const TReviewOptions& options,
                                        int64_t budget, std::vector<TReviewLine>& lines) {
-  const size_t wanted =
-      std::min(static_cast<size_t>(std::max(1, options.MultiPV)), LegalMoves(positions.back(), side).size());
+  const size_t wanted = LinesWanted(positions.back(), side, options);
   if (lines.empty() || lines.size() >= wanted || FCancelled) return;
   TEngineRequest request = LinesRequest(positions, side, options, lines);
   request.MultiPV = static_cast<int>(wanted - lines.size());
