@@ -73,10 +73,16 @@ std::vector<TFact> ChooseFacts(const TReviewMove& move, const std::vector<TFact>
 // well clear of what two searches of one position differ by.
 constexpr int BestLineLeadCp = 100;
 
+// The least expected score, in points, the played move must give away for the
+// best line's score to be told apart from the played move's: where both are
+// won or both lost the engine's centipawns swing by more than they differ.
+constexpr float BestLineLeadPoints = 5.0f;
+
 // The best line's score says something of its own: the line is the played
 // move's, a mate or a tablebase result stands on one side, or the line stays
 // clear of the played move by the played move's own line and by the search of
-// the position after it, when there is one.
+// the position after it, when there is one, and the move gives away winning
+// chances.
 bool BestLineScoreKnown(const TReviewMove& move) {
   const TReviewLine& best = move.Best[0];
   if (SameMove(best.Move, move.Move) || ScoreBand(best.Score) != sbEvaluation ||
@@ -84,7 +90,7 @@ bool BestLineScoreKnown(const TReviewMove& move) {
     return true;
   }
   const bool deeper = move.NextSearchExpected < 0 || best.Score - move.NextSearchScore >= BestLineLeadCp;
-  return best.Score - move.Played.Score >= BestLineLeadCp && deeper;
+  return best.Score - move.Played.Score >= BestLineLeadCp && deeper && move.Loss >= BestLineLeadPoints;
 }
 
 void AddExtras(const TReviewMove& move, const TCommentaryOptions& options, std::vector<std::string>& extras) {

@@ -101,6 +101,15 @@ TEST(CommentaryRender, TheBestLineCarriesAScoreOnlyWhereItStandsApartFromThePlay
   ASSERT_FALSE(extras.empty());
   EXPECT_EQ(extras[0].find("0.00"), std::string::npos) << extras[0];
   EXPECT_NE(extras.back().find("-0.90"), std::string::npos) << extras.back();
+
+  // Both lines lost, more than a pawn apart, the move giving away next to no
+  // winning chances: the best line's score is not told apart either.
+  TReviewMove lost = ReviewMoveFrom(LooseRookFen, "b3c5");
+  Analyse(lost, {"a1a2", "g7b2"}, -1000, 1.5f, {"b3c5", "g7a1", "c5d3"}, -1140, 0.5f, mcGood);
+  Compose(lost, FactsOf(lost), Options(ctAdvanced), sentences, extras);
+  ASSERT_FALSE(extras.empty());
+  EXPECT_EQ(extras[0].find("-10.00"), std::string::npos) << extras[0];
+  EXPECT_NE(extras.back().find("-11.40"), std::string::npos) << extras.back();
 }
 
 TEST(CommentaryRender, AMateThreatSaysHowFarTheMateIs) {
