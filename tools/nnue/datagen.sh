@@ -18,7 +18,10 @@ if [[ $# -lt 4 ]]; then
 fi
 engine=$1 outdir=$2 processes=$3 games=$4 nodes=${5:-5000} seed=${6:-1} book=${7:-}
 
+# The engine starts in its own folder, so it is given absolute paths.
 mkdir -p "$outdir"
+outdir=$(realpath "$outdir")
+[[ -n $book ]] && book=$(realpath "$book")
 pids=()
 for ((n = 0; n < processes; n++)); do
   {
