@@ -121,18 +121,37 @@ int FinalLeader(const TReviewGame& game, int32_t& index) {
   return 0;
 }
 
+namespace {
+
+// How far the first of a position's lines stands above the second.
+int32_t FirstLineLead(const std::vector<TReviewLine>& lines) {
+  if (lines.size() < 2 || !lines[1].Valid) return DecisiveReplyLead;
+  const int32_t first = lines[0].Score;
+  const int32_t second = lines[1].Score;
+  if (ScoreBand(first) == sbEvaluation && ScoreBand(second) == sbEvaluation) return first - second;
+  const auto lost = [](int32_t score) {
+    return ScoreBand(score) == sbMateAgainst || ScoreBand(score) == sbTablebaseLoss;
+  };
+  if (lost(first)) return 0;
+  return lost(second) || ScoreBand(first) == sbMateFor || ScoreBand(first) == sbTablebaseWin ? DecisiveReplyLead : 0;
+}
+
+}  // namespace
+
 void TakeNextSearches(TReviewGame& game) {
   for (size_t i = 0; i < game.Moves.size(); ++i) {
     TReviewMove& move = game.Moves[i];
     move.NextSearchExpected = -1;
     move.NextSearchScore = 0;
     move.NextSearchBest = NoMove;
+    move.NextSearchLead = 0;
     if (i + 1 == game.Moves.size()) continue;
     const TReviewMove& next = game.Moves[i + 1];
     if (!next.Analysed || next.Best.empty()) continue;
     const TReviewLine& line = next.Best[0];
     if (!line.Valid) continue;
     move.NextSearchBest = line.Move;
+    move.NextSearchLead = FirstLineLead(next.Best);
     if (line.FromTablebase || ScoreBand(line.Score) != sbEvaluation) continue;
     move.NextSearchExpected = 100 - line.Expected;
     move.NextSearchScore = -line.Score;

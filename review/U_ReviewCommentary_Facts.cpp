@@ -261,11 +261,16 @@ bool CostsWhatItGives(const TReviewMove& m, int gain) {
   return best - played >= 100 * gain + 50;
 }
 
+// The least lead over the next best reply that makes a reply strong: less
+// is within what two searches of one position differ by.
+constexpr int32_t StrongReplyLeadCp = 30;
+
 // A reply is called strong only where both searches of the position after
-// the move choose it: the played line's and the search of that position with
-// the whole budget, when there is one.
+// the move choose it, the played line's and the search of that position with
+// the whole budget, when there is one, and that search puts it clearly above
+// every other reply.
 bool RepliesAgree(const TReviewMove& m, const TMove& lineReply) {
-  return IsNoMove(m.NextSearchBest) || SameMove(m.NextSearchBest, lineReply);
+  return IsNoMove(m.NextSearchBest) || (SameMove(m.NextSearchBest, lineReply) && m.NextSearchLead >= StrongReplyLeadCp);
 }
 
 void AddRefutation(const TFactContext& c, std::vector<TFact>& facts) {

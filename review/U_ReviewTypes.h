@@ -60,6 +60,9 @@ enum TReviewKeyKind : uint8_t {
 // Only the node budget per position differs between presets.
 enum TReviewPreset : uint8_t { rpQuick, rpStandard, rpDeep };
 
+// The lead of a reply that has no rival worth the name.
+inline constexpr int32_t DecisiveReplyLead = 100000;
+
 // The clock of a move whose time is not known.
 inline constexpr TMoveClock UnknownClock{false, -1, -1};
 
@@ -115,6 +118,10 @@ struct TReviewMove {
   // when there is no such search).
   int32_t NextSearchScore = 0;
   TMove NextSearchBest = NoMove;
+  // How far that reply stands above the search's next best reply, in
+  // centipawns for the side replying; DecisiveReplyLead where there is no
+  // other reply or the next best is decided against that side.
+  int32_t NextSearchLead = 0;
 };
 
 struct TReviewKeyMoment {

@@ -416,6 +416,28 @@ TEST(ReviewSummary, EachMoveTakesTheNextMovesSearchOfThePositionAfterIt) {
   for (size_t i = 0; i < game.Moves.size(); ++i) EXPECT_FLOAT_EQ(game.Moves[i].NextSearchExpected, expected[i]) << i;
 }
 
+TEST(ReviewSummary, EachMoveTakesHowFarTheNextSearchsReplyLeadsTheNextBest) {
+  struct TCase {
+    std::vector<TReviewLine> Lines;
+    int32_t Lead;
+  };
+  const TCase cases[] = {
+      {{Line(E2E4, 50, 57), Line(D2D4, 20, 53)}, 30},
+      {{Line(E2E4, 50, 57), Line(D2D4, 50, 57)}, 0},
+      {{Line(E2E4, 50, 57)}, DecisiveReplyLead},
+      {{Line(E2E4, MateScore - 3, 100), Line(D2D4, 900, 97)}, DecisiveReplyLead},
+      {{Line(E2E4, -300, 20), Line(D2D4, -MateScore + 4, 0)}, DecisiveReplyLead},
+      {{Line(E2E4, -MateScore + 6, 0), Line(D2D4, -MateScore + 4, 0)}, 0},
+  };
+  for (const TCase& c : cases) {
+    TReviewMove next = StartMove();
+    next.Best = c.Lines;
+    TReviewGame game = GameOf({StartMove(), next});
+    SummariseGame(game, Defaults);
+    EXPECT_EQ(game.Moves[0].NextSearchLead, c.Lead) << c.Lines[0].Score;
+  }
+}
+
 TEST(ReviewSummary, ReclassifyUsesTheCurrentThresholds) {
   TReviewGame game = GameOf({MoveWithLoss(3)});
   ReclassifyGame(game, Defaults);

@@ -255,7 +255,7 @@ TEST(CollectFacts, OpeningAndPawnFacts) {
   EXPECT_NE(Find(FactsOf(ReviewMoveFrom("4k3/8/8/8/8/8/P7/R3K3 w - - 0 1", "a1b1")), fkRookOpenFile), nullptr);
 }
 
-TEST(CollectFacts, AWinSlipsAndAReplyIsStrongByTheDeeperSearchAfterTheMove) {
+TEST(CollectFacts, AWinSlipsAndAReplyIsStrongByTheDeeperSearchAfterTheMoveWhereItLeadsTheOthers) {
   TReviewMove m = ReviewMoveFrom(StartPositionFEN, "e2e4");
   Analyse(m, {"d2d4", "d7d5"}, 300, 85, {"e2e4", "e7e5"}, 50, 60, mcMistake);
   m.Flags.Include(mfMissedWin);
@@ -267,6 +267,10 @@ TEST(CollectFacts, AWinSlipsAndAReplyIsStrongByTheDeeperSearchAfterTheMove) {
   EXPECT_NE(Find(facts, fkMissedWin), nullptr);
   EXPECT_EQ(Find(facts, fkRefutationHolds), nullptr);
   m.NextSearchBest = LegalMove(m.After, Black, "e7e5");
+  // It chooses the same reply, but hardly above the next one: not strong.
+  m.NextSearchLead = 29;
+  EXPECT_EQ(Find(FactsOf(m), fkRefutationHolds), nullptr);
+  m.NextSearchLead = 30;
   facts = FactsOf(m);
   const TFact* reply = Find(facts, fkRefutationHolds);
   ASSERT_NE(reply, nullptr);
