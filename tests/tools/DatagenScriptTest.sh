@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Two processes of two short games each: one data file of whole 32-byte
 # records per process; a run with the same seed gives the same files, and the
-# same command again adds nothing to finished files.
+# same command again adds nothing to finished files. The engine starts in its
+# own folder, so a folder named from here still receives the files.
 set -euo pipefail
 script=$1 engine=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$script" "$engine" "$work/a" 2 2 300 5 >/dev/null
-"$script" "$engine" "$work/b" 2 2 300 5 >/dev/null
+(cd "$work" && "$script" "$engine" b 2 2 300 5 >/dev/null)
 cp -r "$work/b" "$work/c"
 "$script" "$engine" "$work/b" 2 2 300 5 >/dev/null
 for n in 0 1; do
