@@ -149,7 +149,12 @@ class TReviewAnalyser {
   // A line whose score is a mate keeps it only as the prover finds it: the
   // proven distance and its line, else a decisive score that claims no mate.
   void SettleMate(const std::vector<TBoard>& positions, int side, TReviewLine& line, const TReviewOptions& options);
-  // Settles the mates of the best lines and of the played line.
+  // Where the first best line mates, a full-width search from the position
+  // itself looks for a shorter mate by any move, which then takes the place
+  // of its own line or of the last one.
+  void LookForAShorterMate(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
+  // Settles the mates of the best lines and of the played line, the first
+  // line's mate at the shortest distance found from the position.
   void SettleMates(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options);
   // A move that is not the first choice and loses enough for its class to be
   // lowered, by its expected score or by its centipawns in a bad position

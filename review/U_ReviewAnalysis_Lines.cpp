@@ -226,10 +226,38 @@ void TReviewAnalyser::SettleMate(const std::vector<TBoard>& positions, int side,
   if (!line.FromTablebase) line.Expected = ScoreExpectedPercent(line.Score, position);
 }
 
+void TReviewAnalyser::LookForAShorterMate(TReviewMove& move, const std::vector<TBoard>& positions,
+                                          const TReviewOptions& options) {
+  if (move.Best.empty() || FCancelled) return;
+  const TReviewLine& best = move.Best[0];
+  if (!best.Valid || ScoreBand(best.Score) != sbMateFor || MatePlies(best.Score) <= 1) return;
+  int32_t score = 0;
+  std::vector<TMove> moves;
+  if (!ProveMate(positions, move.Side, MatePlies(best.Score) - 2, options, score, moves) || score <= best.Score) return;
+  TReviewLine line;
+  line.PV = LegalLine(positions.back(), move.Side, moves, options.MaxPVPlies);
+  if (line.PV.empty()) return;
+  line.Move = line.PV[0];
+  line.Valid = true;
+  line.Score = score;
+  line.Depth = MatePlies(score);
+  line.Expected = ScoreExpectedPercent(score, positions.back());
+  ProbeTablebase(positions.back(), move.Side, line);
+  const auto same = std::find_if(move.Best.begin(), move.Best.end(),
+                                 [&](const TReviewLine& other) { return SameMove(other.Move, line.Move); });
+  if (same != move.Best.end()) {
+    *same = std::move(line);
+  } else {
+    move.Best.back() = std::move(line);
+  }
+  SortLines(move.Best);
+}
+
 void TReviewAnalyser::SettleMates(TReviewMove& move, const std::vector<TBoard>& positions,
                                   const TReviewOptions& options) {
   for (TReviewLine& line : move.Best) SettleMate(positions, move.Side, line, options);
   SortLines(move.Best);
+  LookForAShorterMate(move, positions, options);
   const auto reused = std::find_if(move.Best.begin(), move.Best.end(),
                                    [&](const TReviewLine& line) { return SameMove(line.Move, move.Move); });
   if (reused != move.Best.end()) {
