@@ -233,15 +233,13 @@ void TReviewAnalyser::LookForAShorterMate(TReviewMove& move, const std::vector<T
   if (!best.Valid || ScoreBand(best.Score) != sbMateFor || MatePlies(best.Score) <= 1) return;
   int32_t score = 0;
   std::vector<TMove> moves;
-  if (!ProveMate(positions, move.Side, MatePlies(best.Score) - 2, options, score, moves) || score <= best.Score) return;
-  TReviewLine line;
-  line.PV = LegalLine(positions.back(), move.Side, moves, options.MaxPVPlies);
-  if (line.PV.empty()) return;
-  line.Move = line.PV[0];
-  line.Valid = true;
-  line.Score = score;
-  line.Depth = MatePlies(score);
-  line.Expected = ScoreExpectedPercent(score, positions.back());
+  if (!ProveMate(positions, move.Side, MatePlies(best.Score) - 2, options, score, moves) || moves.empty() ||
+      score <= best.Score) {
+    return;
+  }
+  TReviewLine line =
+      BuildLine(positions.back(), move.Side, TEngineLine{moves.front(), score, MatePlies(score), moves}, options);
+  if (!line.Valid) return;
   ProbeTablebase(positions.back(), move.Side, line);
   const auto same = std::find_if(move.Best.begin(), move.Best.end(),
                                  [&](const TReviewLine& other) { return SameMove(other.Move, line.Move); });
