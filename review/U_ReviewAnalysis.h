@@ -143,9 +143,11 @@ class TReviewAnalyser {
   void ProbeTablebase(const TBoard& position, int side, TReviewLine& line) const;
   // The shortest mate within maxPlies for either side of the last position,
   // side to move: True with its score and line when the prover found it
-  // within its budget.
+  // within its budget, budgetFactor times the usual one. The usual budget
+  // starts from an empty table; a larger one goes on from the table that the
+  // proof of the same position before it left.
   bool ProveMate(const std::vector<TBoard>& positions, int side, int maxPlies, const TReviewOptions& options,
-                 int32_t& score, std::vector<TMove>& line);
+                 int32_t& score, std::vector<TMove>& line, int64_t budgetFactor = 1);
   // A line whose score is a mate keeps it only as the prover finds it: the
   // proven distance and its line, else a decisive score that claims no mate.
   void SettleMate(const std::vector<TBoard>& positions, int side, TReviewLine& line, const TReviewOptions& options);

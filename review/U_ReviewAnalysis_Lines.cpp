@@ -23,6 +23,10 @@ constexpr int64_t ConfirmationFactor = 4;
 // How much slower than the best move's mate the played move's own mate is
 // looked for.
 constexpr int SlowerMatePlies = 2;
+// While the played line stays winning, the search for its mate is given this
+// many times more nodes, up to PlayedMateMaxFactor times the usual proof.
+constexpr int64_t PlayedMateGrowth = 4;
+constexpr int64_t PlayedMateMaxFactor = 16;
 // The plies of a played line whose defence is searched again before the
 // line's material gain is stated: those the gain is counted over.
 constexpr size_t VerifiedDefencePlies = 8;
@@ -179,14 +183,15 @@ TReviewLine TReviewAnalyser::BuildLine(const TBoard& position, int side, const T
 }
 
 bool TReviewAnalyser::ProveMate(const std::vector<TBoard>& positions, int side, int maxPlies,
-                                const TReviewOptions& options, int32_t& score, std::vector<TMove>& line) {
+                                const TReviewOptions& options, int32_t& score, std::vector<TMove>& line,
+                                int64_t budgetFactor) {
   if (FCancelled) return false;
-  FProver->ClearHash();
+  if (budgetFactor == 1) FProver->ClearHash();
   TEngineRequest request;
   request.Positions = positions;
   request.Side = side;
-  request.Limits =
-      TEngineLimits{std::clamp(maxPlies, 1, MaxSearchPly - 1), false, SearchTimeLimitMs, ProofBudget(options)};
+  request.Limits = TEngineLimits{std::clamp(maxPlies, 1, MaxSearchPly - 1), false, SearchTimeLimitMs,
+                                 budgetFactor * ProofBudget(options)};
   const TEngineResult result = RunEngineSearch(*FProver, request);
   FSearchesRun += result.Searches;
   FNodesSearched += result.Nodes;
@@ -274,15 +279,22 @@ void TReviewAnalyser::LookForThePlayedMate(TReviewMove& move, const std::vector<
     return;
   }
   // The played line's own search found no mate; a full-width search looks for
-  // one as fast as the best move's, or a little slower.
+  // one as fast as the best move's, or a little slower. A move that keeps a
+  // winning score is not said to let the mate go before the search has had
+  // several times its nodes.
   TBoard after = positions.back();
   int opponent = move.Side;
   PlayMove(after, opponent, move.Played.PV[0]);
   std::vector<TBoard> history = positions;
   history.push_back(after);
+  const int plies = MatePlies(best.Score) - 1 + SlowerMatePlies;
+  const int64_t maxFactor = move.Played.Expected >= FThresholds.MissedWinBest ? PlayedMateMaxFactor : 1;
   int32_t score = 0;
   std::vector<TMove> reply;
-  if (!ProveMate(history, opponent, MatePlies(best.Score) - 1 + SlowerMatePlies, options, score, reply)) return;
+  for (int64_t factor = 1; !ProveMate(history, opponent, plies, options, score, reply, factor);
+       factor *= PlayedMateGrowth) {
+    if (factor >= maxFactor || FCancelled) return;
+  }
   std::vector<TMove> moves{move.Played.PV[0]};
   moves.insert(moves.end(), reply.begin(), reply.end());
   move.Played.Score = NegateMateScore(score);

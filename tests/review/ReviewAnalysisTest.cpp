@@ -269,6 +269,18 @@ TEST(ReviewAnalysisMates, AMoveThatMatesAsFastAsTheBestIsNotSaidToMissTheMate) {
   EXPECT_EQ(MatePlies(move.Played.Score), 9);
   EXPECT_FALSE(move.Flags.Contains(mfMissedMate));
   EXPECT_EQ(move.Classification, mcBest);
+
+  // Nxg7 mates in five like Bc5+; the usual proof's budget ends before its
+  // mate, so a move that keeps a winning score is given more.
+  TReviewAnalyser fresh(64);
+  TReviewOptions deeper = DefaultReviewOptions(rpStandard);
+  deeper.NodesPerPosition = 300000;
+  const TReviewGame endgame = fresh.Analyse(GameOf("8/p3k1bp/R3N3/1p1B1p2/2pB3P/8/5PPK/8 w - - 4 1", {"e6g7"}), deeper);
+  const TReviewMove& nxg7 = endgame.Moves.at(0);
+  ASSERT_TRUE(nxg7.Analysed);
+  EXPECT_EQ(MatePlies(nxg7.Best.at(0).Score), 9);
+  EXPECT_EQ(MatePlies(nxg7.Played.Score), 9);
+  EXPECT_FALSE(nxg7.Flags.Contains(mfMissedMate));
 }
 
 TEST_F(ReviewAnalysis, ALossIsConfirmedByDeeperSearchesBeforeItLowersTheClass) {
