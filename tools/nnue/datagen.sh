@@ -25,6 +25,10 @@ outdir=$(realpath "$outdir")
 pids=()
 for ((n = 0; n < processes; n++)); do
   {
+    # A table of 16 MB holds all that a search of a few thousand nodes
+    # stores, and its clears (at each game and every 255 searches) then cost
+    # little beside the default table's.
+    printf 'memory 16\n'
     [[ -n $book ]] && printf 'datagenbook "%s"\n' "$book"
     printf 'datagen "%s/part-%d.bin" %d %d %d\nquit\n' "$outdir" "$n" "$games" "$nodes" $((seed + n))
   } | "$engine" >>"$outdir/part-$n.log" 2>&1 &
