@@ -170,6 +170,8 @@ class TEngine {
   // MVV-LVA key in byte 3. Depth is the ply from the root, read only by the
   // mailbox generator.
   TListMoves GenMoves(const TBoard& board, int player, int depth, bool sortTactical);
+  // The same into moves, whose entries past the terminator are left as they were.
+  void GenMoves(TListMoves& moves, const TBoard& board, int player, int depth, bool sortTactical);
   // Plays move on CurrentBoard without any legality test; Player and the
   // halfmove clock are left to the caller. While a search runs the board key
   // is kept up to date.

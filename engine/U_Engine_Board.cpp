@@ -55,14 +55,22 @@ bool TEngine::IsPromotionMove(const TBoard& board, TMove move) {
   return move.From >= 0 && move.From < 64 && PieceKind(board[move.From]) == Pawn && kind >= Knight && kind <= Queen;
 }
 
-TListMoves TEngine::GenMoves(const TBoard& board, int player, int depth, bool sortTactical) {
-  if (!UseBitboardMoveGeneration) return GenMovesLegacy(board, player, depth);
-  if (FSearchBitboardsActive && FSearchBitboardPosition.SideToMove == player) {
+void TEngine::GenMoves(TListMoves& moves, const TBoard& board, int player, int depth, bool sortTactical) {
+  if (UseBitboardMoveGeneration && FSearchBitboardsActive && FSearchBitboardPosition.SideToMove == player) {
     // The live search position gives legal moves, tactical ones first.
-    TListMoves moves;
     int tacticalCount = 0;
     FSearchBitboardPosition.GenerateSearchLegalMoves(moves, tacticalCount);
     if (sortTactical) SortTacticalMoves(moves, tacticalCount, board);
+    return;
+  }
+  moves = GenMoves(board, player, depth, sortTactical);
+}
+
+TListMoves TEngine::GenMoves(const TBoard& board, int player, int depth, bool sortTactical) {
+  if (!UseBitboardMoveGeneration) return GenMovesLegacy(board, player, depth);
+  if (FSearchBitboardsActive && FSearchBitboardPosition.SideToMove == player) {
+    TListMoves moves;
+    GenMoves(moves, board, player, depth, sortTactical);
     return moves;
   }
   const TListMoves generated = TPosition::FromMailbox(board, player).GeneratePseudoLegalMoves();

@@ -13,15 +13,11 @@
 
 namespace {
 
-// Brings the move at index from to the front; its flags read "not known".
+// Brings the move at index from to the front, before any move is scored: its
+// flags read "not known", and the moves behind it are scored later.
 void MoveToFront(TListMoves& moves, TMoveFlagArray& a, TMoveFlagArray& b, TMoveSeeValues& c, int from) {
   const TMove move = moves[from];
-  for (int i = from; i > 0; --i) {
-    moves[i] = moves[i - 1];
-    a[i] = a[i - 1];
-    b[i] = b[i - 1];
-    c[i] = c[i - 1];
-  }
+  for (int i = from; i > 0; --i) moves[i] = moves[i - 1];
   moves[0] = move;
   a[0] = 0;
   b[0] = 0;
@@ -46,28 +42,28 @@ void TEngine::SearchMoves(TSearchNode& n) {
   // Until a searched move beats it, the table's move stays the node's best:
   // a node that searches no move stores it again rather than none.
   n.BestMove = n.TTMove;
-  n.Moves = GenMoves(CurrentBoard, n.Side, ply, false);
+  GenMoves(n.Moves(), CurrentBoard, n.Side, ply, false);
   bool deferred = false;
   if (FUseTTFirst && FSearchBitboardsActive && n.Hit && ply > 0 && !n.ExcludedNode) {
-    for (int i = 0; !n.Moves[i].IsNone(); ++i) {
-      if (n.Moves[i] == n.TTMove) {
-        MoveToFront(n.Moves, n.ThreatFlags, n.CheckFlags, n.SeeValues, i);
+    for (int i = 0; !n.Moves()[i].IsNone(); ++i) {
+      if (n.Moves()[i] == n.TTMove) {
+        MoveToFront(n.Moves(), n.ThreatFlags, n.CheckFlags, n.SeeValues, i);
         deferred = true;
         break;
       }
     }
   }
   if (!deferred) {
-    ScoreMoves(n.Moves, CurrentBoard, n.Side, ply, n.TTMove, n.Hit, n.ThreatFlags, n.CheckFlags, n.SeeValues, 0);
-    if (ply == 0) DiversifyRootMoves(n.Moves, n.ThreatFlags, n.CheckFlags, n.SeeValues);
+    ScoreMoves(n.Moves(), CurrentBoard, n.Side, ply, n.TTMove, n.Hit, n.ThreatFlags, n.CheckFlags, n.SeeValues, 0);
+    if (ply == 0) DiversifyRootMoves(n.Moves(), n.ThreatFlags, n.CheckFlags, n.SeeValues);
   }
-  for (int i = 0; i < 256 && !n.Moves[i].IsNone(); ++i) {
+  for (int i = 0; i < 256 && !n.Moves()[i].IsNone(); ++i) {
     if (i == 1 && deferred) {
-      ScoreMoves(n.Moves, CurrentBoard, n.Side, ply, NoMove, false, n.ThreatFlags, n.CheckFlags, n.SeeValues, 1);
+      ScoreMoves(n.Moves(), CurrentBoard, n.Side, ply, NoMove, false, n.ThreatFlags, n.CheckFlags, n.SeeValues, 1);
     }
     TMoveState m;
     m.Index = i;
-    m.Move = n.Moves[i];
+    m.Move = n.Moves()[i];
     const TMove move = m.Move;
     if (ply == 0 && FForceRootMoveForTest && move != FForcedRootMoveForTest) continue;
     if (ply < MaxSearchPly && FExcludedActive[ply] && move == FExcludedMove[ply]) continue;
@@ -149,7 +145,7 @@ void TEngine::SearchMoves(TSearchNode& n) {
           KillerMove[ply] = move;
         }
         UpdateHistoryBonus(move, n.Side, ply, n.D);
-        for (int q = 0; q < n.QuietCount; ++q) UpdateHistoryMalus(n.QuietsTried[q], n.Side, ply, n.D);
+        for (int q = 0; q < n.QuietCount; ++q) UpdateHistoryMalus(n.QuietsTried()[q], n.Side, ply, n.D);
       } else if (m.IsCapture) {
         UpdateCaptureHistoryBonus(n.Side, m.Moving, move.To, m.Captured, n.D);
       }
@@ -192,7 +188,7 @@ void TEngine::SearchMoves(TSearchNode& n) {
       if (ply == 0 && !FIsHelper && OnPVUpdate) RootMoveText(std::min(MaxDepth + 4, MaxSearchPly - 1));
     }
     if (!m.IsCapture && !m.IsPromotion) {
-      if (n.QuietCount < static_cast<int>(n.QuietsTried.size())) n.QuietsTried[n.QuietCount++] = move;
+      if (n.QuietCount < static_cast<int>(n.QuietsTried().size())) n.QuietsTried()[n.QuietCount++] = move;
     } else if (FUseCaptureMalus && m.IsCapture && n.CaptureCount < static_cast<int>(n.CapturesTried.size())) {
       n.CapturesTried[n.CaptureCount++] = {static_cast<int8_t>(m.Moving), move.To, static_cast<int8_t>(m.Captured)};
     }

@@ -126,7 +126,9 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
   };
 
   if (inCheck) {
-    const TListMoves evasions = GenMoves(CurrentBoard, side, ply, true);
+    TMoveListStorage evasionRoom;
+    TListMoves& evasions = evasionRoom.Moves();
+    GenMoves(evasions, CurrentBoard, side, ply, true);
     int best = NoScore;
     bool anyLegal = false;
     for (const TMove& move : evasions) {
@@ -189,14 +191,15 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
     return false;
   };
 
-  TListMoves moves;
+  TMoveListStorage moveRoom;
+  TListMoves& moves = moveRoom.Moves();
   bool tacticalOnly = FSearchBitboardsActive && pos.SideToMove == side;
   if (tacticalOnly) {
     int tacticalCount = 0;
     pos.GenerateSearchLegalTacticalMoves(moves, tacticalCount);
     SortTacticalMoves(moves, tacticalCount, CurrentBoard);
   } else {
-    moves = GenMoves(CurrentBoard, side, ply, true);
+    GenMoves(moves, CurrentBoard, side, ply, true);
   }
   const bool exchangePruning = SelectiveFeatureOn(sfCaptureExchangePruning) && qPly > 0;
   int index = 0;
@@ -240,7 +243,7 @@ int TEngine::Quiesce(int ply, int side, int alpha, int beta, bool trackPath, int
   const bool windowOpen = !UseSelectiveSearch || alpha <= standPat + 100;
   auto useFullList = [&] {
     if (!tacticalOnly) return;
-    moves = GenMoves(CurrentBoard, side, ply, true);
+    GenMoves(moves, CurrentBoard, side, ply, true);
     tacticalOnly = false;
   };
 

@@ -46,11 +46,17 @@ struct TEngine::TSearchNode {
   bool BestQuiet = false;
   bool BestIsRepetition = false;
   bool AnyRepetition = false;
-  TListMoves Moves;
-  TMoveFlagArray ThreatFlags{};
-  TMoveFlagArray CheckFlags{};
-  TMoveSeeValues SeeValues{};
-  std::array<TMove, 256> QuietsTried;
+  // The lists below are built at every node and read only up to what was
+  // written (the moves to their terminator, the flags and exchange values at
+  // the moves scored, the quiet moves to QuietCount), so none of them is
+  // filled when the frame is made: that fill took a sixth of the search.
+  TMoveListStorage MoveRoom;
+  TListMoves& Moves() { return MoveRoom.Moves(); }
+  TMoveFlagArray ThreatFlags;
+  TMoveFlagArray CheckFlags;
+  TMoveSeeValues SeeValues;
+  TMoveListStorage QuietRoom;
+  TListMoves& QuietsTried() { return QuietRoom.Moves(); }
   int QuietCount = 0;
   struct TCaptureTried {
     int8_t Moving, To, Captured;
