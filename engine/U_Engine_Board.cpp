@@ -56,27 +56,20 @@ bool TEngine::IsPromotionMove(const TBoard& board, TMove move) {
 }
 
 void TEngine::GenMoves(TListMoves& moves, const TBoard& board, int player, int depth, bool sortTactical) {
-  if (UseBitboardMoveGeneration && FSearchBitboardsActive && FSearchBitboardPosition.SideToMove == player) {
+  if (!UseBitboardMoveGeneration) {
+    moves = GenMovesLegacy(board, player, depth);
+    return;
+  }
+  int tacticalCount = 0;
+  if (FSearchBitboardsActive && FSearchBitboardPosition.SideToMove == player) {
     // The live search position gives legal moves, tactical ones first.
-    int tacticalCount = 0;
     FSearchBitboardPosition.GenerateSearchLegalMoves(moves, tacticalCount);
     if (sortTactical) SortTacticalMoves(moves, tacticalCount, board);
     return;
   }
-  moves = GenMoves(board, player, depth, sortTactical);
-}
-
-TListMoves TEngine::GenMoves(const TBoard& board, int player, int depth, bool sortTactical) {
-  if (!UseBitboardMoveGeneration) return GenMovesLegacy(board, player, depth);
-  if (FSearchBitboardsActive && FSearchBitboardPosition.SideToMove == player) {
-    TListMoves moves;
-    GenMoves(moves, board, player, depth, sortTactical);
-    return moves;
-  }
   const TListMoves generated = TPosition::FromMailbox(board, player).GeneratePseudoLegalMoves();
-  TListMoves moves{};
-  TListMoves quiet{};
-  int tacticalCount = 0;
+  TMoveListStorage quietRoom;
+  TListMoves& quiet = quietRoom.Moves();
   int quietCount = 0;
   for (const TMove& move : generated) {
     if (move.IsNone()) break;
@@ -89,6 +82,12 @@ TListMoves TEngine::GenMoves(const TBoard& board, int player, int depth, bool so
   }
   if (sortTactical) SortTacticalMoves(moves, tacticalCount, board);
   std::copy(quiet.begin(), quiet.begin() + quietCount, moves.begin() + tacticalCount);
+  moves[tacticalCount + quietCount] = NoMove;
+}
+
+TListMoves TEngine::GenMoves(const TBoard& board, int player, int depth, bool sortTactical) {
+  TListMoves moves;
+  GenMoves(moves, board, player, depth, sortTactical);
   return moves;
 }
 
