@@ -12,9 +12,9 @@ constexpr int Lanes = 16;
 __m256i Load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 void Store(int16_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-// Values a block of 32-bit sums takes before it is widened: each madd adds
-// at most 2 * 255 * 255 * 128 to a lane, so 2 * 256 values (32 madds a lane)
-// stay far inside 32 bits.
+// The values of each half that one block of 32-bit sums takes before it is
+// widened: each madd adds at most 2 * 255 * 255 * 128 to a lane, so a block
+// (16 madds a lane for each half, 32 in all) stays far inside 32 bits.
 constexpr int BlockValues = 256;
 
 // Adds clamp(x, 0, 255)^2 * weight over one step to eight 32-bit lanes. With
