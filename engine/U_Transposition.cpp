@@ -123,9 +123,17 @@ TTranspositionTable::TTranspositionTable(int sizeInMegabytes) : FClusterCount(Cl
   // Anonymous pages read as zero, so every slot starts empty; they are page
   // aligned, which keeps each cluster on one cache line.
   FMappedBytes = size_t(FClusterCount) * sizeof(TTranspositionCluster);
+  // The whole table is advised at once: a search that reaches a page before
+  // the toucher does then faults in one large page, not a small one that
+  // stays small (and costs an address-translation miss) for the rest of the
+  // table's life.
   void* memory = LargePagesRefused() ? nullptr : AllocLargePages(FMappedBytes);
   FLargePages = memory != nullptr;
-  if (!FLargePages) memory = AllocZeroedPages(FMappedBytes);
+  if (FLargePages) {
+    AdviseLargePages(memory, FMappedBytes);
+  } else {
+    memory = AllocZeroedPages(FMappedBytes);
+  }
   FClusters = static_cast<TTranspositionCluster*>(memory);
   FMask = static_cast<uint32_t>(FClusterCount - 1);
   FWrittenPages = static_cast<uint8_t*>(AllocZeroedPages(PageCount()));
@@ -155,16 +163,8 @@ void TTranspositionTable::WaitForTouchedPages() {
 }
 
 void TTranspositionTable::TouchPages() {
-  // One word of every small page. Large pages are asked for stretch by
-  // stretch just before the stretch is touched, so that a search never
-  // faults where the kernel may have to assemble a large page first.
-  constexpr int PagesPerStretch = LargePageBytes / 4096;
+  // One word of every small page.
   for (int page = 0; page < PageCount() && !FStopTouching.load(std::memory_order_relaxed); ++page) {
-    if (FLargePages && page % PagesPerStretch == 0) {
-      const size_t offset = size_t(page) * 4096;
-      AdviseLargePages(reinterpret_cast<char*>(FClusters) + offset,
-                       std::min(size_t{LargePageBytes}, FMappedBytes - offset));
-    }
     std::atomic_ref<uint64_t>(FClusters[page * ClustersPerPage].Words[7]).fetch_or(0, std::memory_order_relaxed);
   }
 }

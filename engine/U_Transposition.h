@@ -124,7 +124,6 @@ class TTranspositionTable {
   static_assert(sizeof(TTranspositionCluster) == 64);
   // A page of clusters is the unit of the written-page record.
   static constexpr int ClustersPerPage = 4096 / sizeof(TTranspositionCluster);
-  static constexpr int LargePageBytes = 2 << 20;
 
   TTranspositionCluster& ClusterOf(uint64_t key) const { return FClusters[ClusterIndexOf(key)]; }
   uint32_t ClusterIndexOf(uint64_t key) const { return static_cast<uint32_t>(key) & FMask; }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "U_Transposition.h"
 
 struct TTranspositionTableTestAccess {
+  static const void* Memory(const TTranspositionTable& table) { return table.FClusters; }
   // Flips bits of one stored word, as a write racing with a reader would.
   static void FlipWord(TTranspositionTable& table, uint64_t key, int word, uint64_t bits) {
     std::atomic_ref<uint64_t>(table.ClusterOf(key).Words[word]).fetch_xor(bits, std::memory_order_relaxed);
@@ -65,13 +68,35 @@ TEST(Transposition, SizingRoundsDownToPowerOfTwoClusters) {
   EXPECT_EQ(table.Generation(), 1);
 }
 
+// The kernel's flags for the mapping that holds an address ("hg": large
+// pages asked for), from /proc/self/smaps.
+std::string MappingFlags(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    uintptr_t start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &start, &end) == 2) inside = start <= at && at < end;
+    if (inside && line.starts_with("VmFlags:")) return line;
+  }
+  return {};
+}
+
 // Large pages unless the command line refuses them, and then only where the
-// kernel hands them out.
+// kernel hands them out; the whole table asks for them from the start, so
+// that a search reaching a page before the toucher faults in a large one.
 TEST(Transposition, LargePagesUnlessRefused) {
-  const bool offered = TTranspositionTable(2).UsesLargePages();
+  const TTranspositionTable large(64);
+  const bool offered = large.UsesLargePages();
   void* probe = AllocLargePages(size_t{2} << 20);
   EXPECT_EQ(offered, probe != nullptr);
   FreeLargePages(probe, size_t{2} << 20);
+  if (offered) {
+    const char* const memory = static_cast<const char*>(TTranspositionTableTestAccess::Memory(large));
+    for (const size_t offset : {size_t{0}, size_t{63} << 20}) {
+      EXPECT_NE(MappingFlags(memory + offset).find(" hg"), std::string::npos) << offset;
+    }
+  }
   for (const char* refusal : {"-no-large-pages", "--No-Large-Pages"}) {
     TCommandLineScope scope({refusal});
     TTranspositionTable table(2);
