@@ -28,8 +28,10 @@ fi
 theirs="$earlier/build-review-speed/bin/review_speed"
 earlierName=$(git -C "$earlier" log -1 --format=%h 2>/dev/null || echo earlier)
 thisName=$(git -C "$here" log -1 --format=%h 2>/dev/null || echo this)
+launcher=""
+command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 cmake -S "$here/review_speed" -B "$earlier/build-review-speed" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DVESSICK_CHECKOUT="$(cd "$earlier" && pwd)" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+  -DVESSICK_CHECKOUT="$(cd "$earlier" && pwd)" $launcher >/dev/null
 cmake --build "$earlier/build-review-speed" --target review_speed >/dev/null
 
 fixed="e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5 e4d5 f6d5 g5f7 e8f7 d1f3 f7e6"
