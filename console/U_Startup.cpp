@@ -72,7 +72,6 @@ TEngine* MakeGlobalEngine() {
   constexpr size_t bytes = (sizeof(TEngine) + LargePage - 1) / LargePage * LargePage;
   void* memory = AllocLargePages(bytes);
   if (memory == nullptr) return new TEngine(false);
-  AdviseLargePages(memory, bytes);
   return new (memory) TEngine(false);
 }
 

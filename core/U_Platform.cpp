@@ -172,10 +172,10 @@ void* AllocLargePages(size_t size) {
   if (aligned > start) munmap(raw, aligned - start);
   const size_t tail = start + mapped - (aligned + size);
   if (tail > 0) munmap(reinterpret_cast<void*>(aligned + size), tail);
-  return reinterpret_cast<void*>(aligned);
+  void* block = reinterpret_cast<void*>(aligned);
+  madvise(block, size, MADV_HUGEPAGE);
+  return block;
 }
-
-bool AdviseLargePages(void* p, size_t size) { return madvise(p, size, MADV_HUGEPAGE) == 0; }
 
 void FreeLargePages(void* p, size_t size) {
   if (p != nullptr) munmap(p, size);

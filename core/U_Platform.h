@@ -68,16 +68,12 @@ bool PollProcess(TProcessHandle handle, int& exitCode);
 
 void ReleaseProcess(TProcessHandle& handle);
 
-// Zeroed memory of size bytes aligned to 2 MB, so that each 2 MB stretch can
-// be backed by one large page once AdviseLargePages asks for it: one page
-// fault and one address-translation entry then serve 2 MB. nullptr when the
-// kernel offers no such pages (the caller falls back to ordinary memory) or
-// the memory cannot be mapped.
+// Zeroed memory of size bytes aligned to 2 MB, the whole block asking for
+// large pages, so that each 2 MB stretch is backed by one large page when it
+// is first touched: one page fault and one address-translation entry then
+// serve 2 MB. nullptr when the kernel offers no such pages (the caller falls
+// back to ordinary memory) or the memory cannot be mapped.
 void* AllocLargePages(size_t size);
-// Asks for large pages on a stretch of a block of AllocLargePages. A fault in
-// such a stretch may have to wait while the kernel assembles a large page, so
-// the stretch is best touched at once by whoever asked.
-bool AdviseLargePages(void* p, size_t size);
 // Releases a block of AllocLargePages with the size it was asked for.
 void FreeLargePages(void* p, size_t size);
 

@@ -49,9 +49,7 @@ int16_t* WeightBlock() {
   static int16_t* const block = [] {
     constexpr size_t bytes = NnueFileSize(NnueMaxWidth);
     void* memory = AllocLargePages(bytes);
-    if (memory == nullptr) return static_cast<int16_t*>(AllocZeroedPages(bytes));
-    AdviseLargePages(memory, bytes);
-    return static_cast<int16_t*>(memory);
+    return static_cast<int16_t*>(memory != nullptr ? memory : AllocZeroedPages(bytes));
   }();
   return block;
 }

@@ -123,17 +123,13 @@ TTranspositionTable::TTranspositionTable(int sizeInMegabytes) : FClusterCount(Cl
   // Anonymous pages read as zero, so every slot starts empty; they are page
   // aligned, which keeps each cluster on one cache line.
   FMappedBytes = size_t(FClusterCount) * sizeof(TTranspositionCluster);
-  // The whole table is advised at once: a search that reaches a page before
-  // the toucher does then faults in one large page, not a small one that
-  // stays small (and costs an address-translation miss) for the rest of the
-  // table's life.
+  // Large pages are asked for over the whole table at once: a search that
+  // reaches a page before the toucher does then faults in one large page,
+  // not a small one that stays small (and costs an address-translation miss)
+  // for the rest of the table's life.
   void* memory = LargePagesRefused() ? nullptr : AllocLargePages(FMappedBytes);
   FLargePages = memory != nullptr;
-  if (FLargePages) {
-    AdviseLargePages(memory, FMappedBytes);
-  } else {
-    memory = AllocZeroedPages(FMappedBytes);
-  }
+  if (!FLargePages) memory = AllocZeroedPages(FMappedBytes);
   FClusters = static_cast<TTranspositionCluster*>(memory);
   FMask = static_cast<uint32_t>(FClusterCount - 1);
   FWrittenPages = static_cast<uint8_t*>(AllocZeroedPages(PageCount()));
