@@ -167,7 +167,7 @@ void TReviewAnalyser::JudgeMove(TReviewMove& move, const std::vector<TBoard>& po
   ConfirmTheOnlyGoodMove(move, positions, options);
   move.Analysed = !move.Best.empty() && move.Played.Valid;
   ClassifyMove(move, FThresholds);
-  VerifyBetterMove(move, positions, options, fall);
+  VerifyBetterMove(move, positions, options, next, fall);
   VerifyGainLine(move, positions, options);
 }
 

@@ -198,11 +198,12 @@ class TReviewAnalyser {
   // Where the comment would name a better move and neither line is a mate,
   // searches it and the played move again with the verifier, a second
   // opinion with a table of its own, at the confirmation's budget, with every
-  // rival that rises to the top, and keeps the fall, when there is one; when
-  // those searches no longer name the same better move, the move takes their
-  // lines and is classed by them.
+  // rival that rises to the top, and keeps the fall, when there is one by
+  // the first search's scores or by its own; when those searches no longer
+  // name the same better move, the move takes their lines and is classed by
+  // them.
   void VerifyBetterMove(TReviewMove& move, const std::vector<TBoard>& positions, const TReviewOptions& options,
-                        const TReviewLine* fall);
+                        const std::vector<TReviewLine>* next, const TReviewLine* fall);
   // With a reply, the first line of the position after the move, that line
   // is the move's own search: the same request, made once.
   TReviewLine AnalyseMove(TEngine& engine, const std::vector<TBoard>& positions, int side, const TMove& move,

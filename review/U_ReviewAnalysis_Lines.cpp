@@ -458,7 +458,8 @@ TReviewLine TReviewAnalyser::AnalyseMove(TEngine& engine, const std::vector<TBoa
 }
 
 void TReviewAnalyser::VerifyBetterMove(TReviewMove& move, const std::vector<TBoard>& positions,
-                                       const TReviewOptions& options, const TReviewLine* fall) {
+                                       const TReviewOptions& options, const std::vector<TReviewLine>* next,
+                                       const TReviewLine* fall) {
   if (FCancelled || !NamesBetterMove(move) || ScoreBand(move.Best[0].Score) != sbEvaluation ||
       ScoreBand(move.Played.Score) != sbEvaluation) {
     return;
@@ -470,6 +471,9 @@ void TReviewAnalyser::VerifyBetterMove(TReviewMove& move, const std::vector<TBoa
     return ConfirmationLine(*FVerifier, positions, move.Side, candidate, options);
   };
   if (!SearchToTheTop(verified, second)) return;
+  // The second opinion may score the move above what the next position's
+  // own search sees after it, where the first did not.
+  if (!fall && FallsAfterTheNextPly(verified, next)) fall = &next->front();
   KeepTheFall(verified, positions, options, fall);
   ClassifyMove(verified, FThresholds);
   if (NamesBetterMove(verified) && SameMove(verified.Best[0].Move, move.Best[0].Move)) return;
