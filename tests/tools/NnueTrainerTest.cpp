@@ -107,6 +107,31 @@ TEST(NnueTrainData, HoldsOutTheLastTenthOfEveryFile) {
   EXPECT_THROW(ReadTrainFiles({first, MakeTempFolder("train") + "/missing.bin"}), std::runtime_error);
 }
 
+// A score averaged ahead takes the next records of its own game only.
+TEST(NnueTrainData, AveragesScoresAheadWithinEachGame) {
+  std::vector<TSelfPlayRecord> records;
+  const int games[] = {1, 1, 1, 1, 2, 2};
+  const int scores[] = {10, 20, 30, 41, 100, -200};
+  for (size_t i = 0; i < std::size(games); ++i) {
+    TSelfPlayRecord record = RecordOf(Lines[i]);
+    record.Game = static_cast<uint32_t>(games[i]);
+    record.ScoreWhite = static_cast<int16_t>(scores[i]);
+    records.push_back(record);
+  }
+  AverageScoresAhead(records, 2);
+  std::vector<int> averaged;
+  for (const TSelfPlayRecord& record : records) averaged.push_back(record.ScoreWhite);
+  EXPECT_EQ(averaged, (std::vector<int>{20, 30, 36, 41, -50, -200}));
+
+  const std::string path = WriteRecords("ahead.bin", std::vector<std::string_view>(std::begin(Lines), std::end(Lines)));
+  const TTrainData plain = ReadTrainFiles({path});
+  const TTrainData ahead = ReadTrainFiles({path}, {}, 1);
+  ASSERT_EQ(ahead.Train.size(), plain.Train.size());
+  // The fixture's records are all of one game; the first two are scored 30 and 35 for White, Black to move first.
+  EXPECT_EQ(plain.Train[0].Score, -30);
+  EXPECT_EQ(ahead.Train[0].Score, -33);
+}
+
 class NnueTrainedFile : public ::testing::Test {
  protected:
   void TearDown() override { LoadNnueNet(""); }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <stdexcept>
 
 #include "U_NNUE.h"
@@ -37,11 +38,27 @@ TTrainPosition TrainPositionOfRecord(const TSelfPlayRecord& record, const TBoard
   return position;
 }
 
-TTrainData ReadTrainFiles(const std::vector<std::string>& paths, const TBoardEvaluator& reference) {
+void AverageScoresAhead(std::vector<TSelfPlayRecord>& records, int lookahead) {
+  std::vector<int> scores(records.size());
+  for (size_t i = 0; i < records.size(); ++i) scores[i] = records[i].ScoreWhite;
+  for (size_t i = 0; i < records.size(); ++i) {
+    int sum = 0, count = 0;
+    for (size_t j = i; j < records.size() && j <= i + static_cast<size_t>(lookahead); ++j) {
+      if (records[j].Game != records[i].Game) break;
+      sum += scores[j];
+      ++count;
+    }
+    records[i].ScoreWhite = static_cast<int16_t>(std::lround(static_cast<double>(sum) / count));
+  }
+}
+
+TTrainData ReadTrainFiles(const std::vector<std::string>& paths, const TBoardEvaluator& reference, int scoreLookahead) {
   TTrainData data;
   for (const std::string& path : paths) {
+    std::vector<TSelfPlayRecord> records = ReadSelfPlayFile(path);
+    if (scoreLookahead > 0) AverageScoresAhead(records, scoreLookahead);
     std::vector<TTrainPosition> positions;
-    for (const TSelfPlayRecord& record : ReadSelfPlayFile(path)) {
+    for (const TSelfPlayRecord& record : records) {
       positions.push_back(TrainPositionOfRecord(record, reference));
     }
     const size_t train = positions.size() - positions.size() / HeldOutShare;

@@ -39,8 +39,15 @@ struct TTrainData {
   std::vector<TTrainPosition> HeldOut;
 };
 
-// Reads every file; the last tenth of each file's positions is held out, so
-// that the held-out games are, but for one per file, unseen in training.
+// Gives each record the mean score of itself and the next Lookahead records
+// of its game (fewer at the game's end): the later positions' searches looked
+// further along the line the game took.
+void AverageScoresAhead(std::vector<TSelfPlayRecord>& records, int lookahead);
+
+// Reads every file, the scores averaged over scoreLookahead records ahead
+// when that is above 0; the last tenth of each file's positions is held out,
+// so that the held-out games are, but for one per file, unseen in training.
 // Throws std::runtime_error naming the file when one cannot be read or holds
 // anything but whole valid records.
-TTrainData ReadTrainFiles(const std::vector<std::string>& paths, const TBoardEvaluator& reference = {});
+TTrainData ReadTrainFiles(const std::vector<std::string>& paths, const TBoardEvaluator& reference = {},
+                          int scoreLookahead = 0);

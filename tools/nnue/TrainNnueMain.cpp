@@ -3,10 +3,11 @@
 //
 //   vessick_train_nnue --out FILE [--width 256] [--epochs 30] [--seed 1]
 //                      [--threads 4] [--batch 4096] [--rate 0.001]
-//                      [--score-weight 0.5] [--from FILE] DATA...
+//                      [--score-weight 0.5] [--from FILE] [--score-lookahead 0] DATA...
 //
 // --from starts from the weights of a network file (its width) in place of
-// random ones.
+// random ones; --score-lookahead N scores each position by the mean of its
+// own search score and those of the next N positions of its game.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@ struct TArguments {
   std::string Out;
   std::vector<std::string> Data;
   std::string From;
+  int ScoreLookahead = 0;
   TTrainSettings Settings;
 };
 
@@ -62,13 +64,15 @@ std::optional<TArguments> ParseArguments(int argc, char** argv) {
       s.ScoreWeight = std::stof(value);
     else if (word == "--from")
       parsed.From = value;
+    else if (word == "--score-lookahead")
+      parsed.ScoreLookahead = std::stoi(value);
     else
       return std::nullopt;
   }
   const std::vector<int> widths = {256, 512, 1024, 1536, 2048};
   const TTrainSettings& s = parsed.Settings;
   if (parsed.Out.empty() || parsed.Data.empty() || std::find(widths.begin(), widths.end(), s.Width) == widths.end() ||
-      s.Epochs < 1 || s.Threads < 1 || s.BatchSize < 1) {
+      s.Epochs < 1 || s.Threads < 1 || s.BatchSize < 1 || parsed.ScoreLookahead < 0) {
     return std::nullopt;
   }
   return parsed;
@@ -100,7 +104,7 @@ int Run(const TArguments& arguments) {
     engine.CurrentBoard = board;
     return engine.Evaluate(side);
   };
-  const TTrainData data = ReadTrainFiles(arguments.Data, handcrafted);
+  const TTrainData data = ReadTrainFiles(arguments.Data, handcrafted, arguments.ScoreLookahead);
   fmt::print("positions {} train {} held-out {} ({:.0f} s)\n", data.Train.size() + data.HeldOut.size(),
              data.Train.size(), data.HeldOut.size(), seconds());
   if (data.Train.empty() || data.HeldOut.empty()) {
@@ -118,7 +122,9 @@ int Run(const TArguments& arguments) {
       BestScale(Sample(data.Train, ScaleFitPositions), [](const TTrainPosition& p) { return p.Score; }));
   fmt::print("width {} epochs {} seed {} threads {} batch {} rate {} score-weight {} scale {:.0f}{}\n", settings.Width,
              settings.Epochs, settings.Seed, settings.Threads, settings.BatchSize, settings.LearningRate,
-             settings.ScoreWeight, settings.Scale, arguments.From.empty() ? "" : " from " + arguments.From);
+             settings.ScoreWeight, settings.Scale,
+             (arguments.ScoreLookahead > 0 ? fmt::format(" score-lookahead {}", arguments.ScoreLookahead) : "") +
+                 (arguments.From.empty() ? "" : " from " + arguments.From));
   std::fflush(stdout);
 
   const TTrainNet net = TrainNetwork(data.Train, settings, [&](int epoch, double loss, const TTrainNet& current) {
@@ -144,7 +150,7 @@ int main(int argc, char** argv) {
   if (!arguments) {
     fmt::print(stderr,
                "usage: vessick_train_nnue --out FILE [--width 256] [--epochs 30] [--seed 1] [--threads 4] "
-               "[--batch 4096] [--rate 0.001] [--score-weight 0.5] [--from FILE] DATA...\n");
+               "[--batch 4096] [--rate 0.001] [--score-weight 0.5] [--from FILE] [--score-lookahead 0] DATA...\n");
     return 2;
   }
   try {
