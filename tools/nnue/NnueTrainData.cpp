@@ -39,13 +39,12 @@ TTrainPosition TrainPositionOfRecord(const TSelfPlayRecord& record, const TBoard
 }
 
 void AverageScoresAhead(std::vector<TSelfPlayRecord>& records, int lookahead) {
-  std::vector<int> scores(records.size());
-  for (size_t i = 0; i < records.size(); ++i) scores[i] = records[i].ScoreWhite;
+  // Front to back: a record is rewritten only after the last mean that reads it.
   for (size_t i = 0; i < records.size(); ++i) {
     int sum = 0, count = 0;
     for (size_t j = i; j < records.size() && j <= i + static_cast<size_t>(lookahead); ++j) {
       if (records[j].Game != records[i].Game) break;
-      sum += scores[j];
+      sum += records[j].ScoreWhite;
       ++count;
     }
     records[i].ScoreWhite = static_cast<int16_t>(std::lround(static_cast<double>(sum) / count));
